@@ -1,0 +1,34 @@
+#pragma once
+
+// The billiard path: one point-like ball at constant speed on the square table
+// [-8, 8] x [-8, 8] with perfectly reflecting walls, computed ahead of any drawing.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "common/TVector2.h"
+
+inline constexpr std::int32_t PathLength = 1'000'000;
+inline constexpr double TableHalfSize = 8.0;
+inline constexpr double WallTolerance = 0.01;
+
+// Returns a uniform double in [0, 1); called exactly four times per integration, in the order
+// start X, start Y, velocity X, velocity Y.
+using TRandomSource = std::function<double()>;
+
+// Fills path with PathLength points and velocity with the last displacement per step.
+//
+// The start is uniform in [-8, 8)^2 and each velocity component uniform in [0, 0.01). Before
+// every step each axis looks one step ahead: when the lookahead lies within WallTolerance of a
+// wall and the component points towards that wall, the component is reversed. The band test is
+// made on the sum in 80-bit extended precision; every stored point is that extended sum rounded
+// to double.
+//
+// Storage of the right length is reused and nothing is allocated inside the loop. If growing
+// the path throws std::bad_alloc, path, velocity and the random source are left untouched.
+void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRandomSource& random);
+
+// The stepping loop alone: overwrites path[1..] from path[0] and velocity, which ends holding
+// the last velocity. For callers that pick the start themselves.
+void IntegrateFrom(std::vector<TVector2>& path, TVector2& velocity);

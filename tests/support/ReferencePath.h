@@ -1,0 +1,12 @@
+#pragma once
+
+// The path rule in its plainest form, as an oracle for tests and a baseline for benchmarks:
+// every step tests both axes in extended precision and reverses a component whenever the
+// lookahead lies in the wall band, whichever way the component points.
+
+#include <vector>
+
+#include "common/TVector2.h"
+
+// Overwrites path[1..] stepping from path[0] with velocity; velocity ends as the last one.
+void ReferenceIntegrateFrom(std::vector<TVector2>& path, TVector2& velocity);
