@@ -1,0 +1,24 @@
+# Installs what building, running and testing Caromel need on Debian 12, when missing.
+# Sourced by scripts/run and scripts/test.
+
+caromel_packages=(g++ cmake make qt6-base-dev libgl-dev libglu1-mesa-dev libgtest-dev
+                  libbenchmark-dev xvfb xauth)
+
+caromel_missing_packages() {
+  local p
+  for p in "${caromel_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+caromel_install_missing() {
+  local missing
+  missing=$(caromel_missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -q
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends $missing
+}
