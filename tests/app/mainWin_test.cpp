@@ -1,0 +1,364 @@
+#include "app/mainWin.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "controls/GlimmButton2.h"
+#include "render/SceneView.h"
+#include "sim/PathIntegrator.h"
+
+namespace {
+
+// The window with its two failure paths under the test's control.
+class TTestFrm : public TmainFrm {
+ public:
+  bool FailReserve = false;
+  QStringList Errors;
+
+ protected:
+  void ReservePath() override {
+    if (FailReserve) throw std::bad_alloc();
+    TmainFrm::ReservePath();
+  }
+  void ReportError(const QString& text) override { Errors << text; }
+};
+
+// What the speed dialog showed when the test answered it.
+struct DialogSeen {
+  QString title;
+  QString label;
+  QString text;
+  QString selected;
+  int maxLength = 0;
+};
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frm = std::make_unique<TTestFrm>();
+    frm->Beep = [this] { ++beeps; };
+    designedTimer = {frm->GLTimer->interval(), frm->GLTimer->timerType()};
+    // The tests tick by hand; the real timer keeps its running state but never fires.
+    frm->GLTimer->setInterval(24 * 3600 * 1000);
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+  }
+
+  // --- Verbs ---------------------------------------------------------------------------------
+  void Click(TGlimmButton2* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) frm->GLTimerTimer(frm->GLTimer);
+  }
+  void NewSimulation() { Click(frm->btnRun); }
+
+  // Opens "Set Speed..." and answers the dialog: OK with the text, or Cancel without one.
+  DialogSeen SetSpeed(std::optional<QString> answer) {
+    DialogSeen seen;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* edit = dialog->findChild<QLineEdit*>();
+      seen = {dialog->windowTitle(), dialog->labelText(), dialog->textValue(),
+              edit ? edit->selectedText() : QString(), edit ? edit->maxLength() : 0};
+      if (answer) {
+        dialog->setTextValue(*answer);
+        dialog->accept();
+      } else {
+        dialog->reject();
+      }
+    });
+    Click(frm->btnSetSpeed);
+    return seen;
+  }
+
+  // Resizes the window and lets the window system confirm the new size.
+  void ResizeTo(int w, int h) {
+    frm->resize(w, h);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return frm->size() == QSize(w, h) && frm->Scene->size() == QSize(w, h) &&
+             frm->frameGeometry().size() == QSize(w, h);
+    }));
+  }
+
+  QImage Picture() { return frm->Scene->grabFramebuffer(); }
+
+  // The pixel a world point maps to on the current picture.
+  QPoint ToPixel(double x, double y) const {
+    const double w = frm->frameGeometry().width();
+    const double h = frm->frameGeometry().height();
+    const double fromBottom = 20.0 + (y + 10.0) / 20.0 * (h - 20.0);
+    return {static_cast<int>(std::floor((x + 10.0) / 20.0 * w)),
+            static_cast<int>(h) - 1 - static_cast<int>(std::floor(fromBottom))};
+  }
+
+  static bool WhiteNear(const QImage& img, QPoint p, int radius = 1) {
+    for (int dy = -radius; dy <= radius; ++dy) {
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const QPoint q = p + QPoint(dx, dy);
+        if (img.rect().contains(q) && img.pixelColor(q) == Qt::white) return true;
+      }
+    }
+    return false;
+  }
+
+  // White pixels strictly inside the table, away from its outline.
+  int WhiteInside(const QImage& img) const {
+    const QPoint topLeft = ToPixel(-7.995, 7.995) + QPoint(2, 2);
+    const QPoint bottomRight = ToPixel(7.995, -7.995) - QPoint(2, 2);
+    int n = 0;
+    for (int y = topLeft.y(); y <= bottomRight.y(); ++y) {
+      for (int x = topLeft.x(); x <= bottomRight.x(); ++x) n += img.pixelColor(x, y) == Qt::white;
+    }
+    return n;
+  }
+
+  // The same state drawn from scratch, one vertex call per point.
+  QImage FullRedraw() {
+    frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
+    QImage img = Picture();
+    frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
+    return img;
+  }
+
+  std::unique_ptr<TTestFrm> frm;
+  std::pair<int, Qt::TimerType> designedTimer;
+  int beeps = 0;
+};
+
+TEST_F(MainWindow, OpensOnTheEmptyTableWithoutAMessage) {
+  EXPECT_EQ(frm->windowTitle(), "Caromel");
+  EXPECT_EQ(frm->size(), QSize(784, 564));
+  EXPECT_EQ(frm->btnRun->Caption(), "New Simulation");
+  EXPECT_EQ(frm->btnShowTrace->Caption(), "Show Trace");
+  EXPECT_EQ(frm->btnSetSpeed->Caption(), "Set Speed...");
+  EXPECT_TRUE(frm->btnShowTrace->Down());
+  EXPECT_EQ(frm->btnRun->IndentSize(), 16);
+  EXPECT_EQ(frm->btnShowTrace->IndentSize(), 0);
+  EXPECT_EQ(frm->btnSetSpeed->IndentSize(), 0);
+  EXPECT_EQ(frm->btnRun->geometry(), QRect(18, 12, 128, 48));
+  EXPECT_EQ(frm->btnShowTrace->geometry(), QRect(152, 12, 128, 48));
+  EXPECT_EQ(frm->btnSetSpeed->geometry(), QRect(286, 12, 128, 48));
+  EXPECT_EQ(frm->CmdPanel->geometry(), QRect(0, 564 - 68, 784, 68));
+  EXPECT_EQ(frm->lblSimComplete->text(), "Simulation complete.");
+  EXPECT_FALSE(frm->lblSimComplete->isVisible());
+  EXPECT_FALSE(frm->GLTimer->isActive());
+  EXPECT_EQ(designedTimer, std::pair(30, Qt::PreciseTimer));
+  EXPECT_EQ(frm->Cursor().Speed(), 100u);
+
+  const QImage img = Picture();
+  for (const auto& [x, y] : {std::pair{-8.0, 0.0}, {8.0, 0.0}, {0.0, 8.0}, {0.0, -8.0},
+                             {-8.0, -8.0}, {8.0, 8.0}}) {
+    EXPECT_TRUE(WhiteNear(img, ToPixel(x, y))) << x << ", " << y;
+  }
+  EXPECT_EQ(WhiteInside(img), 0);
+}
+
+TEST_F(MainWindow, TabVisitsShowTraceThenSetSpeedThenNewSimulation) {
+  frm->btnShowTrace->setFocus();
+  EXPECT_EQ(frm->btnShowTrace->nextInFocusChain(), frm->btnSetSpeed);
+  EXPECT_EQ(frm->btnSetSpeed->nextInFocusChain(), frm->btnRun);
+}
+
+TEST_F(MainWindow, NewSimulationRevealsPointsAndRestartsDuringAReplay) {
+  NewSimulation();
+  ASSERT_EQ(frm->Path().size(), static_cast<std::size_t>(PathLength));
+  EXPECT_TRUE(frm->GLTimer->isActive());
+  EXPECT_FALSE(frm->lblSimComplete->isVisible());
+
+  Tick(5);
+  EXPECT_EQ(frm->Cursor().Pos(), 500);
+  const QImage img = Picture();
+  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[500].X, frm->Path()[500].Y)));
+  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[0].X, frm->Path()[0].Y)));
+  EXPECT_GT(WhiteInside(img), 4);
+
+  const TVector2 firstStart = frm->Path()[0];
+  NewSimulation();
+  EXPECT_NE(frm->Path()[0], firstStart);
+  EXPECT_EQ(frm->Cursor().Pos(), 0);
+  EXPECT_TRUE(frm->GLTimer->isActive());
+  Tick();
+  EXPECT_EQ(frm->Cursor().Pos(), 100) << "the speed carries over";
+}
+
+TEST_F(MainWindow, SpeedDialogAsksWithTheCurrentSpeedSelected) {
+  const DialogSeen seen = SetSpeed(std::nullopt);
+  EXPECT_EQ(seen.title, "Ball Speed");
+  EXPECT_EQ(seen.label, "Please enter ball speed as an integer between 0 and 1000000:");
+  EXPECT_EQ(seen.text, "100");
+  EXPECT_EQ(seen.selected, "100");
+  EXPECT_EQ(seen.maxLength, 255);
+}
+
+struct SpeedEntry {
+  const char* name;
+  std::optional<QString> answer;  // nullopt: Cancel
+  std::uint32_t speed;
+  int beeps;
+};
+
+class SpeedEntries : public MainWindow, public ::testing::WithParamInterface<SpeedEntry> {};
+
+TEST_P(SpeedEntries, SetTheSpeedOrBeepAndKeepIt) {
+  const SpeedEntry& c = GetParam();
+  SetSpeed(QStringLiteral("250"));
+  SetSpeed(c.answer);
+  EXPECT_EQ(frm->Cursor().Speed(), c.speed);
+  EXPECT_EQ(beeps, c.beeps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpeedEntries,
+    ::testing::Values(SpeedEntry{"plain", QStringLiteral("1234"), 1234, 0},
+                      SpeedEntry{"negativeStopsTheBall", QStringLiteral("-5"), 0, 0},
+                      SpeedEntry{"aboveMaximumIsClamped", QStringLiteral("5000000"), 1000000, 0},
+                      SpeedEntry{"hexadecimal", QStringLiteral("$FF"), 255, 0},
+                      SpeedEntry{"lettersBeep", QStringLiteral("abc"), 250, 1},
+                      SpeedEntry{"emptyBeeps", QStringLiteral(""), 250, 1},
+                      SpeedEntry{"trailingBlankBeeps", QStringLiteral("12 "), 250, 1},
+                      SpeedEntry{"cancelKeeps", std::nullopt, 250, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(MainWindow, FullSpeedCompletesOnTheNextTickWithTheWholeTrace) {
+  NewSimulation();
+  SetSpeed(QStringLiteral("1000000"));
+  Tick();
+  EXPECT_EQ(frm->Cursor().Pos(), PathLength - 1);
+  EXPECT_TRUE(frm->lblSimComplete->isVisible());
+  EXPECT_FALSE(frm->GLTimer->isActive());
+  const QImage img = Picture();
+  for (std::size_t i : {std::size_t{0}, std::size_t{250'000}, std::size_t{999'999}}) {
+    EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[i].X, frm->Path()[i].Y))) << i;
+  }
+  EXPECT_EQ(img, FullRedraw());
+}
+
+TEST_F(MainWindow, SpeedZeroHoldsTheBall) {
+  NewSimulation();
+  SetSpeed(QStringLiteral("-5"));
+  Tick(10);
+  EXPECT_EQ(frm->Cursor().Pos(), 0);
+  EXPECT_TRUE(frm->GLTimer->isActive());
+  EXPECT_FALSE(frm->lblSimComplete->isVisible());
+}
+
+TEST_F(MainWindow, ShowTraceSwitchesBetweenTraceAndPoint) {
+  NewSimulation();
+  Tick(20);
+  const int traced = WhiteInside(Picture());
+  Click(frm->btnShowTrace);
+  EXPECT_FALSE(frm->btnShowTrace->Down());
+  Tick();
+  QImage img = Picture();
+  EXPECT_LE(WhiteInside(img), 4) << "a single point of size 2";
+  EXPECT_GT(traced, WhiteInside(img));
+  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[2100].X, frm->Path()[2100].Y)));
+
+  Click(frm->btnShowTrace);
+  EXPECT_TRUE(frm->btnShowTrace->Down());
+  Tick();
+  EXPECT_GT(WhiteInside(Picture()), traced);
+}
+
+TEST_F(MainWindow, DoubleClickOnShowTraceTogglesOnce) {
+  // As the window system delivers it: a click, then the second press as a double-click.
+  QTest::mouseClick(frm->btnShowTrace, Qt::LeftButton);
+  QTest::mouseDClick(frm->btnShowTrace, Qt::LeftButton);
+  QTest::mouseRelease(frm->btnShowTrace, Qt::LeftButton);
+  EXPECT_FALSE(frm->btnShowTrace->Down());
+}
+
+TEST_F(MainWindow, TraceToggleAfterCompletionShowsAtOnce) {
+  NewSimulation();
+  SetSpeed(QStringLiteral("1000000"));
+  Tick();
+  ASSERT_FALSE(frm->GLTimer->isActive());
+  Click(frm->btnShowTrace);
+  const QImage point = Picture();
+  EXPECT_LE(WhiteInside(point), 4);
+  EXPECT_TRUE(WhiteNear(point, ToPixel(frm->Path().back().X, frm->Path().back().Y)));
+  EXPECT_EQ(frm->Cursor().Pos(), PathLength - 1);
+  EXPECT_EQ(point, FullRedraw());
+}
+
+TEST_F(MainWindow, ResizeKeepsThePictureRightDuringAndAfterAReplay) {
+  NewSimulation();
+  SetSpeed(QStringLiteral("20000"));
+  Tick(3);
+  ResizeTo(600, 400);
+  EXPECT_EQ(frm->Cursor().Pos(), 60000) << "a resize during a replay does not advance it";
+  Tick();
+  QImage img = Picture();
+  EXPECT_EQ(img.size(), QSize(600, 400) * frm->devicePixelRatio());
+  EXPECT_TRUE(WhiteNear(img, ToPixel(8.0, 0.0)));
+  EXPECT_EQ(img, FullRedraw());
+  EXPECT_EQ(frm->CmdPanel->geometry(), QRect(0, 400 - 68, 600, 68));
+
+  Tick(100);
+  ASSERT_TRUE(frm->lblSimComplete->isVisible());
+  ResizeTo(900, 700);
+  img = Picture();
+  EXPECT_TRUE(WhiteNear(img, ToPixel(-8.0, 0.0)));
+  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path().back().X, frm->Path().back().Y)));
+  EXPECT_EQ(img, FullRedraw());
+  EXPECT_TRUE(frm->lblSimComplete->isVisible());
+  EXPECT_EQ(frm->lblSimComplete->geometry().right(), 900 - 13 - 1) << "anchored right";
+}
+
+TEST_F(MainWindow, OutOfMemoryKeepsTheRunningReplay) {
+  frm->FailReserve = true;
+  NewSimulation();
+  ASSERT_EQ(frm->Errors.size(), 1);
+  EXPECT_TRUE(frm->Path().empty());
+  EXPECT_FALSE(frm->GLTimer->isActive());
+  EXPECT_FALSE(frm->lblSimComplete->isVisible());
+
+  frm->FailReserve = false;
+  NewSimulation();
+  Tick(7);
+  const TVector2 start = frm->Path()[0];
+  const QImage before = Picture();
+  frm->FailReserve = true;
+  NewSimulation();
+  EXPECT_EQ(frm->Errors.size(), 2);
+  EXPECT_EQ(frm->Path()[0], start);
+  EXPECT_EQ(frm->Cursor().Pos(), 700);
+  EXPECT_TRUE(frm->GLTimer->isActive());
+  EXPECT_EQ(Picture(), before);
+  Tick();
+  EXPECT_EQ(frm->Cursor().Pos(), 800) << "the replay carries on";
+}
+
+TEST_F(MainWindow, SurvivesClickStormsResizeStormsAndExtremeSpeeds) {
+  for (int i = 0; i < 50; ++i) {
+    NewSimulation();
+    Tick(i % 3);
+  }
+  for (int i = 0; i < 40; ++i) {
+    frm->resize(300 + (i * 37) % 900, 100 + (i * 53) % 700);
+    if (i % 8 == 0) QApplication::processEvents();
+    Tick();
+  }
+  for (const char* speed : {"0", "1", "999999", "1000000"}) {
+    SetSpeed(QString::fromLatin1(speed));
+    Tick(2);
+    NewSimulation();
+    Tick(2);
+  }
+  EXPECT_TRUE(frm->isVisible());
+  EXPECT_TRUE(frm->lblSimComplete->isVisible());
+  EXPECT_EQ(frm->Cursor().Pos(), PathLength - 1);
+  EXPECT_EQ(Picture(), FullRedraw());
+}
+
+}  // namespace
