@@ -23,6 +23,8 @@
 // Font: the constructor gives the button a font whose cell height (QFontMetrics::height())
 // is 16 pixels. To change the family and keep that height, the owner writes
 //   button->setFont(TGlimmButton2::FontWithCellHeight(QFont("Segoe UI")));
+// (a family whose cell height steps over 16 gets the largest size below it). A font change
+// repaints at once, and so does a palette change that brings a new window colour.
 //
 // Background: the area outside the face takes the Window colour of the top-level window's
 // palette. GUI thread only; the button owns its image and both timers.
@@ -32,6 +34,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <numbers>
 #include <utility>
 
 #include "common/TessaryCommon.h"
@@ -61,12 +64,12 @@ class TGlimmButton2 : public QWidget {
   static constexpr int KCellHeight = 16;                     // caption font cell height, px
   static constexpr int KGlowInterval = 100;                  // ms
   static constexpr double KGlowStep = 0.05;                  // rad per glow tick
-  static constexpr double KPhaseLimit = 50.0 * 3.14159265358979323846;
+  static constexpr double KPhaseLimit = 50.0 * std::numbers::pi;  // the glow phase restarts here
 
   explicit TGlimmButton2(QWidget* parent = nullptr);
   ~TGlimmButton2() override;
 
-  // The largest pixel size of base's family whose cell height does not exceed cellHeight.
+  // Returns base set to the largest pixel size whose cell height fits within cellHeight.
   static QFont FontWithCellHeight(QFont base, int cellHeight = KCellHeight);
 
   QString Caption() const { return FCaption; }
@@ -172,7 +175,7 @@ class TGlimmButton2 : public QWidget {
   TColor FEdgeColor = clBlack;
   bool FHot = false;
   QTimer* FGlowTimer = nullptr;
-  double FPhase = 1.5707963267948966;  // pi/2: the face starts at full brightness
+  double FPhase = std::numbers::pi / 2.0;  // the face starts at full brightness
   bool FEnabled = true;
   TNotifyEvent FOnClick;
   TColor FFontColor = clWhite;
