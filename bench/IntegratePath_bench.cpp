@@ -3,11 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/MedianReporter.h"
 #include "common/TessaryCommon.h"
 #include "sim/PathIntegrator.h"
 #include "tests/support/ReferencePath.h"
@@ -56,30 +54,8 @@ void BM_IntegratePathReference(benchmark::State& state) {
 BENCHMARK(BM_IntegratePath)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_IntegratePathReference)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
-// Console output as usual, plus the medians kept for the closing ratio.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.aggregate_name == "median") medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.medians.find("BM_IntegratePath");
-  const auto reference = reporter.medians.find("BM_IntegratePathReference");
-  if (ours != reporter.medians.end() && reference != reporter.medians.end()) {
-    std::printf("\nmedian ours %.2f ms, reference %.2f ms, ratio %.3f (target <= 0.6)\n",
-                ours->second, reference->second, ours->second / reference->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  return RunWithMedianRatios(argc, argv, {{"BM_IntegratePath", "BM_IntegratePathReference", 0.6}});
 }

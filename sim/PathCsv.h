@@ -1,0 +1,18 @@
+#pragma once
+
+// The path as comma-separated text: a header line "step,x,y", then one line per point with
+// its index and both coordinates, each double in the shortest form that reads back to the
+// same bits.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/TVector2.h"
+
+// Appends the whole table to out (cleared first). Allocates once for the expected size.
+void FormatPathCsv(const std::vector<TVector2>& path, std::string& out);
+
+// Reads text written by FormatPathCsv. Returns false on any line that is not "i,x,y" with i
+// counting up from 0; path then holds the points read so far.
+bool ParsePathCsv(std::string_view text, std::vector<TVector2>& path);
