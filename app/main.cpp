@@ -1,12 +1,35 @@
 // Caromel: one ball on a frictionless square billiard table, integrated ahead and replayed.
 
 #include <QApplication>
+#include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/mainWin.h"
 #include "common/TessaryCommon.h"
 
+namespace {
+
+QStringList RawArguments(int argc, char** argv) {
+  QStringList list;
+  for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+  return list;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  SeedUniformRandom();
+  const TCommandLineResult command = ParseCommandLine(RawArguments(argc, argv));
+  if (command.Action != TCommandLineAction::Run) {
+    const bool ok = command.Action == TCommandLineAction::ExitOk;
+    std::fputs(command.Output.toLocal8Bit().constData(), ok ? stdout : stderr);
+    return ok ? 0 : KUsageExitCode;
+  }
+  if (command.Options.Seed) {
+    SetUniformRandomState(*command.Options.Seed);
+  } else {
+    SeedUniformRandom();
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Caromel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));

@@ -1,0 +1,34 @@
+#pragma once
+
+// The program's command line: --help, --version and --seed N. Parsed before the application
+// object exists, so that a bad command line never opens a window.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+struct TCommandLine {
+  // The random generator's 32-bit state that the first "New Simulation" draws from.
+  std::optional<std::uint32_t> Seed;
+};
+
+enum class TCommandLineAction {
+  Run,        // start the program with the options parsed
+  ExitOk,     // help or version was asked for; print Output to stdout, exit 0
+  ExitUsage,  // unknown option or bad value; print Output to stderr, exit 2
+};
+
+struct TCommandLineResult {
+  TCommandLineAction Action = TCommandLineAction::Run;
+  QString Output;
+  TCommandLine Options;
+};
+
+inline constexpr int KUsageExitCode = 2;
+
+// arguments[0] is the program name.
+TCommandLineResult ParseCommandLine(const QStringList& arguments);
+
+// A seed written as decimal digits or as 0x followed by hexadecimal digits, within 32 bits.
+std::optional<std::uint32_t> ParseSeed(const QString& text);
