@@ -1,0 +1,28 @@
+#pragma once
+
+// The OpenGL context the scene draws with. The scene uses the fixed-function OpenGL 1.1 calls
+// (glBegin/glVertex, vertex arrays, the matrix stack), so the context must be desktop OpenGL
+// with the compatibility profile. All of it runs on the user-interface thread.
+
+#include <QSurfaceFormat>
+
+class QOpenGLContext;
+class QOpenGLWidget;
+
+// The drawing surface the scene asks for: RGBA with 8 bits per colour channel (24 colour
+// bits), an 8-bit alpha channel where the platform has one, double buffered, a 16-bit depth
+// buffer (never tested against), no stencil, no multisampling, desktop OpenGL in the
+// compatibility profile. A request: the platform picks the closest format it supports.
+QSurfaceFormat GLPixelFormat();
+
+// Gives the scene widget GLPixelFormat(). Call before the widget is first shown; the widget
+// makes its context when it first appears and keeps it current while it paints.
+void SetupGLContext(QOpenGLWidget& scene);
+
+// Whether a context can run the scene's drawing: it exists, was created and is desktop
+// OpenGL (an OpenGL ES context has no fixed-function pipeline).
+bool GLContextUsable(const QOpenGLContext* context);
+
+// Tells the user once per process, on stderr, that the scene stays black for want of a usable
+// OpenGL context. Later calls do nothing.
+void ReportGLContextFailure();

@@ -1,0 +1,540 @@
+// The scene read back from its framebuffer: where the view puts the table, which points a
+// frame shows, that the kept picture is pixel for pixel a full redraw, and when completion is
+// reported. The reference picture is the plain immediate-mode redraw of the same state.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QOpenGLContext>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/TessaryCommon.h"
+#include "render/SceneView.h"
+#include "render/TessaryGL.h"
+#include "sim/PathIntegrator.h"
+#include "sim/PlaybackCursor.h"
+
+namespace {
+
+using TDrawMode = TSceneView::TDrawMode;
+
+bool IsWhite(QRgb p) {
+  return (p & 0xFFFFFFu) == 0xFFFFFFu;
+}
+bool IsBlack(QRgb p) {
+  return (p & 0xFFFFFFu) == 0u;
+}
+
+int CountWhite(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += IsWhite(image.pixel(x, y)) ? 1 : 0;
+  return n;
+}
+
+// White pixels of image that are black in under.
+int WhiteBeyond(const QImage& image, const QImage& under) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      n += IsWhite(image.pixel(x, y)) && !IsWhite(under.pixel(x, y)) ? 1 : 0;
+  return n;
+}
+
+bool OnlyBlackAndWhite(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (!IsWhite(image.pixel(x, y)) && !IsBlack(image.pixel(x, y))) return false;
+  return true;
+}
+
+// Where two pictures differ, for a readable failure.
+std::string Difference(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return "sizes differ";
+  int count = 0;
+  std::string first;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if ((a.pixel(x, y) & 0xFFFFFFu) != (b.pixel(x, y) & 0xFFFFFFu)) {
+        if (count++ == 0)
+          first = " first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+      }
+  return std::to_string(count) + " pixels differ" + first;
+}
+
+// A whole path from a fixed seed of the program's generator.
+std::vector<TVector2> RealPath(std::uint32_t seed) {
+  std::vector<TVector2> path;
+  TVector2 velocity;
+  SetUniformRandomState(seed);
+  IntegratePath(path, velocity, [] { return UniformRandom(); });
+  return path;
+}
+
+const std::vector<TVector2>& SharedRealPath() {
+  static const std::vector<TVector2> path = RealPath(20240607);
+  return path;
+}
+
+class SceneViewTest : public ::testing::Test {
+ protected:
+  // Shows a scene window whose widget is clientW x clientH and whose outer size, as the main
+  // window reports it, is W x H (equal unless a frame is being pretended).
+  void Open(int W, int H, int clientW = 0, int clientH = 0) {
+    FView = std::make_unique<TSceneView>();
+    FView->SetCursor(&FCursor);
+    FView->SetPath(&FPath);
+    QObject::connect(FView.get(), &TSceneView::Completed, [this] { ++FCompletions; });
+    Resize(W, H, clientW, clientH);
+    FView->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
+  }
+
+  // What the main window does on a resize: new size, and the view told the outer size.
+  void Resize(int W, int H, int clientW = 0, int clientH = 0) {
+    FW = W;
+    FH = H;
+    FView->resize(clientW > 0 ? clientW : W, clientH > 0 ? clientH : H);
+    FView->SetView(W, H);
+  }
+
+  void UsePath(std::vector<TVector2> path) {
+    FPath = std::move(path);
+    FCursor.Reset();
+    FView->SetPath(&FPath);
+  }
+
+  // n frames, each one painted as the event loop would paint it.
+  void Tick(bool trace, int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      FView->Frame(trace);
+      FView->grabFramebuffer();
+    }
+  }
+
+  QImage Grab() { return Grab(*FView); }
+  static QImage Grab(TSceneView& view) {
+    return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The plain full redraw of the current state, in a second window of the same size.
+  QImage Reference(bool trace) {
+    if (!FRef) {
+      FRef = std::make_unique<TSceneView>();
+      FRef->SetDrawMode(TDrawMode::Immediate);
+      FRef->resize(FView->size());
+      FRef->move(40, 40);
+      FRef->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(FRef.get()));
+    }
+    FRef->resize(FView->size());
+    FRef->SetView(FW, FH);
+    FRefCursor = FCursor;
+    FRef->SetCursor(&FRefCursor);
+    FRef->SetPath(&FPath);
+    FRef->ShowCurrent(trace);
+    return Grab(*FRef);
+  }
+
+  // The plain redraw with no path at all: the outline alone.
+  QImage OutlineOnly() {
+    const std::vector<TVector2> saved = std::move(FPath);
+    const TPlaybackCursor savedCursor = FCursor;
+    FPath.clear();
+    FCursor.Reset();
+    const QImage outline = Reference(true);
+    FPath = saved;
+    FCursor = savedCursor;
+    return outline;
+  }
+
+  void ExpectMatchesReference(bool trace, const std::string& what) {
+    const QImage ours = Grab();
+    const QImage reference = Reference(trace);
+    EXPECT_TRUE(ours == reference) << what << ": " << Difference(ours, reference);
+    EXPECT_TRUE(OnlyBlackAndWhite(ours)) << what;
+  }
+
+  TPlaybackCursor FCursor;
+  std::vector<TVector2> FPath;
+  std::unique_ptr<TSceneView> FView;
+  int FCompletions = 0;
+  int FW = 0;
+  int FH = 0;
+
+ private:
+  TPlaybackCursor FRefCursor;
+  std::unique_ptr<TSceneView> FRef;
+};
+
+// --- The view --------------------------------------------------------------------------------
+
+// Before any run the scene is the outline alone, a rectangle through the world's (+-8, +-8)
+// mapped onto the viewport (0, 20, W, H - 20) with y counted up from the widget's bottom.
+TEST_F(SceneViewTest, EmptyPathShowsOutlineWhereTheViewPutsIt) {
+  struct Case {
+    const char* name;
+    int W, H;              // outer size given to the view
+    int clientW, clientH;  // the widget's own size
+  };
+  const Case cases[] = {
+      {"default window", 784, 564, 784, 564},
+      {"minimum window", 450, 150, 450, 150},
+      {"wide window", 1100, 400, 1100, 400},
+      {"outer size larger than the client", 800, 600, 784, 564},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(c.W, c.H, c.clientW, c.clientH);
+    FCompletions = 0;
+    FView->Frame(true);
+    EXPECT_EQ(FCompletions, 1) << "a frame on the empty path reports completion";
+    EXPECT_EQ(FCursor.Pos(), -1);
+    const QImage image = Grab();
+    ASSERT_EQ(image.size(), QSize(c.clientW, c.clientH));
+    ASSERT_TRUE(OnlyBlackAndWhite(image));
+
+    // Window coordinates of the walls, x from the left, y up from the widget's bottom.
+    const double left = 0.1 * c.W, right = 0.9 * c.W;
+    const double bottom = 20 + 0.1 * (c.H - 20), top = 20 + 0.9 * (c.H - 20);
+    auto near = [](double centre, double edge) { return std::abs(centre - edge) <= 1.0; };
+    auto within = [](double centre, double lo, double hi) {
+      return centre >= lo - 1.0 && centre <= hi + 1.0;
+    };
+    int stray = 0;
+    for (int row = 0; row < image.height(); ++row)
+      for (int col = 0; col < image.width(); ++col) {
+        if (!IsWhite(image.pixel(col, row))) continue;
+        const double x = col + 0.5, y = image.height() - row - 0.5;
+        const bool onSide = (near(x, left) || near(x, right)) && within(y, bottom, top);
+        const bool onEnd = (near(y, bottom) || near(y, top)) && within(x, left, right);
+        stray += (onSide || onEnd) ? 0 : 1;
+      }
+    EXPECT_EQ(stray, 0) << "white pixels off the predicted outline";
+
+    auto whiteNear = [&](double x, double y) {
+      for (int dr = -1; dr <= 1; ++dr)
+        for (int dc = -1; dc <= 1; ++dc) {
+          const int col = static_cast<int>(std::floor(x)) + dc;
+          const int row = image.height() - 1 - static_cast<int>(std::floor(y)) + dr;
+          if (image.valid(col, row) && IsWhite(image.pixel(col, row))) return true;
+        }
+      return false;
+    };
+    int gaps = 0;
+    for (double y = bottom + 1; y <= top - 1; y += 1.0)
+      gaps += (whiteNear(left, y) ? 0 : 1) + (whiteNear(right, y) ? 0 : 1);
+    for (double x = left + 1; x <= right - 1; x += 1.0)
+      gaps += (whiteNear(x, bottom) ? 0 : 1) + (whiteNear(x, top) ? 0 : 1);
+    EXPECT_EQ(gaps, 0) << "places on the predicted outline without a white pixel";
+  }
+}
+
+// --- Which points a frame shows ---------------------------------------------------------------
+
+// A hand-made path whose points land on whole pixels of an 800 x 620 window (40 pixels per
+// world unit across, 30 up): a size-2 point at window (X, Y) covers the pixels X-1..X and
+// Y-1..Y.
+TEST_F(SceneViewTest, FrameShowsNewestPointOrTraceUpToIt) {
+  const std::vector<TVector2> hand = {{-5, -5}, {2.5, 5}, {6, -3}, {-2, 4}, {0, 0}};
+  struct Case {
+    const char* name;
+    int speed;
+    int ticks;
+    bool trace;
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {"trace off shows the newest point only", 1, 3, false, {3}},
+      {"trace on shows every point up to the newest", 1, 3, true, {0, 1, 2, 3}},
+      {"speed 0 stays on the start point", 0, 2, true, {0}},
+      {"trace off after completion shows the last point", 2, 3, false, {4}},
+      {"one tick at full speed shows the whole path", MaxSpeed, 1, true, {0, 1, 2, 3, 4}},
+  };
+  Open(800, 620);
+  UsePath({});
+  FView->Frame(true);
+  const QImage outline = Grab();
+  ASSERT_GT(CountWhite(outline), 0);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsePath(hand);
+    FCursor.SetSpeed(c.speed);
+    Tick(c.trace, c.ticks);
+
+    QImage expected = outline;
+    for (int i : c.shown) {
+      const int X = static_cast<int>((hand[i].X + 10) * 40);
+      const int Y = static_cast<int>(20 + (hand[i].Y + 10) * 30);
+      for (int col = X - 1; col <= X; ++col)
+        for (int row = Y - 1; row <= Y; ++row)
+          expected.setPixel(col, expected.height() - 1 - row, 0xFFFFFFFFu);
+    }
+    const QImage image = Grab();
+    EXPECT_TRUE(image == expected) << Difference(image, expected);
+    ExpectMatchesReference(c.trace, "against the plain redraw");
+  }
+}
+
+// A real path late in its run: the trace shows every point to the newest, without it one.
+TEST_F(SceneViewTest, RealPathLateInTheRun) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetPos(990'000);
+  FCursor.SetSpeed(100);
+  Tick(true, 3);
+  EXPECT_EQ(FCursor.Pos(), 990'300);
+  ExpectMatchesReference(true, "trace on");
+  const int traced = CountWhite(Grab());
+
+  Tick(false);
+  ExpectMatchesReference(false, "trace off");
+  const int single = WhiteBeyond(Grab(), OutlineOnly());
+  EXPECT_GE(single, 1);
+  EXPECT_LE(single, 4) << "one point of size 2 covers at most 4 pixels";
+  EXPECT_GT(traced, 1000 * single);
+}
+
+// --- The kept picture -------------------------------------------------------------------------
+
+// After frames at several speeds, a trace toggle and a resize, the picture built up frame by
+// frame is the one a full redraw of the same state gives; growth of the trace adds to the kept
+// picture instead of redrawing it.
+TEST_F(SceneViewTest, KeptPictureEqualsFullRedraw) {
+  struct Step {
+    const char* name;
+    int speed;
+    int ticks;
+    bool trace;
+    bool grows;        // the trace only grows: no full redraw expected
+    int W = 0, H = 0;  // resize first, when given
+  };
+  const Step steps[] = {
+      {"start with the trace", 100, 5, true, false},
+      {"the trace grows", 100, 4, true, true},
+      {"faster", 20'000, 3, true, true},
+      {"trace off", 20'000, 2, false, false},
+      {"trace switched on again", 5'000, 2, true, false},
+      {"the trace grows again", 5'000, 3, true, true},
+      {"resized", 5'000, 1, true, false, 900, 700},
+      {"slow after the resize", 3, 4, true, true},
+      {"a big jump", 400'000, 1, true, true},
+      {"to the end", 1'000, 500, true, true},
+      {"ticks after completion", 1'000, 2, true, true},
+      {"smaller again, trace off", 7, 2, false, false, 600, 400},
+  };
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.W > 0) Resize(s.W, s.H);
+    FCursor.SetSpeed(s.speed);
+    Tick(s.trace);  // settles the step's first frame (a full redraw when the canvas changed)
+    const std::int64_t fullBefore = FView->FullRedrawCount();
+    Tick(s.trace, s.ticks - 1);
+    if (s.grows) {
+      EXPECT_EQ(FView->FullRedrawCount(), fullBefore);
+    }
+    ExpectMatchesReference(s.trace, s.name);
+  }
+  EXPECT_EQ(FCursor.Pos(), PathLength - 1);
+}
+
+// Frames that are never painted in between (a slow event loop) still add up to the same
+// picture.
+TEST_F(SceneViewTest, UnpaintedFramesCatchUp) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(3'000);
+  Tick(true, 2);
+  for (int i = 0; i < 50; ++i) FView->Frame(true);
+  ExpectMatchesReference(true, "after 50 unpainted frames");
+}
+
+// The same storage refilled by a new run: nothing of the old path stays on screen.
+TEST_F(SceneViewTest, NewPathInTheSameStorageRedrawsInFull) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(1'000);
+  Tick(true, 3);
+  std::vector<TVector2> other = RealPath(77);
+  std::copy(other.begin(), other.end(), FPath.begin());
+  FCursor.Reset();
+  FView->SetPath(&FPath);
+  // Further on than the old picture got: the old points must not be taken as a start.
+  FCursor.SetSpeed(50'000);
+  Tick(true, 2);
+  ExpectMatchesReference(true, "the new path only");
+}
+
+// --- Repaints and the trace toggle -------------------------------------------------------------
+
+// Repaints the system asks for show the current picture again and never move the replay on;
+// a resize without a frame redraws the whole current picture at the new size.
+TEST_F(SceneViewTest, RepaintsShowCurrentPictureWithoutAdvancing) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(10'000);
+  Tick(true, 7);
+  const std::int64_t pos = FCursor.Pos();
+  const QImage before = Grab();
+
+  FView->repaint();
+  FView->hide();
+  FView->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Grab() == before) << "after repaint, hide and show";
+  EXPECT_EQ(FCursor.Pos(), pos);
+
+  FView->resize(700, 500);  // the widget alone: no SetView, no frame
+  QCoreApplication::processEvents();
+  EXPECT_EQ(FCursor.Pos(), pos);
+  ExpectMatchesReference(true, "after a resize without a frame");
+  EXPECT_GT(CountWhite(Grab()), 0);
+}
+
+// After completion no frame comes, so a trace toggle must show at once without advancing.
+TEST_F(SceneViewTest, ShowCurrentFollowsTheTraceToggle) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(MaxSpeed);
+  Tick(true);
+  ASSERT_EQ(FCompletions, 1);
+  const std::int64_t full = FView->FullRedrawCount();
+  FView->ShowCurrent(true);
+  Grab();
+  EXPECT_EQ(FView->FullRedrawCount(), full) << "the same picture needs no redraw";
+
+  for (bool trace : {false, true, false}) {
+    FView->ShowCurrent(trace);
+    ExpectMatchesReference(trace, trace ? "trace on" : "trace off");
+  }
+  EXPECT_EQ(FCompletions, 1);
+  EXPECT_EQ(FCursor.Pos(), PathLength - 1);
+}
+
+// The context made again (the widget moved into another window) brings the picture back
+// through a full redraw.
+TEST_F(SceneViewTest, ContextMadeAgainRedrawsTheCurrentPicture) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(25'000);
+  Tick(true, 4);
+  ASSERT_NE(FView->context(), nullptr);
+  QSignalSpy destroyed(FView->context(), &QOpenGLContext::aboutToBeDestroyed);
+  const std::int64_t fullBefore = FView->FullRedrawCount();
+
+  QWidget host;
+  host.resize(784, 564);
+  FView->setParent(&host);
+  FView->move(0, 0);
+  host.show();
+  FView->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(destroyed.count(), 1);
+  Tick(true);
+  EXPECT_GT(FView->FullRedrawCount(), fullBefore) << "the new context starts from scratch";
+  const std::int64_t fullAfter = FView->FullRedrawCount();
+  Tick(true, 2);
+  EXPECT_EQ(FView->FullRedrawCount(), fullAfter) << "and then keeps its picture again";
+  ExpectMatchesReference(true, "in the new window");
+  FView->setParent(nullptr);
+}
+
+// --- A context the scene cannot use ------------------------------------------------------------
+
+// An OpenGL ES context has no fixed-function pipeline: the scene stays black, draws nothing,
+// says so once on stderr, and the replay goes on.
+TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
+  FPath = SharedRealPath();
+  FCursor.SetSpeed(1'000);
+  TSceneView view;
+  QSurfaceFormat es = GLPixelFormat();
+  es.setRenderableType(QSurfaceFormat::OpenGLES);
+  es.setProfile(QSurfaceFormat::NoProfile);
+  view.setFormat(es);
+  view.SetCursor(&FCursor);
+  view.SetPath(&FPath);
+  view.resize(400, 300);
+  view.SetView(400, 300);
+  int completions = 0;
+  QObject::connect(&view, &TSceneView::Completed, [&] { ++completions; });
+
+  testing::internal::CaptureStderr();
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  for (int i = 0; i < 3; ++i) {
+    view.Frame(true);
+    const QImage image = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(OnlyBlackAndWhite(image) && CountWhite(image) == 0) << "not black";
+    view.repaint();
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(FCursor.Pos(), 3'000);
+  EXPECT_EQ(completions, 0);
+  const std::string message = "no usable OpenGL context";
+  const auto first = err.find(message);
+  EXPECT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(message, first + 1), std::string::npos) << "said more than once: " << err;
+}
+
+// --- Completion ------------------------------------------------------------------------------
+
+// A fresh run reports completion on tick ceil(999 999 / speed) and not before; a further tick
+// reports it again and leaves the final picture as it was.
+TEST_F(SceneViewTest, CompletionOnTheLastTick) {
+  struct Case {
+    const char* name;
+    int speed;
+    int tick;
+  };
+  const Case cases[] = {
+      {"default speed", 100, 10'000}, {"odd speed", 7, 142'857},     {"1000", 1'000, 1'000},
+      {"123456", 123'456, 9},         {"half the path", 500'000, 2}, {"the last index", 999'999, 1},
+      {"maximum", MaxSpeed, 1},
+  };
+  Open(784, 564);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UsePath(SharedRealPath());
+    FCursor.SetSpeed(c.speed);
+    FCompletions = 0;
+    int ticks = 0;
+    while (FCompletions == 0 && ticks <= c.tick) {
+      FView->Frame(true);
+      ++ticks;
+    }
+    EXPECT_EQ(ticks, c.tick);
+    EXPECT_EQ(FCompletions, 1);
+    EXPECT_EQ(FCursor.Pos(), PathLength - 1);
+    const QImage final = Grab();
+
+    FView->Frame(true);
+    EXPECT_EQ(FCompletions, 2) << "a tick after completion reports it again";
+    EXPECT_EQ(FCursor.Pos(), PathLength - 1);
+    EXPECT_TRUE(Grab() == final);
+  }
+  ExpectMatchesReference(true, "the final picture");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (as the build does) needs no display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
