@@ -1,7 +1,13 @@
 #include "app/mainWin.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
+#include <QImageWriter>
+#include <QKeySequence>
+#include <QSaveFile>
+#include <QShortcut>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +20,7 @@
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
+#include "sim/PathCsv.h"
 #include "sim/PathIntegrator.h"
 
 namespace {
@@ -28,6 +35,8 @@ constexpr int KLabelRightMargin = TmainFrm::KClientWidth - 520 - 251;
 constexpr int KWindowFontPixels = 11;
 constexpr int KLabelFontPixels = 27;
 constexpr int KMaxSpeedText = 255;
+constexpr int KReadoutFontPixels = 11;
+const QPoint KReadoutPos(8, 4);
 
 TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int indent) {
   auto* button = new TGlimmButton2(parent);
@@ -107,11 +116,45 @@ void TmainFrm::CreateComponents() {
   btnRun = MakeButton(CmdPanel, QStringLiteral("New Simulation"), 18, 16);
   QWidget::setTabOrder(btnShowTrace, btnSetSpeed);
   QWidget::setTabOrder(btnSetSpeed, btnRun);
+  btnRun->setToolTip(tr("New Simulation (Ctrl+N)"));
+  btnShowTrace->setToolTip(tr("Show Trace (Ctrl+T)"));
+  btnSetSpeed->setToolTip(tr("Set Speed... (Ctrl+D); + and - double and halve it"));
+
+  // The readout lies over the scene as a widget of its own, never in the scene's picture.
+  lblReadout = new QLabel(this);
+  lblReadout->setObjectName(QStringLiteral("lblReadout"));
+  QFont readoutFont(UiFontFamily());
+  readoutFont.setPixelSize(KReadoutFontPixels);
+  lblReadout->setFont(readoutFont);
+  QPalette readoutPalette = lblReadout->palette();
+  readoutPalette.setColor(QPalette::WindowText, QColor(140, 140, 140));
+  lblReadout->setPalette(readoutPalette);
+  lblReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lblReadout->move(KReadoutPos);
 
   btnRun->SetOnClick([this](QObject* sender) { btnRunClick(sender); });
   btnShowTrace->SetOnClick([this](QObject* sender) { btnShowTraceClick(sender); });
   btnSetSpeed->SetOnClick([this](QObject* sender) { btnSetSpeedClick(sender); });
   connect(Scene, &TSceneView::Completed, this, &TmainFrm::ReplayCompleted);
+  CreateShortcuts();
+}
+
+void TmainFrm::CreateShortcuts() {
+  const auto bind = [this](QKeySequence keys, auto action) {
+    auto* shortcut = new QShortcut(keys, this);
+    connect(shortcut, &QShortcut::activated, this, action);
+  };
+  bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { btnRunClick(btnRun); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { btnShowTraceClick(btnShowTrace); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { btnSetSpeedClick(btnSetSpeed); });
+  bind(QKeySequence(Qt::Key_P), [this] { TogglePause(); });
+  bind(QKeySequence(Qt::Key_Plus), [this] { DoubleSpeed(); });
+  bind(QKeySequence(Qt::Key_Equal), [this] { DoubleSpeed(); });  // + without Shift
+  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), [this] { DoubleSpeed(); });
+  bind(QKeySequence(Qt::Key_Minus), [this] { HalveSpeed(); });
+  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), [this] { HalveSpeed(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveScenePicture(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportPathCsv(); });
 }
 
 void TmainFrm::LayOut() {
@@ -119,6 +162,7 @@ void TmainFrm::LayOut() {
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
   lblSimComplete->move(width() - KLabelRightMargin - lblSimComplete->width(), KLabelTop);
   CmdPanel->raise();
+  lblReadout->raise();
 }
 
 void TmainFrm::FormCreate() {
@@ -127,16 +171,24 @@ void TmainFrm::FormCreate() {
   FCursor.Reset();
   FCursor.SetSpeed(static_cast<std::int32_t>(DefaultSpeed));
   FCreated = true;
+  UpdateReadout();
 }
 
 void TmainFrm::FormResize(QObject* sender) {
   const QRect outer = frameGeometry();
   Scene->SetView(outer.width(), outer.height());
   if (GLTimer->isActive()) return;
+  if (FPaused) {
+    Scene->ShowCurrent(btnShowTrace->Down());  // a pause holds the replay where it is
+    return;
+  }
   GLTimerTimer(sender);
 }
 
-void TmainFrm::GLTimerTimer(QObject* /*sender*/) { Scene->Frame(btnShowTrace->Down()); }
+void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
+  Scene->Frame(btnShowTrace->Down());
+  UpdateReadout();
+}
 
 void TmainFrm::ReplayCompleted() {
   // Only a replay of a real path has anything to complete; the empty table says nothing.
@@ -154,11 +206,15 @@ void TmainFrm::btnRunClick(QObject* /*sender*/) {
   }
   lblSimComplete->hide();
   GLTimer->stop();
+  FPaused = false;
   FCursor.Reset();
   IntegratePath();
+  UpdateReadout();
 }
 
 void TmainFrm::IntegratePath() {
+  FRunSeed = UniformRandomState();
+  FHasRun = true;
   ::IntegratePath(FPath, FVelocity, [] { return UniformRandom(); });
   Scene->SetPath(&FPath);
   GLTimer->start();
@@ -176,9 +232,115 @@ void TmainFrm::btnSetSpeedClick(QObject* /*sender*/) {
   std::int32_t value = 0;
   if (TryTextToInt32(text.toStdString(), value)) {
     FCursor.SetSpeed(value);
+    UpdateReadout();
   } else {
     Beep();
   }
+}
+
+void TmainFrm::TogglePause() {
+  if (FPaused) {
+    FPaused = false;
+    GLTimer->start();
+  } else if (GLTimer->isActive()) {
+    GLTimer->stop();
+    FPaused = true;
+  }
+  UpdateReadout();
+}
+
+void TmainFrm::DoubleSpeed() {
+  const auto speed = static_cast<std::int32_t>(FCursor.Speed());
+  FCursor.SetSpeed(speed == 0 ? 1 : (speed >= MaxSpeed / 2 ? MaxSpeed : speed * 2));
+  UpdateReadout();
+}
+
+void TmainFrm::HalveSpeed() {
+  FCursor.SetSpeed(static_cast<std::int32_t>(FCursor.Speed() / 2));
+  UpdateReadout();
+}
+
+QString TmainFrm::ReadoutText() const {
+  const QString speed = tr("speed %1").arg(FCursor.Speed());
+  if (!FHasRun) return speed;
+  const std::int64_t step = std::max<std::int64_t>(FCursor.Pos(), 0);
+  const double percent = 100.0 * static_cast<double>(step) / (PathLength - 1);
+  QStringList parts{tr("step %1 of %2 (%3%)")
+                        .arg(step)
+                        .arg(PathLength)
+                        .arg(percent, 0, 'f', 1),
+                    speed, tr("seed 0x%1").arg(FRunSeed, 8, 16, QLatin1Char('0'))};
+  if (FPaused) parts << tr("paused");
+  return parts.join(QStringLiteral("   "));
+}
+
+void TmainFrm::UpdateReadout() {
+  const QString text = ReadoutText();
+  if (lblReadout->text() == text) return;
+  lblReadout->setText(text);
+  lblReadout->adjustSize();
+}
+
+void TmainFrm::SaveScenePicture() {
+  const QString fileName = AskSaveFileName(tr("Save Picture"), QStringLiteral("caromel.png"),
+                                           tr("PNG images (*.png)"));
+  if (fileName.isEmpty()) return;
+  const QString problem = WriteScenePicture(fileName);
+  if (!problem.isEmpty()) ReportError(tr("The picture was not saved.\n%1").arg(problem));
+}
+
+void TmainFrm::ExportPathCsv() {
+  if (FPath.empty()) {
+    ReportError(tr("There is no path to export yet: run \"New Simulation\" first."));
+    return;
+  }
+  const QString fileName = AskSaveFileName(tr("Export Path"), QStringLiteral("caromel-path.csv"),
+                                           tr("CSV files (*.csv)"));
+  if (fileName.isEmpty()) return;
+  const QString problem = WritePathCsv(fileName);
+  if (!problem.isEmpty()) ReportError(tr("The path was not exported.\n%1").arg(problem));
+}
+
+QString TmainFrm::WriteScenePicture(const QString& fileName) {
+  const QImage picture = Scene->grabFramebuffer();
+  return SaveWith(fileName, [&](QIODevice& device) {
+    QImageWriter writer(&device, "png");
+    return writer.write(picture);
+  });
+}
+
+QString TmainFrm::WritePathCsv(const QString& fileName) {
+  std::string text;
+  FormatPathCsv(FPath, text);
+  return SaveWith(fileName, [&](QIODevice& device) {
+    return device.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+  });
+}
+
+QString TmainFrm::SaveWith(const QString& fileName,
+                           const std::function<bool(QIODevice&)>& write) {
+  // QSaveFile writes a temporary file beside the target and renames it into place on commit;
+  // on any failure the temporary file is removed and the target is left as it was.
+  QSaveFile file(fileName);
+  file.setDirectWriteFallback(false);
+  if (!file.open(QIODevice::WriteOnly)) {
+    return tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
+  }
+  if (!write(file)) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return tr("Writing %1 failed: %2").arg(QDir::toNativeSeparators(fileName), reason);
+  }
+  if (!file.commit()) {
+    return tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
+  }
+  return {};
+}
+
+QString TmainFrm::AskSaveFileName(const QString& caption, const QString& suggested,
+                                  const QString& filter) {
+  return QFileDialog::getSaveFileName(this, caption, QDir::home().filePath(suggested), filter);
 }
 
 bool TmainFrm::QuerySpeed(QString& text) {

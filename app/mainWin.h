@@ -6,6 +6,7 @@
 // 30 ms timer and handles the three commands. User-interface thread only.
 
 #include <QString>
+#include <cstdint>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "common/TVector2.h"
 #include "sim/PlaybackCursor.h"
 
+class QIODevice;
 class QLabel;
 class QTimer;
 class TGlimmButton2;
@@ -43,6 +45,28 @@ class TmainFrm : public QWidget {
   // Fills the path from the program's random generator and starts the replay timer.
   void IntegratePath();
 
+  // Keyboard commands beyond the buttons.
+  // Pauses a running replay, or resumes a paused one; does nothing otherwise.
+  void TogglePause();
+  // Doubles the speed (0 becomes 1) or halves it, within 0..1 000 000.
+  void DoubleSpeed();
+  void HalveSpeed();
+  // Ask for a file and write the scene as PNG, or the path as CSV ("step,x,y"). A write that
+  // fails leaves no file behind, says why in a message box and changes nothing else.
+  void SaveScenePicture();
+  void ExportPathCsv();
+  // Write to fileName through a temporary file in the same folder, renamed into place only
+  // when complete. Return an empty string, or the reason for failing.
+  QString WriteScenePicture(const QString& fileName);
+  QString WritePathCsv(const QString& fileName);
+
+  bool Paused() const { return FPaused; }
+  // The generator state the current run drew its start and velocity from; running with
+  // --seed set to it repeats the run.
+  std::uint32_t RunSeed() const { return FRunSeed; }
+  // The text of the live readout.
+  QString ReadoutText() const;
+
   const std::vector<TVector2>& Path() const { return FPath; }
   const TPlaybackCursor& Cursor() const { return FCursor; }
   TVector2 Velocity() const { return FVelocity; }
@@ -58,6 +82,7 @@ class TmainFrm : public QWidget {
   TGlimmButton2* btnSetSpeed = nullptr;
   TGlimmButton2* btnRun = nullptr;
   QLabel* lblSimComplete = nullptr;
+  QLabel* lblReadout = nullptr;
   TSceneView* Scene = nullptr;
 
  protected:
@@ -72,16 +97,25 @@ class TmainFrm : public QWidget {
   // Runs the modal speed dialog on text; returns whether OK was chosen, and only then puts
   // the edited text back.
   virtual bool QuerySpeed(QString& text);
+  // Asks where to save; an empty result means the user cancelled.
+  virtual QString AskSaveFileName(const QString& caption, const QString& suggested,
+                                  const QString& filter);
 
  private:
   void CreateComponents();
   void LayOut();
   void ReplayCompleted();
+  void CreateShortcuts();
+  void UpdateReadout();
+  QString SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& write);
 
   TVector2 FVelocity;
   TPlaybackCursor FCursor;  // FPos and FSpeed
   std::vector<TVector2> FPath;
   bool FCreated = false;
+  bool FPaused = false;
+  bool FHasRun = false;
+  std::uint32_t FRunSeed = 0;
 };
 
 // The family the window's texts use: "Segoe UI" where installed, else the desktop's
