@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
+#include "common/TessaryCommon.h"
+
 #ifndef CAROMEL_VERSION
 #define CAROMEL_VERSION "0"
 #endif
@@ -72,4 +74,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     }
   }
   return result;
+}
+
+void ApplySeed(const TCommandLine& options) {
+  if (options.Seed) {
+    SetUniformRandomState(*options.Seed);
+  } else {
+    SeedUniformRandom();
+  }
 }

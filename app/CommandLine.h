@@ -30,5 +30,8 @@ inline constexpr int KUsageExitCode = 2;
 // arguments[0] is the program name.
 TCommandLineResult ParseCommandLine(const QStringList& arguments);
 
+// Seeds the program's random generator: from the --seed value when given, else from the clock.
+void ApplySeed(const TCommandLine& options);
+
 // A seed written as decimal digits or as 0x followed by hexadecimal digits, within 32 bits.
 std::optional<std::uint32_t> ParseSeed(const QString& text);

@@ -5,7 +5,6 @@
 
 #include "app/CommandLine.h"
 #include "app/mainWin.h"
-#include "common/TessaryCommon.h"
 
 namespace {
 
@@ -24,11 +23,7 @@ int main(int argc, char** argv) {
     std::fputs(command.Output.toLocal8Bit().constData(), ok ? stdout : stderr);
     return ok ? 0 : KUsageExitCode;
   }
-  if (command.Options.Seed) {
-    SetUniformRandomState(*command.Options.Seed);
-  } else {
-    SeedUniformRandom();
-  }
+  ApplySeed(command.Options);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Caromel"));

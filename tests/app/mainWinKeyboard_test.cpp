@@ -1,0 +1,275 @@
+// The window's additions beyond its buttons: shortcuts, pause, the live readout, repeatable
+// runs and writing the picture and the path to files.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "app/CommandLine.h"
+#include "app/mainWin.h"
+#include "controls/GlimmButton2.h"
+#include "render/SceneView.h"
+#include "sim/PathCsv.h"
+#include "sim/PathIntegrator.h"
+
+namespace {
+
+class TFileTestFrm : public TmainFrm {
+ public:
+  QString SaveAs;  // what the save dialog answers; empty = Cancel
+  QStringList Errors;
+
+ protected:
+  QString AskSaveFileName(const QString&, const QString&, const QString&) override {
+    return SaveAs;
+  }
+  void ReportError(const QString& text) override { Errors << text; }
+};
+
+class WindowExtras : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    frm = std::make_unique<TFileTestFrm>();
+    frm->GLTimer->setInterval(24 * 3600 * 1000);  // ticks are driven by hand
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    frm->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+  }
+
+  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(frm.get(), static_cast<Qt::Key>(key), mods);
+  }
+  void Tick(int n = 1) {
+    for (int i = 0; i < n; ++i) frm->GLTimerTimer(frm->GLTimer);
+  }
+  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+
+  QTemporaryDir dir;
+  std::unique_ptr<TFileTestFrm> frm;
+};
+
+bool SameBits(const std::vector<TVector2>& a, const std::vector<TVector2>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TVector2)) == 0;
+}
+
+TEST_F(WindowExtras, ShortcutsDriveTheButtonsHandlers) {
+  Key(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(frm->Path().size(), static_cast<std::size_t>(PathLength));
+  EXPECT_TRUE(frm->GLTimer->isActive());
+
+  Key(Qt::Key_T, Qt::ControlModifier);
+  EXPECT_FALSE(frm->btnShowTrace->Down());
+  Key(Qt::Key_T, Qt::ControlModifier);
+  EXPECT_TRUE(frm->btnShowTrace->Down());
+
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Ball Speed");
+    dialog->setTextValue("321");
+    dialog->accept();
+  });
+  Key(Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(frm->Cursor().Speed(), 321u);
+
+  EXPECT_TRUE(frm->btnRun->toolTip().contains("Ctrl+N"));
+  EXPECT_TRUE(frm->btnShowTrace->toolTip().contains("Ctrl+T"));
+  EXPECT_TRUE(frm->btnSetSpeed->toolTip().contains("Ctrl+D"));
+}
+
+TEST_F(WindowExtras, PlusAndMinusDoubleAndHalveWithinRange) {
+  struct Step {
+    int key;
+    std::uint32_t speed;
+  } const steps[] = {{Qt::Key_Plus, 200},  {Qt::Key_Minus, 100}, {Qt::Key_Minus, 50},
+                     {Qt::Key_Minus, 25},  {Qt::Key_Minus, 12},  {Qt::Key_Minus, 6},
+                     {Qt::Key_Minus, 3},   {Qt::Key_Minus, 1},   {Qt::Key_Minus, 0},
+                     {Qt::Key_Minus, 0},   {Qt::Key_Plus, 1},    {Qt::Key_Equal, 2}};
+  for (const Step& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(frm->Cursor().Speed(), s.speed);
+  }
+  for (int i = 0; i < 25; ++i) Key(Qt::Key_Plus);
+  EXPECT_EQ(frm->Cursor().Speed(), 1'000'000u);
+  Key(Qt::Key_Minus);
+  EXPECT_EQ(frm->Cursor().Speed(), 500'000u);
+}
+
+TEST_F(WindowExtras, PauseHoldsTheCursorAndResumeContinues) {
+  Key(Qt::Key_P);
+  EXPECT_FALSE(frm->Paused()) << "nothing to pause before a run";
+
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(3);
+  Key(Qt::Key_P);
+  EXPECT_TRUE(frm->Paused());
+  EXPECT_FALSE(frm->GLTimer->isActive());
+  EXPECT_TRUE(frm->ReadoutText().contains("paused"));
+
+  frm->resize(700, 500);
+  QApplication::processEvents();
+  Key(Qt::Key_T, Qt::ControlModifier);
+  EXPECT_EQ(frm->Cursor().Pos(), 300) << "neither a resize nor a trace toggle moves it on";
+  EXPECT_FALSE(frm->lblSimComplete->isVisible());
+
+  Key(Qt::Key_P);
+  EXPECT_FALSE(frm->Paused());
+  EXPECT_TRUE(frm->GLTimer->isActive());
+  Tick();
+  EXPECT_EQ(frm->Cursor().Pos(), 400);
+  EXPECT_FALSE(frm->ReadoutText().contains("paused"));
+
+  Key(Qt::Key_P);
+  Key(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_FALSE(frm->Paused()) << "a new run starts unpaused";
+  EXPECT_TRUE(frm->GLTimer->isActive());
+}
+
+TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
+  EXPECT_EQ(frm->ReadoutText(), "speed 100");
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(5);
+  const QString seed = QStringLiteral("0x%1").arg(frm->RunSeed(), 8, 16, QLatin1Char('0'));
+  EXPECT_EQ(frm->ReadoutText(),
+            QStringLiteral("step 500 of 1000000 (0.1%)   speed 100   seed %1").arg(seed));
+  EXPECT_EQ(frm->lblReadout->text(), frm->ReadoutText());
+  EXPECT_TRUE(frm->lblReadout->isVisible());
+  EXPECT_LT(frm->lblReadout->geometry().bottom(), 50) << "above the table's top edge";
+
+  const QImage picture = frm->Scene->grabFramebuffer();
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QRgb rgb = picture.pixel(x, y) & 0xFFFFFFu;
+      ASSERT_TRUE(rgb == 0u || rgb == 0xFFFFFFu) << x << "," << y << ": " << std::hex << rgb;
+    }
+  }
+}
+
+TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
+  const TCommandLineResult seeded = ParseCommandLine({"caromel", "--seed", "0x1234abcd"});
+  ApplySeed(seeded.Options);
+  Key(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(frm->RunSeed(), 0x1234ABCDu);
+  const std::vector<TVector2> first = frm->Path();
+
+  Key(Qt::Key_N, Qt::ControlModifier);
+  const std::uint32_t secondSeed = frm->RunSeed();
+  const std::vector<TVector2> second = frm->Path();
+  EXPECT_FALSE(SameBits(first, second));
+
+  for (const auto& [seed, path] : {std::pair{QString("305441741"), &first},
+                                   std::pair{QString::number(secondSeed), &second}}) {
+    auto again = std::make_unique<TFileTestFrm>();
+    ApplySeed(ParseCommandLine({"caromel", "--seed", seed}).Options);
+    again->btnRunClick(again->btnRun);
+    EXPECT_TRUE(SameBits(again->Path(), *path)) << seed.toStdString();
+  }
+}
+
+TEST_F(WindowExtras, ExportedCsvReadsBackBitForBit) {
+  Key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(frm->Errors.size(), 1) << "nothing to export before a run";
+  EXPECT_TRUE(Files().isEmpty());
+
+  Key(Qt::Key_N, Qt::ControlModifier);
+  frm->SaveAs = dir.filePath("path.csv");
+  Key(Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(frm->Errors.size(), 1);
+  EXPECT_EQ(Files(), QStringList{"path.csv"}) << "no temporary file left behind";
+  QFile file(frm->SaveAs);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray text = file.readAll();
+  std::vector<TVector2> back;
+  ASSERT_TRUE(ParsePathCsv(std::string_view(text.constData(), text.size()), back));
+  EXPECT_TRUE(SameBits(back, frm->Path()));
+}
+
+TEST_F(WindowExtras, SavedPictureIsTheScene) {
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(4);
+  frm->SaveAs = dir.filePath("scene.png");
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(frm->Errors.isEmpty());
+  const QImage saved(frm->SaveAs);
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
+            frm->Scene->grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+
+  frm->SaveAs.clear();  // Cancel
+  Key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(frm->Errors.isEmpty());
+  EXPECT_EQ(Files(), QStringList{"scene.png"});
+}
+
+struct FailedWrite {
+  const char* name;
+  QString (*target)(const QTemporaryDir&);
+};
+
+class FailedWrites : public WindowExtras, public ::testing::WithParamInterface<FailedWrite> {};
+
+TEST_P(FailedWrites, LeaveNoFileSayWhyAndChangeNothingElse) {
+  const FailedWrite& c = GetParam();
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(2);
+  frm->SaveAs = c.target(dir);
+  const QStringList before = Files();
+
+  for (const int key : {Qt::Key_E, Qt::Key_S}) {
+    frm->Errors.clear();
+    Key(key, Qt::ControlModifier);
+    ASSERT_EQ(frm->Errors.size(), 1);
+    EXPECT_TRUE(frm->Errors[0].contains(QDir::toNativeSeparators(frm->SaveAs)))
+        << frm->Errors[0].toStdString();
+    EXPECT_EQ(Files(), before);
+  }
+  EXPECT_FALSE(QFileInfo(frm->SaveAs).isFile());
+  EXPECT_TRUE(frm->GLTimer->isActive());
+  Tick();
+  EXPECT_EQ(frm->Cursor().Pos(), 300) << "the window carries on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedWrites,
+    ::testing::Values(
+        FailedWrite{"missingFolder", [](const QTemporaryDir& d) { return d.filePath("no/such/x"); }},
+        FailedWrite{"folderInTheWay",
+                    [](const QTemporaryDir& d) {
+                      QDir(d.path()).mkdir("taken");
+                      return d.filePath("taken");
+                    }},
+        FailedWrite{"readOnlyFileSystem",
+                    [](const QTemporaryDir&) { return QStringLiteral("/proc/caromel-out"); }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(WindowExtras, FailedWriteKeepsAnExistingFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  Key(Qt::Key_N, Qt::ControlModifier);
+  QFile old(dir.filePath("old.csv"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("keep me");
+  old.close();
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  frm->SaveAs = old.fileName();
+  Key(Qt::Key_E, Qt::ControlModifier);
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+  EXPECT_EQ(frm->Errors.size(), 1);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "keep me");
+}
+
+}  // namespace
