@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTimer>
@@ -36,6 +38,7 @@ constexpr int KWindowFontPixels = 11;
 constexpr int KLabelFontPixels = 27;
 constexpr int KMaxSpeedText = 255;
 constexpr int KReadoutFontPixels = 11;
+constexpr int KReadoutEveryFrames = 8;  // about four times a second at 30 ms a frame
 const QPoint KReadoutPos(8, 4);
 
 TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int indent) {
@@ -187,7 +190,9 @@ void TmainFrm::FormResize(QObject* sender) {
 
 void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
   Scene->Frame(btnShowTrace->Down());
-  UpdateReadout();
+  // Nobody reads a number that changes 33 times a second; a few updates a second keep the
+  // readout's repaint out of the frame time. The final step always shows.
+  if (++FFramesSinceReadout >= KReadoutEveryFrames || !GLTimer->isActive()) UpdateReadout();
 }
 
 void TmainFrm::ReplayCompleted() {
@@ -275,9 +280,24 @@ QString TmainFrm::ReadoutText() const {
 }
 
 void TmainFrm::UpdateReadout() {
+  FFramesSinceReadout = 0;
   const QString text = ReadoutText();
-  if (lblReadout->text() == text) return;
-  lblReadout->setText(text);
+  if (FReadoutShown == text) return;
+  FReadoutShown = text;
+  // The label lies over the scene, so Qt repaints it with every frame of the scene: a
+  // prepared picture is much cheaper to draw again than text.
+  const QFontMetrics metrics(lblReadout->font());
+  const qreal dpr = devicePixelRatioF();
+  QPixmap picture(QSize(metrics.horizontalAdvance(text) + 2, metrics.height()) * dpr);
+  picture.setDevicePixelRatio(dpr);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setFont(lblReadout->font());
+  painter.setPen(lblReadout->palette().color(QPalette::WindowText));
+  painter.drawText(QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+  painter.end();
+  lblReadout->setPixmap(picture);
   lblReadout->adjustSize();
 }
 

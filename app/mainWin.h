@@ -64,8 +64,11 @@ class TmainFrm : public QWidget {
   // The generator state the current run drew its start and velocity from; running with
   // --seed set to it repeats the run.
   std::uint32_t RunSeed() const { return FRunSeed; }
-  // The text of the live readout.
+  // The text of the live readout; the label shows it within eight frames, and at once after
+  // a command or at the end of a replay.
   QString ReadoutText() const;
+  // The text the readout shows now.
+  QString ReadoutShown() const { return FReadoutShown; }
 
   const std::vector<TVector2>& Path() const { return FPath; }
   const TPlaybackCursor& Cursor() const { return FCursor; }
@@ -115,6 +118,8 @@ class TmainFrm : public QWidget {
   bool FCreated = false;
   bool FPaused = false;
   bool FHasRun = false;
+  int FFramesSinceReadout = 0;
+  QString FReadoutShown;
   std::uint32_t FRunSeed = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,17 +17,25 @@ struct TRatioPair {
   double target;
 };
 
+// The median is taken over every repetition of a benchmark, also when it is registered
+// more than once (interleaving ours and the baseline evens out drift in the machine).
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.aggregate_name == "median") {
-        medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration) {
+        times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> medians;
+  double Median(const std::string& name) {
+    std::vector<double>& v = times[name];
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  std::map<std::string, std::vector<double>> times;
 };
 
 inline int RunWithMedianRatios(int argc, char** argv, const std::vector<TRatioPair>& pairs) {
@@ -34,12 +43,12 @@ inline int RunWithMedianRatios(int argc, char** argv, const std::vector<TRatioPa
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const TRatioPair& p : pairs) {
-    const auto ours = reporter.medians.find(p.ours);
-    const auto base = reporter.medians.find(p.baseline);
-    if (ours == reporter.medians.end() || base == reporter.medians.end()) continue;
-    const double ratio = ours->second / base->second;
+    if (reporter.times[p.ours].empty() || reporter.times[p.baseline].empty()) continue;
+    const double ours = reporter.Median(p.ours);
+    const double base = reporter.Median(p.baseline);
+    const double ratio = ours / base;
     std::printf("%s median %.3f, %s median %.3f (%s): ratio %.3f, target <= %.2f: %s\n",
-                p.ours.c_str(), ours->second, p.baseline.c_str(), base->second,
+                p.ours.c_str(), ours, p.baseline.c_str(), base,
                 benchmark::GetTimeUnitString(benchmark::kMillisecond), ratio, p.target,
                 ratio <= p.target ? "met" : "NOT met");
   }

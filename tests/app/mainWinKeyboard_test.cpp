@@ -141,11 +141,18 @@ TEST_F(WindowExtras, PauseHoldsTheCursorAndResumeContinues) {
 TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   EXPECT_EQ(frm->ReadoutText(), "speed 100");
   Key(Qt::Key_N, Qt::ControlModifier);
-  Tick(5);
   const QString seed = QStringLiteral("0x%1").arg(frm->RunSeed(), 8, 16, QLatin1Char('0'));
+  EXPECT_EQ(frm->ReadoutShown(),
+            QStringLiteral("step 0 of 1000000 (0.0%)   speed 100   seed %1").arg(seed));
+  Tick(5);
   EXPECT_EQ(frm->ReadoutText(),
             QStringLiteral("step 500 of 1000000 (0.1%)   speed 100   seed %1").arg(seed));
-  EXPECT_EQ(frm->lblReadout->text(), frm->ReadoutText());
+  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 0 of")) << "a few updates a second";
+  Tick(3);
+  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 800 of"));
+  Key(Qt::Key_Plus);
+  EXPECT_EQ(frm->ReadoutShown(), frm->ReadoutText()) << "commands show at once";
+  EXPECT_TRUE(frm->ReadoutShown().contains("speed 200"));
   EXPECT_TRUE(frm->lblReadout->isVisible());
   EXPECT_LT(frm->lblReadout->geometry().bottom(), 50) << "above the table's top edge";
 
