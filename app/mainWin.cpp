@@ -133,7 +133,15 @@ void TmainFrm::CreateComponents() {
   readoutPalette.setColor(QPalette::WindowText, QColor(140, 140, 140));
   lblReadout->setPalette(readoutPalette);
   lblReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
-  lblReadout->move(KReadoutPos);
+  // One fixed size, wide enough for the longest text, so that a new text repaints only the
+  // label and never moves or uncovers anything.
+  const QFontMetrics readoutMetrics(readoutFont);
+  lblReadout->setGeometry(QRect(
+      KReadoutPos,
+      QSize(readoutMetrics.horizontalAdvance(QStringLiteral(
+                "step 1000000 of 1000000 (100.0%)   speed 1000000   seed 0xffffffff   paused")) +
+                8,
+            readoutMetrics.height())));
 
   btnRun->SetOnClick([this](QObject* sender) { btnRunClick(sender); });
   btnShowTrace->SetOnClick([this](QObject* sender) { btnShowTraceClick(sender); });
@@ -286,9 +294,8 @@ void TmainFrm::UpdateReadout() {
   FReadoutShown = text;
   // The label lies over the scene, so Qt repaints it with every frame of the scene: a
   // prepared picture is much cheaper to draw again than text.
-  const QFontMetrics metrics(lblReadout->font());
   const qreal dpr = devicePixelRatioF();
-  QPixmap picture(QSize(metrics.horizontalAdvance(text) + 2, metrics.height()) * dpr);
+  QPixmap picture(lblReadout->size() * dpr);
   picture.setDevicePixelRatio(dpr);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
@@ -298,7 +305,6 @@ void TmainFrm::UpdateReadout() {
                    Qt::AlignLeft | Qt::AlignVCenter, text);
   painter.end();
   lblReadout->setPixmap(picture);
-  lblReadout->adjustSize();
 }
 
 void TmainFrm::SaveScenePicture() {
