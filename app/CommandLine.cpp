@@ -42,8 +42,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   const QString program = arguments.value(0, QStringLiteral("caromel"));
   const auto usage = [&](const QString& problem) {
     result.Action = TCommandLineAction::ExitUsage;
-    result.Output = QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
-                        .arg(program, problem);
+    result.Output =
+        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, problem);
     return result;
   };
 

@@ -5,17 +5,17 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QImageWriter>
-#include <QKeySequence>
-#include <QSaveFile>
-#include <QShortcut>
 #include <QInputDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QSaveFile>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <new>
 
@@ -213,8 +213,9 @@ void TmainFrm::btnRunClick(QObject* /*sender*/) {
   try {
     ReservePath();
   } catch (const std::bad_alloc&) {
-    ReportError(tr("There is not enough memory for a new simulation.\n"
-                   "The current one is kept."));
+    ReportError(
+        tr("There is not enough memory for a new simulation.\n"
+           "The current one is kept."));
     return;
   }
   lblSimComplete->hide();
@@ -278,10 +279,7 @@ QString TmainFrm::ReadoutText() const {
   if (!FHasRun) return speed;
   const std::int64_t step = std::max<std::int64_t>(FCursor.Pos(), 0);
   const double percent = 100.0 * static_cast<double>(step) / (PathLength - 1);
-  QStringList parts{tr("step %1 of %2 (%3%)")
-                        .arg(step)
-                        .arg(PathLength)
-                        .arg(percent, 0, 'f', 1),
+  QStringList parts{tr("step %1 of %2 (%3%)").arg(step).arg(PathLength).arg(percent, 0, 'f', 1),
                     speed, tr("seed 0x%1").arg(FRunSeed, 8, 16, QLatin1Char('0'))};
   if (FPaused) parts << tr("paused");
   return parts.join(QStringLiteral("   "));
@@ -308,8 +306,8 @@ void TmainFrm::UpdateReadout() {
 }
 
 void TmainFrm::SaveScenePicture() {
-  const QString fileName = AskSaveFileName(tr("Save Picture"), QStringLiteral("caromel.png"),
-                                           tr("PNG images (*.png)"));
+  const QString fileName =
+      AskSaveFileName(tr("Save Picture"), QStringLiteral("caromel.png"), tr("PNG images (*.png)"));
   if (fileName.isEmpty()) return;
   const QString problem = WriteScenePicture(fileName);
   if (!problem.isEmpty()) ReportError(tr("The picture was not saved.\n%1").arg(problem));
@@ -344,8 +342,7 @@ QString TmainFrm::WritePathCsv(const QString& fileName) {
   });
 }
 
-QString TmainFrm::SaveWith(const QString& fileName,
-                           const std::function<bool(QIODevice&)>& write) {
+QString TmainFrm::SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
   // QSaveFile writes a temporary file beside the target and renames it into place on commit;
   // on any failure the temporary file is removed and the target is left as it was.
   QSaveFile file(fileName);
@@ -385,7 +382,9 @@ bool TmainFrm::QuerySpeed(QString& text) {
   return true;
 }
 
-void TmainFrm::ReservePath() { FPath.reserve(PathLength); }
+void TmainFrm::ReservePath() {
+  FPath.reserve(PathLength);
+}
 
 void TmainFrm::ReportError(const QString& text) {
   QMessageBox::critical(this, QStringLiteral("Caromel"), text);

@@ -6,8 +6,8 @@
 // 30 ms timer and handles the three commands. User-interface thread only.
 
 #include <QString>
-#include <cstdint>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <vector>
 

@@ -46,7 +46,9 @@ void RunIntegration(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (PathLength - 1));
 }
 
-void BM_IntegratePath(benchmark::State& state) { RunIntegration<IntegrateFrom>(state); }
+void BM_IntegratePath(benchmark::State& state) {
+  RunIntegration<IntegrateFrom>(state);
+}
 void BM_IntegratePathReference(benchmark::State& state) {
   RunIntegration<ReferenceIntegrateFrom>(state);
 }

@@ -56,9 +56,13 @@ void SeedUniformRandom() {
   gRandomState = static_cast<std::uint32_t>(static_cast<std::uint64_t>(ticks));
 }
 
-std::uint32_t UniformRandomState() { return gRandomState; }
+std::uint32_t UniformRandomState() {
+  return gRandomState;
+}
 
-void SetUniformRandomState(std::uint32_t state) { gRandomState = state; }
+void SetUniformRandomState(std::uint32_t state) {
+  gRandomState = state;
+}
 
 bool IsDarkColor(TColor c) {
   const unsigned sum = unsigned{RedOf(c)} + unsigned{GreenOf(c)} + unsigned{BlueOf(c)};
@@ -75,9 +79,13 @@ TColor RGBVecToColor(TRGBVec v) {
   return PackColor(channel(v.R), channel(v.G), channel(v.B));
 }
 
-double MaxOf3(TRGBVec v) { return std::max(std::max(v.R, v.G), v.B); }
+double MaxOf3(TRGBVec v) {
+  return std::max(std::max(v.R, v.G), v.B);
+}
 
-double MinOf3(TRGBVec v) { return std::min(std::min(v.R, v.G), v.B); }
+double MinOf3(TRGBVec v) {
+  return std::min(std::min(v.R, v.G), v.B);
+}
 
 double WrapHue(double h) {
   if (h > 360.0) {

@@ -11,10 +11,14 @@
 
 namespace {
 
-QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QColor ToQColor(TColor c) {
+  return QColor(RedOf(c), GreenOf(c), BlueOf(c));
+}
 
 // ceil(value / 2) in integers, for either sign.
-int CeilHalf(int value) { return value / 2 + (value % 2 > 0 ? 1 : 0); }
+int CeilHalf(int value) {
+  return value / 2 + (value % 2 > 0 ? 1 : 0);
+}
 
 }  // namespace
 

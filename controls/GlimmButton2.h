@@ -60,10 +60,10 @@ class TGlimmButton2 : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr TColor KDefaultBorderColor = 0x00FF7C51;  // red 81, green 124, blue 255
-  static constexpr int KCellHeight = 16;                     // caption font cell height, px
-  static constexpr int KGlowInterval = 100;                  // ms
-  static constexpr double KGlowStep = 0.05;                  // rad per glow tick
+  static constexpr TColor KDefaultBorderColor = 0x00FF7C51;       // red 81, green 124, blue 255
+  static constexpr int KCellHeight = 16;                          // caption font cell height, px
+  static constexpr int KGlowInterval = 100;                       // ms
+  static constexpr double KGlowStep = 0.05;                       // rad per glow tick
   static constexpr double KPhaseLimit = 50.0 * std::numbers::pi;  // the glow phase restarts here
 
   explicit TGlimmButton2(QWidget* parent = nullptr);

@@ -9,7 +9,9 @@ constexpr std::string_view KHeader = "step,x,y\n";
 // Longest line: a 7-digit index, two shortest doubles of at most 24 characters, separators.
 constexpr std::size_t KMaxLine = 7 + 1 + 24 + 1 + 24 + 1;
 
-char* PutDouble(char* at, char* end, double v) { return std::to_chars(at, end, v).ptr; }
+char* PutDouble(char* at, char* end, double v) {
+  return std::to_chars(at, end, v).ptr;
+}
 
 }  // namespace
 

@@ -60,16 +60,24 @@ void RunFrames(benchmark::State& state, bool readout) {
   }
 }
 
-void BM_WindowFrameWithReadout(benchmark::State& state) { RunFrames(state, true); }
-void BM_WindowFrameWithoutReadout(benchmark::State& state) { RunFrames(state, false); }
+void BM_WindowFrameWithReadout(benchmark::State& state) {
+  RunFrames(state, true);
+}
+void BM_WindowFrameWithoutReadout(benchmark::State& state) {
+  RunFrames(state, false);
+}
 
 // Interleaved, so that both see the same drift of the display server.
 void RegisterInterleaved() {
   for (int i = 0; i < 4; ++i) {
     benchmark::RegisterBenchmark("BM_WindowFrameWithReadout", BM_WindowFrameWithReadout)
-        ->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(300)
+        ->Repetitions(3);
     benchmark::RegisterBenchmark("BM_WindowFrameWithoutReadout", BM_WindowFrameWithoutReadout)
-        ->Unit(benchmark::kMillisecond)->Iterations(300)->Repetitions(3);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(300)
+        ->Repetitions(3);
   }
 }
 

@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgsCase{"bareHexPrefix", {"--seed", "0x"}, ExitUsage, std::nullopt},
                       ArgsCase{"blankInSeed", {"--seed", "1 2"}, ExitUsage, std::nullopt},
                       ArgsCase{"missingValue", {"--seed"}, ExitUsage, std::nullopt},
-                      ArgsCase{"twoSeeds", {"--seed", "1", "--seed", "2"}, ExitUsage,
-                               std::nullopt},
+                      ArgsCase{"twoSeeds", {"--seed", "1", "--seed", "2"}, ExitUsage, std::nullopt},
                       ArgsCase{"unknownOption", {"--fast"}, ExitUsage, std::nullopt},
                       ArgsCase{"strayArgument", {"file.txt"}, ExitUsage, std::nullopt}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTimer>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "app/CommandLine.h"
 #include "app/mainWin.h"
@@ -55,7 +55,9 @@ class WindowExtras : public ::testing::Test {
   void Tick(int n = 1) {
     for (int i = 0; i < n; ++i) frm->GLTimerTimer(frm->GLTimer);
   }
-  QStringList Files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+  QStringList Files() const {
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  }
 
   QTemporaryDir dir;
   std::unique_ptr<TFileTestFrm> frm;
@@ -94,10 +96,10 @@ TEST_F(WindowExtras, PlusAndMinusDoubleAndHalveWithinRange) {
   struct Step {
     int key;
     std::uint32_t speed;
-  } const steps[] = {{Qt::Key_Plus, 200},  {Qt::Key_Minus, 100}, {Qt::Key_Minus, 50},
-                     {Qt::Key_Minus, 25},  {Qt::Key_Minus, 12},  {Qt::Key_Minus, 6},
-                     {Qt::Key_Minus, 3},   {Qt::Key_Minus, 1},   {Qt::Key_Minus, 0},
-                     {Qt::Key_Minus, 0},   {Qt::Key_Plus, 1},    {Qt::Key_Equal, 2}};
+  } const steps[] = {{Qt::Key_Plus, 200}, {Qt::Key_Minus, 100}, {Qt::Key_Minus, 50},
+                     {Qt::Key_Minus, 25}, {Qt::Key_Minus, 12},  {Qt::Key_Minus, 6},
+                     {Qt::Key_Minus, 3},  {Qt::Key_Minus, 1},   {Qt::Key_Minus, 0},
+                     {Qt::Key_Minus, 0},  {Qt::Key_Plus, 1},    {Qt::Key_Equal, 2}};
   for (const Step& s : steps) {
     Key(s.key);
     EXPECT_EQ(frm->Cursor().Speed(), s.speed);
@@ -177,8 +179,8 @@ TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
   const std::vector<TVector2> second = frm->Path();
   EXPECT_FALSE(SameBits(first, second));
 
-  for (const auto& [seed, path] : {std::pair{QString("305441741"), &first},
-                                   std::pair{QString::number(secondSeed), &second}}) {
+  for (const auto& [seed, path] :
+       {std::pair{QString("305441741"), &first}, std::pair{QString::number(secondSeed), &second}}) {
     auto again = std::make_unique<TFileTestFrm>();
     ApplySeed(ParseCommandLine({"caromel", "--seed", seed}).Options);
     again->btnRunClick(again->btnRun);
@@ -249,18 +251,21 @@ TEST_P(FailedWrites, LeaveNoFileSayWhyAndChangeNothingElse) {
   EXPECT_EQ(frm->Cursor().Pos(), 300) << "the window carries on";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FailedWrites,
-    ::testing::Values(
-        FailedWrite{"missingFolder", [](const QTemporaryDir& d) { return d.filePath("no/such/x"); }},
-        FailedWrite{"folderInTheWay",
-                    [](const QTemporaryDir& d) {
-                      QDir(d.path()).mkdir("taken");
-                      return d.filePath("taken");
-                    }},
-        FailedWrite{"readOnlyFileSystem",
-                    [](const QTemporaryDir&) { return QStringLiteral("/proc/caromel-out"); }}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FailedWrites,
+                         ::testing::Values(FailedWrite{"missingFolder",
+                                                       [](const QTemporaryDir& d) {
+                                                         return d.filePath("no/such/x");
+                                                       }},
+                                           FailedWrite{"folderInTheWay",
+                                                       [](const QTemporaryDir& d) {
+                                                         QDir(d.path()).mkdir("taken");
+                                                         return d.filePath("taken");
+                                                       }},
+                                           FailedWrite{"readOnlyFileSystem",
+                                                       [](const QTemporaryDir&) {
+                                                         return QStringLiteral("/proc/caromel-out");
+                                                       }}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WindowExtras, FailedWriteKeepsAnExistingFile) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
@@ -272,8 +277,8 @@ TEST_F(WindowExtras, FailedWriteKeepsAnExistingFile) {
   QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
   frm->SaveAs = old.fileName();
   Key(Qt::Key_E, Qt::ControlModifier);
-  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ExeOwner);
+  QFile::setPermissions(dir.path(),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   EXPECT_EQ(frm->Errors.size(), 1);
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), "keep me");

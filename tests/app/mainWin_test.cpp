@@ -156,8 +156,8 @@ TEST_F(MainWindow, OpensOnTheEmptyTableWithoutAMessage) {
   EXPECT_EQ(frm->Cursor().Speed(), 100u);
 
   const QImage img = Picture();
-  for (const auto& [x, y] : {std::pair{-8.0, 0.0}, {8.0, 0.0}, {0.0, 8.0}, {0.0, -8.0},
-                             {-8.0, -8.0}, {8.0, 8.0}}) {
+  for (const auto& [x, y] :
+       {std::pair{-8.0, 0.0}, {8.0, 0.0}, {0.0, 8.0}, {0.0, -8.0}, {-8.0, -8.0}, {8.0, 8.0}}) {
     EXPECT_TRUE(WhiteNear(img, ToPixel(x, y))) << x << ", " << y;
   }
   EXPECT_EQ(WhiteInside(img), 0);

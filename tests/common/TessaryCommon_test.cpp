@@ -76,16 +76,15 @@ TEST_P(ColorToHsl, ConvertsAndComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ColorToHsl,
-    ::testing::Values(HslCase{"black", clBlack, 0, 0, 0}, HslCase{"white", clWhite, 0, 0, 1},
-                      HslCase{"grey", PackColor(100, 100, 100), 0, 0, 100 / 255.0},
-                      HslCase{"red", PackColor(255, 0, 0), 0, 1, 0.5},
-                      HslCase{"green", PackColor(0, 255, 0), 120, 1, 0.5},
-                      HslCase{"blue", PackColor(0, 0, 255), 240, 1, 0.5},
-                      HslCase{"magentaWrapsTo300", PackColor(255, 0, 255), 300, 1, 0.5},
-                      HslCase{"buttonBlue", PackColor(81, 124, 255), 225.17241379310346, 1,
-                              (81 + 255) / 510.0},
-                      HslCase{"darkOrange", PackColor(67, 50, 0), 44.776119402985074, 1,
-                              67 / 510.0}),
+    ::testing::Values(
+        HslCase{"black", clBlack, 0, 0, 0}, HslCase{"white", clWhite, 0, 0, 1},
+        HslCase{"grey", PackColor(100, 100, 100), 0, 0, 100 / 255.0},
+        HslCase{"red", PackColor(255, 0, 0), 0, 1, 0.5},
+        HslCase{"green", PackColor(0, 255, 0), 120, 1, 0.5},
+        HslCase{"blue", PackColor(0, 0, 255), 240, 1, 0.5},
+        HslCase{"magentaWrapsTo300", PackColor(255, 0, 255), 300, 1, 0.5},
+        HslCase{"buttonBlue", PackColor(81, 124, 255), 225.17241379310346, 1, (81 + 255) / 510.0},
+        HslCase{"darkOrange", PackColor(67, 50, 0), 44.776119402985074, 1, 67 / 510.0}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HSLToRGB, ZeroSaturationGivesTheLightnessInEveryChannel) {

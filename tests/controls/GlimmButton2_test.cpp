@@ -23,9 +23,13 @@ constexpr TColor Rgb(int r, int g, int b) {
   return PackColor(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                    static_cast<std::uint8_t>(b));
 }
-constexpr TColor Grey(int level) { return Rgb(level, level, level); }
+constexpr TColor Grey(int level) {
+  return Rgb(level, level, level);
+}
 
-TColor FromQRgb(QRgb p) { return Rgb(qRed(p), qGreen(p), qBlue(p)); }
+TColor FromQRgb(QRgb p) {
+  return Rgb(qRed(p), qGreen(p), qBlue(p));
+}
 
 std::string Hex(TColor c) {
   return QStringLiteral("%1,%2,%3").arg(RedOf(c)).arg(GreenOf(c)).arg(BlueOf(c)).toStdString();
@@ -382,7 +386,16 @@ TEST_F(GlimmButton2Test, DisabledButtonKeepsPulsing) {
 }
 
 // Clicks: a named sequence of mouse and key actions, and how many clicks it raises.
-enum class TAction { Press, Release, RightPress, RightRelease, DoublePress, ReleaseOutside, Space, Return };
+enum class TAction {
+  Press,
+  Release,
+  RightPress,
+  RightRelease,
+  DoublePress,
+  ReleaseOutside,
+  Space,
+  Return
+};
 
 struct TClickCase {
   const char* Name;
@@ -414,14 +427,30 @@ TEST_F(GlimmButton2Test, ClicksFromActionSequences) {
     FButton->setFocus();
     for (TAction a : c.Actions) {
       switch (a) {
-        case A::Press: Press(); break;
-        case A::Release: Release(); break;
-        case A::RightPress: Press(Qt::RightButton); break;
-        case A::RightRelease: Release(Qt::RightButton); break;
-        case A::DoublePress: SecondPressOfDoubleClick(); break;
-        case A::ReleaseOutside: ReleaseOutside(); break;
-        case A::Space: QTest::keyClick(FButton, Qt::Key_Space); break;
-        case A::Return: QTest::keyClick(FButton, Qt::Key_Return); break;
+        case A::Press:
+          Press();
+          break;
+        case A::Release:
+          Release();
+          break;
+        case A::RightPress:
+          Press(Qt::RightButton);
+          break;
+        case A::RightRelease:
+          Release(Qt::RightButton);
+          break;
+        case A::DoublePress:
+          SecondPressOfDoubleClick();
+          break;
+        case A::ReleaseOutside:
+          ReleaseOutside();
+          break;
+        case A::Space:
+          QTest::keyClick(FButton, Qt::Key_Space);
+          break;
+        case A::Return:
+          QTest::keyClick(FButton, Qt::Key_Return);
+          break;
       }
     }
     EXPECT_EQ(clicks, c.Clicks) << c.Name;
@@ -561,8 +590,8 @@ TEST_F(GlimmButton2Test, SettersRepaintOnceOnChangeAndNeverWhenUnchanged) {
       {"BarSize", [&] { FButton->SetBarSize(8); }, [&] { FButton->SetBarSize(4); }, 1},
       {"ReclickInterval", [&] { FButton->SetReclickInterval(100); },
        [&] { FButton->SetReclickInterval(50); }, 0},
-      {"Reclicking", [&] { FButton->SetReclicking(false); },
-       [&] { FButton->SetReclicking(true); }, 0},
+      {"Reclicking", [&] { FButton->SetReclicking(false); }, [&] { FButton->SetReclicking(true); },
+       0},
   };
   for (const auto& c : cases) {
     const int before = FPaints.Count;

@@ -150,7 +150,8 @@ TEST(IntegratePath, RandomRunsMatchThePlainRuleAndStayOnTheTable) {
 // roundings, extended then double, which can differ from rounding the exact sum once. These
 // components put the extended result exactly on a midpoint between two doubles.
 TEST(IntegratePath, StoredPointsAreTheExtendedSumRoundedToDouble) {
-  const double onMidpointNearFive = std::ldexp(1.0, -20) + std::ldexp(1.0, -51) + std::ldexp(1.0, -70);
+  const double onMidpointNearFive =
+      std::ldexp(1.0, -20) + std::ldexp(1.0, -51) + std::ldexp(1.0, -70);
   const double bouncing = std::ldexp(1.0, -12) + std::ldexp(1.0, -52) + std::ldexp(1.0, -63);
   for (const TVector2 v : {TVector2{onMidpointNearFive, -bouncing}, TVector2{bouncing, 0.0013}}) {
     const auto ours = PathFrom({5.0, 6.123456789}, v, 300000);
