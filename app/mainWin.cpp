@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPixmap>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QScreen>
@@ -40,6 +39,7 @@ constexpr int KMaxSpeedText = 255;
 constexpr int KReadoutFontPixels = 11;
 constexpr int KReadoutEveryFrames = 8;  // about four times a second at 30 ms a frame
 const QPoint KReadoutPos(8, 4);
+const QColor KReadoutColor(140, 140, 140);
 
 TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int indent) {
   auto* button = new TGlimmButton2(parent);
@@ -123,25 +123,16 @@ void TmainFrm::CreateComponents() {
   btnShowTrace->setToolTip(tr("Show Trace (Ctrl+T)"));
   btnSetSpeed->setToolTip(tr("Set Speed... (Ctrl+D); + and - double and halve it"));
 
-  // The readout lies over the scene as a widget of its own, never in the scene's picture.
-  lblReadout = new QLabel(this);
-  lblReadout->setObjectName(QStringLiteral("lblReadout"));
-  QFont readoutFont(UiFontFamily());
-  readoutFont.setPixelSize(KReadoutFontPixels);
-  lblReadout->setFont(readoutFont);
-  QPalette readoutPalette = lblReadout->palette();
-  readoutPalette.setColor(QPalette::WindowText, QColor(140, 140, 140));
-  lblReadout->setPalette(readoutPalette);
-  lblReadout->setAttribute(Qt::WA_TransparentForMouseEvents);
-  // One fixed size, wide enough for the longest text, so that a new text repaints only the
-  // label and never moves or uncovers anything.
-  const QFontMetrics readoutMetrics(readoutFont);
-  lblReadout->setGeometry(QRect(
-      KReadoutPos,
-      QSize(readoutMetrics.horizontalAdvance(QStringLiteral(
-                "step 1000000 of 1000000 (100.0%)   speed 1000000   seed 0xffffffff   paused")) +
-                8,
-            readoutMetrics.height())));
+  // The readout is drawn by the scene in the strip above the table, apart from the trace.
+  FReadoutFont = QFont(UiFontFamily());
+  FReadoutFont.setPixelSize(KReadoutFontPixels);
+  const QFontMetrics readoutMetrics(FReadoutFont);
+  // One fixed size, wide enough for the longest text.
+  FReadoutSize = QSize(readoutMetrics.horizontalAdvance(QStringLiteral(
+                           "step 1000000 of 1000000 (100.0%)   speed 1000000   seed 0xffffffff   "
+                           "paused")) +
+                           8,
+                       readoutMetrics.height());
 
   btnRun->SetOnClick([this](QObject* sender) { btnRunClick(sender); });
   btnShowTrace->SetOnClick([this](QObject* sender) { btnShowTraceClick(sender); });
@@ -173,7 +164,6 @@ void TmainFrm::LayOut() {
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
   lblSimComplete->move(width() - KLabelRightMargin - lblSimComplete->width(), KLabelTop);
   CmdPanel->raise();
-  lblReadout->raise();
 }
 
 void TmainFrm::FormCreate() {
@@ -290,19 +280,16 @@ void TmainFrm::UpdateReadout() {
   const QString text = ReadoutText();
   if (FReadoutShown == text) return;
   FReadoutShown = text;
-  // The label lies over the scene, so Qt repaints it with every frame of the scene: a
-  // prepared picture is much cheaper to draw again than text.
   const qreal dpr = devicePixelRatioF();
-  QPixmap picture(lblReadout->size() * dpr);
+  QImage picture(FReadoutSize * dpr, QImage::Format_RGB32);
   picture.setDevicePixelRatio(dpr);
-  picture.fill(Qt::transparent);
+  picture.fill(Qt::black);
   QPainter painter(&picture);
-  painter.setFont(lblReadout->font());
-  painter.setPen(lblReadout->palette().color(QPalette::WindowText));
-  painter.drawText(QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
+  painter.setFont(FReadoutFont);
+  painter.setPen(KReadoutColor);
+  painter.drawText(QRect(QPoint(0, 0), FReadoutSize), Qt::AlignLeft | Qt::AlignVCenter, text);
   painter.end();
-  lblReadout->setPixmap(picture);
+  Scene->SetOverlay(picture, KReadoutPos);
 }
 
 void TmainFrm::SaveScenePicture() {

@@ -5,6 +5,8 @@
 // the simulation state (path, velocity, playback cursor), drives animation frames from its
 // 30 ms timer and handles the three commands. User-interface thread only.
 
+#include <QFont>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -64,7 +66,7 @@ class TmainFrm : public QWidget {
   // The generator state the current run drew its start and velocity from; running with
   // --seed set to it repeats the run.
   std::uint32_t RunSeed() const { return FRunSeed; }
-  // The text of the live readout; the label shows it within eight frames, and at once after
+  // The text of the live readout; the scene shows it within eight frames, and at once after
   // a command or at the end of a replay.
   QString ReadoutText() const;
   // The text the readout shows now.
@@ -85,7 +87,6 @@ class TmainFrm : public QWidget {
   TGlimmButton2* btnSetSpeed = nullptr;
   TGlimmButton2* btnRun = nullptr;
   QLabel* lblSimComplete = nullptr;
-  QLabel* lblReadout = nullptr;
   TSceneView* Scene = nullptr;
 
  protected:
@@ -120,6 +121,8 @@ class TmainFrm : public QWidget {
   bool FHasRun = false;
   int FFramesSinceReadout = 0;
   QString FReadoutShown;
+  QFont FReadoutFont;
+  QSize FReadoutSize;
   std::uint32_t FRunSeed = 0;
 };
 

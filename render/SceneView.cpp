@@ -73,6 +73,14 @@ void TSceneView::ShowCurrent(bool traceOn) {
   update();
 }
 
+void TSceneView::SetOverlay(const QImage& image, QPoint topLeft) {
+  FOverlay = image.isNull() ? QImage()
+                            : image.convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
+  FOverlayPos = topLeft;
+  FOverlayDirty = true;
+  update();
+}
+
 void TSceneView::SetDrawMode(TDrawMode mode) {
   if (mode == FDrawMode) return;
   FDrawMode = mode;
@@ -161,24 +169,73 @@ void TSceneView::paintGL() {
   const TCanvas canvas = CurrentCanvas();
   ApplyView(canvas);
   const TRun run = WantedRun();
+  bool cleared = true;
   if (FDrawMode == TDrawMode::Immediate) {
     DrawImmediate(run);
-    return;
+  } else {
+    cleared = UpdateKeptPicture(canvas, run);
   }
+  if (cleared || FOverlayDirty) DrawOverlay(canvas, !cleared);
+}
+
+bool TSceneView::UpdateKeptPicture(const TCanvas& canvas, const TRun& run) {
   if (FKeptValid && canvas == FKeptCanvas) {
     // A repaint the system asked for: the framebuffer already holds this picture.
-    if (run == FKeptRun) return;
+    if (run == FKeptRun) return false;
     // The trace grew: only the new points go on top; the outline is already there.
     if (run.Trace && FKeptRun.Trace && run.Last > FKeptRun.Last) {
       DrawPoints(FKeptRun.Last + 1, run.Last);
       FKeptRun = run;
-      return;
+      return false;
     }
   }
   DrawFull(run);
   FKeptCanvas = canvas;
   FKeptRun = run;
   FKeptValid = true;
+  return true;
+}
+
+QRect TSceneView::OverlayRect(const TCanvas& canvas) const {
+  if (FOverlay.isNull()) return {};
+  const qreal ratio = devicePixelRatioF();
+  const int left = ToDevice(FOverlayPos.x(), ratio);
+  const int top = ToDevice(FOverlayPos.y(), ratio);
+  const QRect fromTop(left, top, FOverlay.width(), FOverlay.height());
+  // The table's top wall, in framebuffer rows from the top; points and outline reach at most
+  // a pixel above it.
+  const double wallFromBottom =
+      canvas.ViewY + canvas.ViewHeight * (OutlineHalfSize + ViewHalfExtent) / (2 * ViewHalfExtent);
+  const int wallFromTop = canvas.DeviceHeight - static_cast<int>(std::ceil(wallFromBottom));
+  if (fromTop.bottom() >= wallFromTop - 2 || fromTop.left() < 0 ||
+      fromTop.right() >= canvas.DeviceWidth) {
+    return {};
+  }
+  return {fromTop.left(), canvas.DeviceHeight - 1 - fromTop.bottom(), fromTop.width(),
+          fromTop.height()};
+}
+
+void TSceneView::DrawOverlay(const TCanvas& canvas, bool eraseOld) {
+  FOverlayDirty = false;
+  if (eraseOld && FOverlayShown.isValid()) {
+    // Only black was ever under it.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(FOverlayShown.x(), FOverlayShown.y(), FOverlayShown.width(), FOverlayShown.height());
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  }
+  FOverlayShown = OverlayRect(canvas);
+  if (!FOverlayShown.isValid()) return;
+  // Pixel coordinates for the raster position, then the scene's view back.
+  glViewport(0, 0, canvas.DeviceWidth, canvas.DeviceHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, canvas.DeviceWidth, 0, canvas.DeviceHeight, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glRasterPos2i(FOverlayShown.x(), FOverlayShown.y());
+  glDrawPixels(FOverlay.width(), FOverlay.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+               FOverlay.constBits());
+  ApplyView(canvas);
 }
 
 void TSceneView::DrawFull(const TRun& run) {

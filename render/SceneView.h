@@ -11,7 +11,9 @@
 //
 // User-interface thread only.
 
+#include <QImage>
 #include <QOpenGLWidget>
+#include <QRect>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +39,14 @@ class TSceneView : public QOpenGLWidget {
   // Show the current picture again with this trace flag, without advancing the cursor
   // (used after a trace toggle while no replay runs; system repaints do the same by themselves).
   void ShowCurrent(bool traceOn);
+  // A small opaque picture (a readout) shown at topLeft, in logical pixels from the widget's
+  // top-left corner, in the strip above the table. It is no part of the trace: where it
+  // stands nothing of the table is ever drawn, and it is erased and drawn again whenever it
+  // changes, so a frame pays nothing for it otherwise. It is left out while the strip is too
+  // low to hold it. A null image shows nothing. The image's device pixel ratio is honoured.
+  void SetOverlay(const QImage& image, QPoint topLeft);
+  // Whether the overlay was drawn by the last paint (false when it did not fit).
+  bool OverlayShown() const { return FOverlayShown.isValid(); }
 
   // --- For tests and benchmarks ---------------------------------------------------------------
   // Kept: the kept picture described above. Immediate: every paint clears and redraws the
@@ -84,6 +94,12 @@ class TSceneView : public QOpenGLWidget {
   void DrawFull(const TRun& run);
   void DrawPoints(std::int32_t first, std::int32_t last) const;
   void DrawImmediate(const TRun& run);
+  // Brings the kept picture up to run; returns whether it cleared the framebuffer.
+  bool UpdateKeptPicture(const TCanvas& canvas, const TRun& run);
+  // The overlay's place in framebuffer pixels (y from the bottom), or an empty rectangle
+  // when there is no overlay or it would reach the table.
+  QRect OverlayRect(const TCanvas& canvas) const;
+  void DrawOverlay(const TCanvas& canvas, bool eraseOld);
   void ReleaseGL();
 
   const std::vector<TVector2>* FPath = nullptr;
@@ -99,4 +115,9 @@ class TSceneView : public QOpenGLWidget {
   TCanvas FKeptCanvas;
   TRun FKeptRun;
   std::int64_t FFullRedraws = 0;
+
+  QImage FOverlay;  // RGBA, rows bottom-up as OpenGL reads them
+  QPoint FOverlayPos;
+  bool FOverlayDirty = false;
+  QRect FOverlayShown;  // where the framebuffer holds it now
 };

@@ -5,6 +5,8 @@
 // 1. BM_FrameLateTrace / BM_FrameLateTraceImmediate: successive frames from position 990 000
 //    at speed 100, window 784 x 564, each frame painted and read back from the framebuffer
 //    (so the GL work is really done) before the clock stops. Prints the ratio of the medians.
+//    BM_FrameLateTraceReadout is ours with the readout drawn over the strip above the table
+//    and renewed every eighth frame, as the main window does; its ratio to ours is its cost.
 // 2. The replay's pace: 100 ticks of a real 30 ms precise timer from position 990 000, wall
 //    time against the nominal 3.0 s, both ways.
 //
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -43,6 +46,7 @@ constexpr int TickMs = 30;
 
 std::vector<TVector2> GPath;
 std::map<TDrawMode, std::vector<double>> GFrameSeconds;
+std::vector<double> GReadoutFrameSeconds;
 
 // One scene window late in a run.
 struct TScene {
@@ -72,13 +76,33 @@ struct TScene {
   TSceneView view;
 };
 
-void RunLateFrames(benchmark::State& state, TDrawMode mode) {
+// A readout picture as the main window makes it: grey text on black, new every eighth frame.
+QImage ReadoutPicture(int frame) {
+  QImage image(QSize(460, 14), QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QPainter painter(&image);
+  painter.setPen(QColor(140, 140, 140));
+  painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("step %1 of 1000000   speed 100   seed 0x00002026").arg(frame));
+  return image;
+}
+
+constexpr int ReadoutEveryFrames = 8;
+
+void RunLateFrames(benchmark::State& state, TDrawMode mode, bool readout = false) {
   TScene scene(mode);
-  std::vector<double>& samples = GFrameSeconds[mode];
+  std::vector<double>& samples = readout ? GReadoutFrameSeconds : GFrameSeconds[mode];
   samples.clear();
+  // Made ahead, so that only what the scene does with them is measured.
+  std::vector<QImage> pictures;
+  for (int i = 0; readout && i < 16; ++i) pictures.push_back(ReadoutPicture(i));
+  int frame = 0;
   for (auto _ : state) {
     if (scene.cursor.Pos() + Speed > LateEnd) scene.StartOver();
     const auto start = Clock::now();
+    if (readout && frame++ % ReadoutEveryFrames == 0) {
+      scene.view.SetOverlay(pictures[static_cast<std::size_t>(frame) % pictures.size()], {8, 4});
+    }
     scene.view.Frame(true);
     scene.Present();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -94,8 +118,15 @@ void BM_FrameLateTrace(benchmark::State& state) {
 void BM_FrameLateTraceImmediate(benchmark::State& state) {
   RunLateFrames(state, TDrawMode::Immediate);
 }
+void BM_FrameLateTraceReadout(benchmark::State& state) {
+  RunLateFrames(state, TDrawMode::Kept, true);
+}
 
 BENCHMARK(BM_FrameLateTrace)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameLateTraceReadout)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameLateTraceImmediate)
     ->UseManualTime()
     ->Iterations(30)
@@ -138,6 +169,12 @@ void PrintFrameRatio() {
       "\nLate trace frame, median: kept picture %.3f ms, plain redraw %.3f ms, "
       "ratio %.4f, target <= 0.05: %s\n",
       a * 1e3, b * 1e3, a / b, a / b <= 0.05 ? "met" : "NOT met");
+  if (GReadoutFrameSeconds.empty()) return;
+  const double r = Median(GReadoutFrameSeconds);
+  std::printf(
+      "Late trace frame with the readout renewed every %d frames, median: %.3f ms, "
+      "ratio to without %.3f\n",
+      ReadoutEveryFrames, r * 1e3, r / a);
 }
 
 void PrintPace() {

@@ -155,16 +155,30 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   Key(Qt::Key_Plus);
   EXPECT_EQ(frm->ReadoutShown(), frm->ReadoutText()) << "commands show at once";
   EXPECT_TRUE(frm->ReadoutShown().contains("speed 200"));
-  EXPECT_TRUE(frm->lblReadout->isVisible());
-  EXPECT_LT(frm->lblReadout->geometry().bottom(), 50) << "above the table's top edge";
 
+  // Grey text in the strip above the table; the table itself holds only the trace, and the
+  // kept picture is the one a full redraw gives.
+  frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
+  const QImage full = frm->Scene->grabFramebuffer();
+  frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
   const QImage picture = frm->Scene->grabFramebuffer();
-  for (int y = 0; y < 40; ++y) {
+  EXPECT_TRUE(frm->Scene->OverlayShown());
+  EXPECT_EQ(picture, full);
+  int grey = 0;
+  for (int y = 0; y < picture.height(); ++y) {
     for (int x = 0; x < picture.width(); ++x) {
       const QRgb rgb = picture.pixel(x, y) & 0xFFFFFFu;
-      ASSERT_TRUE(rgb == 0u || rgb == 0xFFFFFFu) << x << "," << y << ": " << std::hex << rgb;
+      if (rgb == 0u || rgb == 0xFFFFFFu) continue;
+      ++grey;
+      ASSERT_LT(y, 20) << x << "," << y << ": only the readout's strip holds grey";
     }
   }
+  EXPECT_GT(grey, 100);
+
+  frm->resize(500, 160);  // too low for the strip: the readout steps aside
+  QApplication::processEvents();
+  frm->Scene->grabFramebuffer();
+  EXPECT_FALSE(frm->Scene->OverlayShown());
 }
 
 TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {

@@ -492,6 +492,51 @@ TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
 
 // --- Completion ------------------------------------------------------------------------------
 
+// A readout over the strip above the table: drawn where asked, erased and drawn again when
+// it changes, absent from the trace, left out when the strip is too low.
+TEST_F(SceneViewTest, OverlayStaysApartFromTheTrace) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(40'000);
+  const auto label = [](QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  };
+  const QPoint at(8, 4);
+  FView->SetOverlay(label({200, 14}, QColor(140, 140, 140)), at);
+  Tick(true, 3);
+  QImage picture = Grab();
+  EXPECT_TRUE(FView->OverlayShown());
+  EXPECT_EQ(picture.pixel(8, 4) & 0xFFFFFFu, 0x8C8C8Cu);
+  EXPECT_EQ(picture.pixel(207, 17) & 0xFFFFFFu, 0x8C8C8Cu);
+  EXPECT_TRUE(IsBlack(picture.pixel(208, 4)));
+  EXPECT_TRUE(IsBlack(picture.pixel(8, 18)));
+
+  // Smaller and another colour: nothing of the old one stays, and the trace goes on growing
+  // without a full redraw.
+  const std::int64_t fullBefore = FView->FullRedrawCount();
+  FView->SetOverlay(label({50, 10}, QColor(90, 90, 90)), at);
+  Tick(true, 2);
+  EXPECT_EQ(FView->FullRedrawCount(), fullBefore);
+  picture = Grab();
+  EXPECT_EQ(picture.pixel(57, 13) & 0xFFFFFFu, 0x5A5A5Au);
+  EXPECT_TRUE(IsBlack(picture.pixel(58, 4)));
+  EXPECT_TRUE(IsBlack(picture.pixel(8, 14)));
+
+  // Without it, the picture is the plain trace, pixel for pixel.
+  FView->SetOverlay(QImage(), at);
+  Tick(true);
+  ExpectMatchesReference(true, "overlay removed");
+
+  // A window too low for the strip leaves it out and the outline whole.
+  FView->SetOverlay(label({200, 14}, QColor(140, 140, 140)), at);
+  Resize(450, 150);
+  Tick(true);
+  EXPECT_FALSE(FView->OverlayShown());
+  ExpectMatchesReference(true, "low window");
+}
+
 // A fresh run reports completion on tick ceil(999 999 / speed) and not before; a further tick
 // reports it again and leaves the final picture as it was.
 TEST_F(SceneViewTest, CompletionOnTheLastTick) {
