@@ -1,8 +1,11 @@
 # Installs what building, running and testing Caromel need on Debian 12, when missing.
 # Sourced by scripts/run and scripts/test.
 
-caromel_packages=(g++ cmake make qt6-base-dev libgl-dev libglu1-mesa-dev libgtest-dev
-                  libbenchmark-dev xvfb xauth)
+# Installed without recommended packages, so everything the build finds is named here:
+# libqt6opengl6-dev is only recommended by qt6-base-dev.
+caromel_packages=(g++ cmake make qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
+                  libgtest-dev libbenchmark-dev xvfb xauth openbox desktop-file-utils
+                  appstream)
 
 caromel_missing_packages() {
   local p
