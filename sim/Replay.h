@@ -1,0 +1,88 @@
+#pragma once
+
+// One run of the program: the stored path, the velocity it ended with, the playback cursor,
+// the generator state the run was drawn from, and where the replay stands. Plain C++: the
+// window ticks it every 30 ms while it is running and hands the scene the points to show.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/TVector2.h"
+#include "sim/PathIntegrator.h"
+#include "sim/PlaybackCursor.h"
+
+enum class TReplayState {
+  NoRun,     // nothing computed yet: the empty table
+  Running,   // ticks reveal more of the path
+  Paused,    // ticks show the same points until resumed
+  Complete,  // the whole path has been revealed
+};
+
+// The path points a picture shows: First..Last inclusive, none when First > Last.
+struct TShownPoints {
+  std::int32_t First = 0;
+  std::int32_t Last = -1;
+  bool Empty() const { return First > Last; }
+  friend bool operator==(const TShownPoints&, const TShownPoints&) = default;
+};
+
+struct TTickResult {
+  TShownPoints Shown;
+  bool JustCompleted = false;  // this tick revealed the last point
+};
+
+class TReplay {
+ public:
+  // Makes room for a whole path, so that a new run cannot fail half way. Throws
+  // std::bad_alloc when the memory is not there; nothing has changed then.
+  void ReservePath();
+
+  // A new run from any state: start and velocity drawn from random (four draws), the path
+  // integrated, the cursor back at the start point, the state Running. seed is the generator
+  // state random draws from, kept for the readout. Throws std::bad_alloc, with nothing
+  // changed, when the path cannot get its memory.
+  void NewRun(std::uint32_t seed, const TRandomSource& random);
+
+  // One animation tick: a running replay moves on by the speed and completes when it reaches
+  // the last point; in every other state the points shown stay as they are.
+  TTickResult Tick(bool traceOn);
+  // What a picture shows now: with the trace every point up to the newest, else the newest.
+  TShownPoints Shown(bool traceOn) const;
+
+  // Pauses a running replay or resumes a paused one; does nothing in the other states.
+  void TogglePause();
+
+  // Points revealed per tick, clamped to 0..MaxSpeed; applies from the next tick.
+  void SetSpeed(std::int32_t value) { FCursor.SetSpeed(value); }
+  // Doubles the speed (0 becomes 1) or halves it, within 0..MaxSpeed.
+  void DoubleSpeed();
+  void HalveSpeed();
+  std::uint32_t Speed() const { return FCursor.Speed(); }
+
+  TReplayState State() const { return FState; }
+  // Whether ticks move the replay on: the animation timer runs exactly then.
+  bool Ticking() const { return FState == TReplayState::Running; }
+
+  // The readout's numbers. Points shown so far counts the start point: 1 right after a new
+  // run, PathLength at the end, 0 before the first run.
+  std::int64_t PointsShown() const;
+  std::uint32_t Seed() const { return FSeed; }
+  // "step N of 1000000 (P%)   speed S   seed 0xXXXXXXXX", "   paused" while paused; before
+  // the first run only "speed S". The percentage is cut, not rounded, to one decimal, so
+  // 100.0% means the whole path.
+  std::string ReadoutText() const;
+
+  const std::vector<TVector2>& Path() const { return FPath; }
+  TVector2 Velocity() const { return FVelocity; }
+  const TPlaybackCursor& Cursor() const { return FCursor; }
+
+ private:
+  std::int32_t LastIndex() const { return static_cast<std::int32_t>(FPath.size()) - 1; }
+
+  std::vector<TVector2> FPath;
+  TVector2 FVelocity;
+  TPlaybackCursor FCursor;
+  std::uint32_t FSeed = 0;
+  TReplayState FState = TReplayState::NoRun;
+};
