@@ -168,7 +168,7 @@ TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
        "step 99901 of 1000000 (9.9%)   speed 99400   seed 0x00000abc"},
       {"one point short of the end",
        [](TReplay& r) {
-         r.SetSpeed(900'097);
+         r.SetSpeed(900'098);
          r.Tick(true);
        },
        "step 999999 of 1000000 (99.9%)   speed 900098   seed 0x00000abc"},
