@@ -2,20 +2,17 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QImageWriter>
-#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <new>
 
 #include "common/TessaryCommon.h"
@@ -35,11 +32,12 @@ constexpr int KLabelTop = 16;
 constexpr int KLabelRightMargin = TmainFrm::KClientWidth - 520 - 251;
 constexpr int KWindowFontPixels = 11;
 constexpr int KLabelFontPixels = 27;
-constexpr int KMaxSpeedText = 255;
 constexpr int KReadoutFontPixels = 11;
 constexpr int KReadoutEveryFrames = 8;  // about four times a second at 30 ms a frame
 const QPoint KReadoutPos(8, 4);
 const QColor KReadoutColor(140, 140, 140);
+// The name the application's error report gives a command that failed.
+const char* const KCommandName = "commandName";
 
 TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int indent) {
   auto* button = new TGlimmButton2(parent);
@@ -48,7 +46,15 @@ TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int
   button->SetCaption(caption);
   button->SetIndentSize(indent);
   button->setCursor(Qt::PointingHandCursor);
+  button->setProperty(KCommandName, caption);
   return button;
+}
+
+void MakeBlack(QWidget* widget) {
+  widget->setAutoFillBackground(true);
+  QPalette pal = widget->palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  widget->setPalette(pal);
 }
 
 }  // namespace
@@ -63,14 +69,12 @@ QString UiFontFamily() {
   return family;
 }
 
-TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
-  Beep = [] { QApplication::beep(); };
+TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
+    : QWidget(parent), FServices(std::move(services)) {
+  if (!FServices) FServices = std::make_unique<TDesktopServices>();
   setWindowTitle(QStringLiteral("Caromel"));
   setWindowIcon(QIcon(QStringLiteral(":/caromel/caromel.png")));
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::black);
-  setPalette(pal);
+  MakeBlack(this);
   QFont windowFont(UiFontFamily());
   windowFont.setPixelSize(KWindowFontPixels);
   setFont(windowFont);
@@ -86,20 +90,17 @@ TmainFrm::TmainFrm(QWidget* parent) : QWidget(parent) {
 TmainFrm::~TmainFrm() = default;
 
 void TmainFrm::CreateComponents() {
-  Scene = new TSceneView(this);
-  Scene->setFocusPolicy(Qt::NoFocus);
+  CreateScene();
 
   GLTimer = new QTimer(this);
   GLTimer->setInterval(KFrameInterval);
   GLTimer->setTimerType(Qt::PreciseTimer);
+  GLTimer->setProperty(KCommandName, tr("Replay"));
   connect(GLTimer, &QTimer::timeout, this, [this] { GLTimerTimer(GLTimer); });
 
   CmdPanel = new QWidget(this);
   CmdPanel->setObjectName(QStringLiteral("CmdPanel"));
-  CmdPanel->setAutoFillBackground(true);
-  QPalette panelPalette = CmdPanel->palette();
-  panelPalette.setColor(QPalette::Window, Qt::black);
-  CmdPanel->setPalette(panelPalette);
+  MakeBlack(CmdPanel);
 
   lblSimComplete = new QLabel(QStringLiteral("Simulation complete."), CmdPanel);
   QFont labelFont(UiFontFamily());
@@ -123,156 +124,176 @@ void TmainFrm::CreateComponents() {
   btnShowTrace->setToolTip(tr("Show Trace (Ctrl+T)"));
   btnSetSpeed->setToolTip(tr("Set Speed... (Ctrl+D); + and - double and halve it"));
 
-  // The readout is drawn by the scene in the strip above the table, apart from the trace.
-  FReadoutFont = QFont(UiFontFamily());
-  FReadoutFont.setPixelSize(KReadoutFontPixels);
-  const QFontMetrics readoutMetrics(FReadoutFont);
-  // One fixed size, wide enough for the longest text.
-  FReadoutSize = QSize(readoutMetrics.horizontalAdvance(QStringLiteral(
-                           "step 1000000 of 1000000 (100.0%)   speed 1000000   seed 0xffffffff   "
-                           "paused")) +
-                           8,
-                       readoutMetrics.height());
+  // The readout: grey text at the top left, one fixed height so that a new text repaints
+  // only itself.
+  lblReadout = new QLabel(this);
+  QFont readoutFont(UiFontFamily());
+  readoutFont.setPixelSize(KReadoutFontPixels);
+  lblReadout->setFont(readoutFont);
+  QPalette readoutPalette = lblReadout->palette();
+  readoutPalette.setColor(QPalette::WindowText, KReadoutColor);
+  readoutPalette.setColor(QPalette::Window, Qt::black);
+  lblReadout->setPalette(readoutPalette);
+  lblReadout->setAutoFillBackground(true);
+  lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lblReadout->setTextFormat(Qt::PlainText);
 
   btnRun->SetOnClick([this](QObject* sender) { btnRunClick(sender); });
   btnShowTrace->SetOnClick([this](QObject* sender) { btnShowTraceClick(sender); });
   btnSetSpeed->SetOnClick([this](QObject* sender) { btnSetSpeedClick(sender); });
-  connect(Scene, &TSceneView::Completed, this, &TmainFrm::ReplayCompleted);
   CreateShortcuts();
 }
 
+void TmainFrm::CreateScene() {
+  Scene = new TSceneView;
+  // Clicks, hover and keys belong to the widgets: the scene only shows.
+  Scene->setFlag(Qt::WindowTransparentForInput);
+  Scene->setFlag(Qt::WindowDoesNotAcceptFocus);
+  SceneBox = QWidget::createWindowContainer(Scene, this);
+  SceneBox->setFocusPolicy(Qt::NoFocus);
+  SceneBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 void TmainFrm::CreateShortcuts() {
-  const auto bind = [this](QKeySequence keys, auto action) {
+  const auto bind = [this](QKeySequence keys, const QString& name, auto action) {
     auto* shortcut = new QShortcut(keys, this);
+    shortcut->setProperty(KCommandName, name);
     connect(shortcut, &QShortcut::activated, this, action);
   };
-  bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { btnRunClick(btnRun); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { btnShowTraceClick(btnShowTrace); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_D), [this] { btnSetSpeedClick(btnSetSpeed); });
-  bind(QKeySequence(Qt::Key_P), [this] { TogglePause(); });
-  bind(QKeySequence(Qt::Key_Plus), [this] { DoubleSpeed(); });
-  bind(QKeySequence(Qt::Key_Equal), [this] { DoubleSpeed(); });  // + without Shift
-  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), [this] { DoubleSpeed(); });
-  bind(QKeySequence(Qt::Key_Minus), [this] { HalveSpeed(); });
-  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), [this] { HalveSpeed(); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveScenePicture(); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_E), [this] { ExportPathCsv(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_N), tr("New Simulation"), [this] { btnRunClick(btnRun); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_T), tr("Show Trace"),
+       [this] { btnShowTraceClick(btnShowTrace); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_D), tr("Set Speed..."),
+       [this] { btnSetSpeedClick(btnSetSpeed); });
+  bind(QKeySequence(Qt::Key_P), tr("Pause"), [this] { TogglePause(); });
+  bind(QKeySequence(Qt::Key_Plus), tr("Faster"), [this] { DoubleSpeed(); });
+  bind(QKeySequence(Qt::Key_Equal), tr("Faster"), [this] { DoubleSpeed(); });  // + without Shift
+  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), tr("Faster"), [this] { DoubleSpeed(); });
+  bind(QKeySequence(Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
+  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_S), tr("Save Picture"), [this] { SaveScenePicture(); });
+  bind(QKeySequence(Qt::CTRL | Qt::Key_E), tr("Export Path"), [this] { ExportPathCsv(); });
 }
 
 void TmainFrm::LayOut() {
-  Scene->setGeometry(rect());
+  // The readout holds the strip above the scene; the scene fills what lies between it and
+  // the panel. Where the table is tall enough to reach the strip or the panel, those cover it.
+  const QFontMetrics metrics(lblReadout->font());
+  const int readoutWidth =
+      std::max(0, std::min(metrics.horizontalAdvance(QStringLiteral(
+                               "step 1000000 of 1000000 (100.0%)   speed 1000000   seed "
+                               "0xffffffff   paused")) +
+                               8,
+                           width() - 2 * KReadoutPos.x()));
+  lblReadout->setGeometry(QRect(KReadoutPos, QSize(readoutWidth, metrics.height())));
+  const int sceneTop = lblReadout->geometry().bottom() + 1;
+  SceneBox->setGeometry(0, sceneTop, width(), std::max(0, height() - KPanelHeight - sceneTop));
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
   lblSimComplete->move(width() - KLabelRightMargin - lblSimComplete->width(), KLabelTop);
-  CmdPanel->raise();
+}
+
+QSize TmainFrm::OuterSize() const {
+  return frameGeometry().size();
 }
 
 void TmainFrm::FormCreate() {
-  Scene->SetPath(&FPath);
-  Scene->SetCursor(&FCursor);
-  FCursor.Reset();
-  FCursor.SetSpeed(static_cast<std::int32_t>(DefaultSpeed));
+  FReplay.SetSpeed(static_cast<std::int32_t>(DefaultSpeed));
+  Scene->SetPath(nullptr, 0);
   FCreated = true;
   UpdateReadout();
 }
 
 void TmainFrm::FormResize(QObject* sender) {
-  const QRect outer = frameGeometry();
-  Scene->SetView(outer.width(), outer.height());
+  const QSize outer = OuterSize();
+  Scene->SetView(outer.width(), outer.height(), KPanelHeight);
   if (GLTimer->isActive()) return;
-  if (FPaused) {
-    Scene->ShowCurrent(btnShowTrace->Down());  // a pause holds the replay where it is
-    return;
-  }
-  GLTimerTimer(sender);
+  GLTimerTimer(sender);  // the replay stands still: this shows the current picture again
 }
 
 void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
-  Scene->Frame(btnShowTrace->Down());
+  const TTickResult tick = FReplay.Tick(btnShowTrace->Down());
+  Scene->SetShown(tick.Shown.First, tick.Shown.Last);
+  if (tick.JustCompleted) ReplayCompleted();
   // Nobody reads a number that changes 33 times a second; a few updates a second keep the
   // readout's repaint out of the frame time. The final step always shows.
   if (++FFramesSinceReadout >= KReadoutEveryFrames || !GLTimer->isActive()) UpdateReadout();
 }
 
 void TmainFrm::ReplayCompleted() {
-  // Only a replay of a real path has anything to complete; the empty table says nothing.
-  if (!FPath.empty()) lblSimComplete->show();
-  GLTimer->stop();
+  lblSimComplete->show();
+  SyncTimer();
+}
+
+void TmainFrm::ShowCurrent() {
+  const TShownPoints shown = FReplay.Shown(btnShowTrace->Down());
+  Scene->SetShown(shown.First, shown.Last);
+}
+
+void TmainFrm::SyncTimer() {
+  if (!FReplay.Ticking()) {
+    GLTimer->stop();
+  } else if (!GLTimer->isActive()) {
+    GLTimer->start();
+  }
 }
 
 void TmainFrm::btnRunClick(QObject* /*sender*/) {
   try {
-    ReservePath();
+    FServices->ReservePath(FReplay);
   } catch (const std::bad_alloc&) {
-    ReportError(
-        tr("There is not enough memory for a new simulation.\n"
-           "The current one is kept."));
+    FServices->ReportError(this, tr("There is not enough memory for a new simulation.\n"
+                                    "The current one is kept."));
     return;
   }
   lblSimComplete->hide();
   GLTimer->stop();
-  FPaused = false;
-  FCursor.Reset();
   IntegratePath();
   UpdateReadout();
 }
 
 void TmainFrm::IntegratePath() {
-  FRunSeed = UniformRandomState();
-  FHasRun = true;
-  ::IntegratePath(FPath, FVelocity, [] { return UniformRandom(); });
-  Scene->SetPath(&FPath);
-  GLTimer->start();
+  const std::uint32_t seed = UniformRandomState();
+  FReplay.NewRun(seed, [] { return UniformRandom(); });
+  Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
+  ShowCurrent();
+  SyncTimer();
 }
 
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {
   btnShowTrace->SetDown(!btnShowTrace->Down());
-  // While a replay runs the next frame picks the change up; otherwise show it now.
-  if (!GLTimer->isActive()) Scene->ShowCurrent(btnShowTrace->Down());
+  ShowCurrent();  // a running replay would pick it up with the next frame; show it now anyway
 }
 
 void TmainFrm::btnSetSpeedClick(QObject* /*sender*/) {
-  QString text = QString::number(FCursor.Speed());
-  QuerySpeed(text);  // after Cancel, text still holds the current speed
+  QString text = QString::number(FReplay.Speed());
+  FServices->QuerySpeed(this, text);  // after Cancel, text still holds the current speed
   std::int32_t value = 0;
   if (TryTextToInt32(text.toStdString(), value)) {
-    FCursor.SetSpeed(value);
+    FReplay.SetSpeed(value);
     UpdateReadout();
   } else {
-    Beep();
+    FServices->Beep();
   }
 }
 
 void TmainFrm::TogglePause() {
-  if (FPaused) {
-    FPaused = false;
-    GLTimer->start();
-  } else if (GLTimer->isActive()) {
-    GLTimer->stop();
-    FPaused = true;
-  }
+  FReplay.TogglePause();
+  SyncTimer();
   UpdateReadout();
 }
 
 void TmainFrm::DoubleSpeed() {
-  const auto speed = static_cast<std::int32_t>(FCursor.Speed());
-  FCursor.SetSpeed(speed == 0 ? 1 : (speed >= MaxSpeed / 2 ? MaxSpeed : speed * 2));
+  FReplay.DoubleSpeed();
   UpdateReadout();
 }
 
 void TmainFrm::HalveSpeed() {
-  FCursor.SetSpeed(static_cast<std::int32_t>(FCursor.Speed() / 2));
+  FReplay.HalveSpeed();
   UpdateReadout();
 }
 
 QString TmainFrm::ReadoutText() const {
-  const QString speed = tr("speed %1").arg(FCursor.Speed());
-  if (!FHasRun) return speed;
-  const std::int64_t step = std::max<std::int64_t>(FCursor.Pos(), 0);
-  const double percent = 100.0 * static_cast<double>(step) / (PathLength - 1);
-  QStringList parts{tr("step %1 of %2 (%3%)").arg(step).arg(PathLength).arg(percent, 0, 'f', 1),
-                    speed, tr("seed 0x%1").arg(FRunSeed, 8, 16, QLatin1Char('0'))};
-  if (FPaused) parts << tr("paused");
-  return parts.join(QStringLiteral("   "));
+  return QString::fromStdString(FReplay.ReadoutText());
 }
 
 void TmainFrm::UpdateReadout() {
@@ -280,40 +301,49 @@ void TmainFrm::UpdateReadout() {
   const QString text = ReadoutText();
   if (FReadoutShown == text) return;
   FReadoutShown = text;
-  const qreal dpr = devicePixelRatioF();
-  QImage picture(FReadoutSize * dpr, QImage::Format_RGB32);
-  picture.setDevicePixelRatio(dpr);
-  picture.fill(Qt::black);
-  QPainter painter(&picture);
-  painter.setFont(FReadoutFont);
-  painter.setPen(KReadoutColor);
-  painter.drawText(QRect(QPoint(0, 0), FReadoutSize), Qt::AlignLeft | Qt::AlignVCenter, text);
-  painter.end();
-  Scene->SetOverlay(picture, KReadoutPos);
+  lblReadout->setText(
+      lblReadout->fontMetrics().elidedText(text, Qt::ElideRight, lblReadout->width()));
 }
 
 void TmainFrm::SaveScenePicture() {
-  const QString fileName =
-      AskSaveFileName(tr("Save Picture"), QStringLiteral("caromel.png"), tr("PNG images (*.png)"));
+  const QString fileName = FServices->AskSaveFileName(
+      this, tr("Save Picture"), QStringLiteral("caromel.png"), tr("PNG images (*.png)"));
   if (fileName.isEmpty()) return;
   const QString problem = WriteScenePicture(fileName);
-  if (!problem.isEmpty()) ReportError(tr("The picture was not saved.\n%1").arg(problem));
+  if (!problem.isEmpty())
+    FServices->ReportError(this, tr("The picture was not saved.\n%1").arg(problem));
 }
 
 void TmainFrm::ExportPathCsv() {
-  if (FPath.empty()) {
-    ReportError(tr("There is no path to export yet: run \"New Simulation\" first."));
+  if (FReplay.Path().empty()) {
+    FServices->ReportError(this,
+                           tr("There is no path to export yet: run \"New Simulation\" first."));
     return;
   }
-  const QString fileName = AskSaveFileName(tr("Export Path"), QStringLiteral("caromel-path.csv"),
-                                           tr("CSV files (*.csv)"));
+  const QString fileName = FServices->AskSaveFileName(
+      this, tr("Export Path"), QStringLiteral("caromel-path.csv"), tr("CSV files (*.csv)"));
   if (fileName.isEmpty()) return;
   const QString problem = WritePathCsv(fileName);
-  if (!problem.isEmpty()) ReportError(tr("The path was not exported.\n%1").arg(problem));
+  if (!problem.isEmpty())
+    FServices->ReportError(this, tr("The path was not exported.\n%1").arg(problem));
+}
+
+QImage TmainFrm::ScenePicture() {
+  const qreal dpr = devicePixelRatioF();
+  const QSize size(width(), std::max(1, height() - KPanelHeight));
+  QImage picture(size * dpr, QImage::Format_RGB32);
+  picture.setDevicePixelRatio(dpr);
+  picture.fill(Qt::black);
+  QPainter painter(&picture);
+  Scene->RenderNow();
+  painter.drawImage(SceneBox->pos(), Scene->grabFramebuffer());
+  lblReadout->render(&painter, lblReadout->pos(), QRegion(), QWidget::DrawChildren);
+  painter.end();
+  return picture;
 }
 
 QString TmainFrm::WriteScenePicture(const QString& fileName) {
-  const QImage picture = Scene->grabFramebuffer();
+  const QImage picture = ScenePicture();
   return SaveWith(fileName, [&](QIODevice& device) {
     QImageWriter writer(&device, "png");
     return writer.write(picture);
@@ -322,7 +352,7 @@ QString TmainFrm::WriteScenePicture(const QString& fileName) {
 
 QString TmainFrm::WritePathCsv(const QString& fileName) {
   std::string text;
-  FormatPathCsv(FPath, text);
+  FormatPathCsv(FReplay.Path(), text);
   return SaveWith(fileName, [&](QIODevice& device) {
     return device.write(text.data(), static_cast<qint64>(text.size())) ==
            static_cast<qint64>(text.size());
@@ -346,35 +376,6 @@ QString TmainFrm::SaveWith(const QString& fileName, const std::function<bool(QIO
     return tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
   }
   return {};
-}
-
-QString TmainFrm::AskSaveFileName(const QString& caption, const QString& suggested,
-                                  const QString& filter) {
-  return QFileDialog::getSaveFileName(this, caption, QDir::home().filePath(suggested), filter);
-}
-
-bool TmainFrm::QuerySpeed(QString& text) {
-  QInputDialog dialog(this);
-  dialog.setWindowTitle(QStringLiteral("Ball Speed"));
-  dialog.setLabelText(
-      QStringLiteral("Please enter ball speed as an integer between 0 and 1000000:"));
-  dialog.setInputMode(QInputDialog::TextInput);
-  dialog.setTextValue(text);
-  if (auto* edit = dialog.findChild<QLineEdit*>()) {
-    edit->setMaxLength(KMaxSpeedText);
-    edit->selectAll();
-  }
-  if (dialog.exec() != QDialog::Accepted) return false;
-  text = dialog.textValue();
-  return true;
-}
-
-void TmainFrm::ReservePath() {
-  FPath.reserve(PathLength);
-}
-
-void TmainFrm::ReportError(const QString& text) {
-  QMessageBox::critical(this, QStringLiteral("Caromel"), text);
 }
 
 void TmainFrm::resizeEvent(QResizeEvent* event) {

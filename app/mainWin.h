@@ -1,20 +1,23 @@
 #pragma once
 
-// The main window: a black drawing area for the table with a command panel along the bottom
-// holding "New Simulation", "Show Trace" and "Set Speed..." and the completion label. It owns
-// the simulation state (path, velocity, playback cursor), drives animation frames from its
-// 30 ms timer and handles the three commands. User-interface thread only.
+// The main window: the table's scene with a command panel along the bottom holding "New
+// Simulation", "Show Trace" and "Set Speed..." and the completion label, and a readout at the
+// top left. It owns the replay (path, velocity, cursor, run seed, state), ticks it from its
+// 30 ms timer while it runs and hands the scene what to draw. User-interface thread only.
 
 #include <QFont>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "app/WindowServices.h"
 #include "common/TVector2.h"
-#include "sim/PlaybackCursor.h"
+#include "sim/Replay.h"
 
 class QIODevice;
 class QLabel;
@@ -34,7 +37,8 @@ class TmainFrm : public QWidget {
   static constexpr int KPanelHeight = 68;
   static constexpr int KFrameInterval = 30;  // ms
 
-  explicit TmainFrm(QWidget* parent = nullptr);
+  // services: the dialogs, messages, beep and allocation; the desktop's own when null.
+  explicit TmainFrm(std::unique_ptr<TWindowServices> services = nullptr, QWidget* parent = nullptr);
   ~TmainFrm() override;
 
   // Event handlers; the sender is passed along and not used.
@@ -44,7 +48,7 @@ class TmainFrm : public QWidget {
   void btnRunClick(QObject* sender);
   void btnShowTraceClick(QObject* sender);
   void btnSetSpeedClick(QObject* sender);
-  // Fills the path from the program's random generator and starts the replay timer.
+  // Starts a new run from the program's random generator and the replay timer with it.
   void IntegratePath();
 
   // Keyboard commands beyond the buttons.
@@ -61,24 +65,21 @@ class TmainFrm : public QWidget {
   // when complete. Return an empty string, or the reason for failing.
   QString WriteScenePicture(const QString& fileName);
   QString WritePathCsv(const QString& fileName);
+  // What the screen shows above the panel: the scene with the readout, opaque.
+  QImage ScenePicture();
 
-  bool Paused() const { return FPaused; }
-  // The generator state the current run drew its start and velocity from; running with
-  // --seed set to it repeats the run.
-  std::uint32_t RunSeed() const { return FRunSeed; }
-  // The text of the live readout; the scene shows it within eight frames, and at once after
+  const TReplay& Replay() const { return FReplay; }
+  bool Paused() const { return FReplay.State() == TReplayState::Paused; }
+  std::uint32_t RunSeed() const { return FReplay.Seed(); }
+  const std::vector<TVector2>& Path() const { return FReplay.Path(); }
+  const TPlaybackCursor& Cursor() const { return FReplay.Cursor(); }
+  // The text of the live readout; the label shows it within eight frames, and at once after
   // a command or at the end of a replay.
   QString ReadoutText() const;
   // The text the readout shows now.
   QString ReadoutShown() const { return FReadoutShown; }
-
-  const std::vector<TVector2>& Path() const { return FPath; }
-  const TPlaybackCursor& Cursor() const { return FCursor; }
-  TVector2 Velocity() const { return FVelocity; }
-
-  // The system beep that answers a speed entry that is not an integer. Replaceable, so that
-  // tests can hear it.
-  std::function<void()> Beep;
+  // The outer size the view is mapped from: the client size plus the window manager's frame.
+  QSize OuterSize() const;
 
   // Components, owned by the window through Qt's parent-child ownership.
   QTimer* GLTimer = nullptr;
@@ -87,43 +88,32 @@ class TmainFrm : public QWidget {
   TGlimmButton2* btnSetSpeed = nullptr;
   TGlimmButton2* btnRun = nullptr;
   QLabel* lblSimComplete = nullptr;
-  TSceneView* Scene = nullptr;
+  QLabel* lblReadout = nullptr;
+  TSceneView* Scene = nullptr;  // a native OpenGL window, owned by SceneBox
+  QWidget* SceneBox = nullptr;  // the scene's place among the widgets
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
-  // Makes sure the path has room for a whole run before anything else changes. Throws
-  // std::bad_alloc when the memory is not there.
-  virtual void ReservePath();
-  // Shows a modal error message.
-  virtual void ReportError(const QString& text);
-  // Runs the modal speed dialog on text; returns whether OK was chosen, and only then puts
-  // the edited text back.
-  virtual bool QuerySpeed(QString& text);
-  // Asks where to save; an empty result means the user cancelled.
-  virtual QString AskSaveFileName(const QString& caption, const QString& suggested,
-                                  const QString& filter);
-
  private:
   void CreateComponents();
+  void CreateScene();
+  void CreateShortcuts();
   void LayOut();
   void ReplayCompleted();
-  void CreateShortcuts();
+  // Shows the replay's current points with the trace switch as it stands.
+  void ShowCurrent();
+  // The timer runs exactly while the replay moves on.
+  void SyncTimer();
   void UpdateReadout();
   QString SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& write);
 
-  TVector2 FVelocity;
-  TPlaybackCursor FCursor;  // FPos and FSpeed
-  std::vector<TVector2> FPath;
+  std::unique_ptr<TWindowServices> FServices;
+  TReplay FReplay;
   bool FCreated = false;
-  bool FPaused = false;
-  bool FHasRun = false;
   int FFramesSinceReadout = 0;
   QString FReadoutShown;
-  QFont FReadoutFont;
-  QSize FReadoutSize;
-  std::uint32_t FRunSeed = 0;
 };
 
 // The family the window's texts use: "Segoe UI" where installed, else the desktop's

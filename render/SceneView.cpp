@@ -1,5 +1,7 @@
 #include "render/SceneView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QOpenGLContext>
 #include <algorithm>
 #include <cmath>
@@ -13,9 +15,10 @@ namespace {
 constexpr double ViewHalfExtent = 10.0;
 constexpr int ViewportBottomMargin = 20;
 constexpr int OutlineHalfSize = 8;  // the table's walls, in world units
-constexpr GLfloat PointSize = 2.0f;
+constexpr float PointSize = 2.0f;   // logical pixels
+constexpr float LineWidth = 1.0f;
 
-// The table's walls, 1 pixel wide. Four vertices: the plain calls cost nothing here.
+// The table's walls. Four vertices: the plain calls cost nothing here.
 void DrawOutline() {
   glBegin(GL_LINE_LOOP);
   glVertex2i(-OutlineHalfSize, -OutlineHalfSize);
@@ -31,10 +34,8 @@ int ToDevice(int logical, qreal ratio) {
 
 }  // namespace
 
-TSceneView::TSceneView(QWidget* parent) : QOpenGLWidget(parent) {
+TSceneView::TSceneView(QWindow* parent) : QOpenGLWindow(QOpenGLWindow::PartialUpdateBlit, parent) {
   SetupGLContext(*this);
-  // The framebuffer must survive between paints: it is the kept picture.
-  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
 }
 
 TSceneView::~TSceneView() {
@@ -42,43 +43,34 @@ TSceneView::~TSceneView() {
   if (QOpenGLContext* ctx = context()) disconnect(ctx, nullptr, this, nullptr);
 }
 
-void TSceneView::SetPath(const std::vector<TVector2>* path) {
-  // No early return on an equal pointer: the storage is refilled by every run.
-  FPath = path;
+void TSceneView::SetPath(const TVector2* points, std::int32_t count) {
+  // No early return on equal arguments: the storage is refilled by every run.
+  FPoints = points;
+  FCount = points == nullptr ? 0 : std::max(count, 0);
   ++FPathGeneration;
   update();
 }
 
-void TSceneView::SetCursor(TPlaybackCursor* cursor) {
-  if (cursor == FCursor) return;
-  FCursor = cursor;
+void TSceneView::SetShown(std::int32_t first, std::int32_t last) {
+  if (first == FFirst && last == FLast) return;
+  FFirst = first;
+  FLast = last;
   update();
 }
 
-void TSceneView::SetView(int W, int H) {
-  if (W == FViewW && H == FViewH) return;
+void TSceneView::SetView(int W, int H, int bottomOffset) {
+  if (W == FViewW && H == FViewH && bottomOffset == FBottomOffset) return;
   FViewW = W;
   FViewH = H;
+  FBottomOffset = bottomOffset;
   update();
 }
 
-void TSceneView::Frame(bool traceOn) {
-  FTraceOn = traceOn;
-  if (FCursor != nullptr && FCursor->Advance(LastIndex(), traceOn).Completed) emit Completed();
+void TSceneView::RenderNow() {
+  if (!isExposed()) return;
   update();
-}
-
-void TSceneView::ShowCurrent(bool traceOn) {
-  FTraceOn = traceOn;
-  update();
-}
-
-void TSceneView::SetOverlay(const QImage& image, QPoint topLeft) {
-  FOverlay = image.isNull() ? QImage()
-                            : image.convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
-  FOverlayPos = topLeft;
-  FOverlayDirty = true;
-  update();
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(this, &request);
 }
 
 void TSceneView::SetDrawMode(TDrawMode mode) {
@@ -97,17 +89,11 @@ void TSceneView::initializeGL() {
   }
   connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TSceneView::ReleaseGL,
           Qt::UniqueConnection);
-  glPointSize(PointSize);
 }
 
 void TSceneView::resizeGL(int, int) {
-  // The widget has just made a new framebuffer of the new size: nothing is kept.
+  // The window has just made a new framebuffer of the new size: nothing is kept.
   FKeptValid = false;
-}
-
-void TSceneView::paintEvent(QPaintEvent* event) {
-  QOpenGLWidget::paintEvent(event);
-  if (!FGLReady) ReportGLContextFailure();
 }
 
 void TSceneView::ReleaseGL() {
@@ -117,26 +103,16 @@ void TSceneView::ReleaseGL() {
   FGLReady = false;
 }
 
-std::int32_t TSceneView::LastIndex() const {
-  return FPath == nullptr ? -1 : static_cast<std::int32_t>(FPath->size()) - 1;
-}
-
 TSceneView::TRun TSceneView::WantedRun() const {
   TRun run;
-  run.Trace = FTraceOn;
-  if (FCursor == nullptr) return run;
-  const TAdvanceResult current = FCursor->Current(FTraceOn);
-  run.First = std::max(current.First, 0);
-  run.Last = std::min(current.Last, LastIndex());
-  if (run.First > run.Last) {
-    run.First = 0;
-    run.Last = -1;
-  }
+  run.First = std::max(FFirst, 0);
+  run.Last = std::min(FLast, FCount - 1);
+  if (run.First > run.Last) return {};
   return run;
 }
 
 TSceneView::TCanvas TSceneView::CurrentCanvas() const {
-  const qreal ratio = devicePixelRatioF();
+  const qreal ratio = devicePixelRatio();
   const int outerW = FViewW >= 0 ? FViewW : width();
   const int outerH = FViewH >= 0 ? FViewH : height();
   TCanvas canvas;
@@ -144,19 +120,23 @@ TSceneView::TCanvas TSceneView::CurrentCanvas() const {
   canvas.DeviceWidth = ToDevice(width(), ratio);
   canvas.DeviceHeight = ToDevice(height(), ratio);
   canvas.ViewX = 0;
-  canvas.ViewY = ToDevice(ViewportBottomMargin, ratio);
+  canvas.ViewY = ToDevice(ViewportBottomMargin, ratio) - ToDevice(FBottomOffset, ratio);
   canvas.ViewWidth = std::max(0, ToDevice(outerW, ratio));
-  canvas.ViewHeight = std::max(0, ToDevice(outerH, ratio) - canvas.ViewY);
+  canvas.ViewHeight = std::max(0, ToDevice(outerH, ratio) - ToDevice(ViewportBottomMargin, ratio));
+  canvas.PointSize = PointSize * static_cast<float>(ratio);
+  canvas.LineWidth = LineWidth * static_cast<float>(ratio);
   canvas.PathGeneration = FPathGeneration;
   return canvas;
 }
 
-void TSceneView::ApplyView(const TCanvas& canvas) const {
+void TSceneView::ApplyCanvas(const TCanvas& canvas) {
   glViewport(canvas.ViewX, canvas.ViewY, canvas.ViewWidth, canvas.ViewHeight);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(-ViewHalfExtent, ViewHalfExtent, -ViewHalfExtent, ViewHalfExtent, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
+  glPointSize(canvas.PointSize);
+  glLineWidth(canvas.LineWidth);
 }
 
 void TSceneView::paintGL() {
@@ -165,77 +145,32 @@ void TSceneView::paintGL() {
     glClear(GL_COLOR_BUFFER_BIT);
     return;
   }
-  // The widget has bound its framebuffer and set a viewport of its own: put ours back.
+  // Qt may have set a viewport of its own before painting: put ours back.
   const TCanvas canvas = CurrentCanvas();
-  ApplyView(canvas);
+  ApplyCanvas(canvas);
   const TRun run = WantedRun();
-  bool cleared = true;
   if (FDrawMode == TDrawMode::Immediate) {
     DrawImmediate(run);
   } else {
-    cleared = UpdateKeptPicture(canvas, run);
+    UpdateKeptPicture(canvas, run);
   }
-  if (cleared || FOverlayDirty) DrawOverlay(canvas, !cleared);
 }
 
-bool TSceneView::UpdateKeptPicture(const TCanvas& canvas, const TRun& run) {
+void TSceneView::UpdateKeptPicture(const TCanvas& canvas, const TRun& run) {
   if (FKeptValid && canvas == FKeptCanvas) {
     // A repaint the system asked for: the framebuffer already holds this picture.
-    if (run == FKeptRun) return false;
+    if (run == FKeptRun) return;
     // The trace grew: only the new points go on top; the outline is already there.
-    if (run.Trace && FKeptRun.Trace && run.Last > FKeptRun.Last) {
+    if (run.First == FKeptRun.First && run.Last > FKeptRun.Last) {
       DrawPoints(FKeptRun.Last + 1, run.Last);
       FKeptRun = run;
-      return false;
+      return;
     }
   }
   DrawFull(run);
   FKeptCanvas = canvas;
   FKeptRun = run;
   FKeptValid = true;
-  return true;
-}
-
-QRect TSceneView::OverlayRect(const TCanvas& canvas) const {
-  if (FOverlay.isNull()) return {};
-  const qreal ratio = devicePixelRatioF();
-  const int left = ToDevice(FOverlayPos.x(), ratio);
-  const int top = ToDevice(FOverlayPos.y(), ratio);
-  const QRect fromTop(left, top, FOverlay.width(), FOverlay.height());
-  // The table's top wall, in framebuffer rows from the top; points and outline reach at most
-  // a pixel above it.
-  const double wallFromBottom =
-      canvas.ViewY + canvas.ViewHeight * (OutlineHalfSize + ViewHalfExtent) / (2 * ViewHalfExtent);
-  const int wallFromTop = canvas.DeviceHeight - static_cast<int>(std::ceil(wallFromBottom));
-  if (fromTop.bottom() >= wallFromTop - 2 || fromTop.left() < 0 ||
-      fromTop.right() >= canvas.DeviceWidth) {
-    return {};
-  }
-  return {fromTop.left(), canvas.DeviceHeight - 1 - fromTop.bottom(), fromTop.width(),
-          fromTop.height()};
-}
-
-void TSceneView::DrawOverlay(const TCanvas& canvas, bool eraseOld) {
-  FOverlayDirty = false;
-  if (eraseOld && FOverlayShown.isValid()) {
-    // Only black was ever under it.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(FOverlayShown.x(), FOverlayShown.y(), FOverlayShown.width(), FOverlayShown.height());
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-  }
-  FOverlayShown = OverlayRect(canvas);
-  if (!FOverlayShown.isValid()) return;
-  // Pixel coordinates for the raster position, then the scene's view back.
-  glViewport(0, 0, canvas.DeviceWidth, canvas.DeviceHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, canvas.DeviceWidth, 0, canvas.DeviceHeight, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glRasterPos2i(FOverlayShown.x(), FOverlayShown.y());
-  glDrawPixels(FOverlay.width(), FOverlay.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-               FOverlay.constBits());
-  ApplyView(canvas);
 }
 
 void TSceneView::DrawFull(const TRun& run) {
@@ -250,7 +185,7 @@ void TSceneView::DrawPoints(std::int32_t first, std::int32_t last) const {
   // Straight from the path's memory: TVector2 is a tightly packed pair of doubles, and only
   // the range drawn is read.
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_DOUBLE, sizeof(TVector2), FPath->data());
+  glVertexPointer(2, GL_DOUBLE, sizeof(TVector2), FPoints);
   glDrawArrays(GL_POINTS, first, last - first + 1);
   glDisableClientState(GL_VERTEX_ARRAY);
 }
@@ -259,10 +194,7 @@ void TSceneView::DrawImmediate(const TRun& run) {
   glClear(GL_COLOR_BUFFER_BIT);
   DrawOutline();
   glBegin(GL_POINTS);
-  for (std::int32_t i = run.First; i <= run.Last; ++i) {
-    const TVector2& p = (*FPath)[static_cast<std::size_t>(i)];
-    glVertex2d(p.X, p.Y);
-  }
+  for (std::int32_t i = run.First; i <= run.Last; ++i) glVertex2d(FPoints[i].X, FPoints[i].Y);
   glEnd();
   FKeptValid = false;
   ++FFullRedraws;

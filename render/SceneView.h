@@ -1,52 +1,46 @@
 #pragma once
 
-// The scene: the table outline and the revealed part of the billiard path, drawn with OpenGL
-// into the widget that fills the main window's client area (the command panel lies over its
-// bottom). World [-10, 10] x [-10, 10] is stretched onto the viewport; nothing keeps it square.
+// The scene: the table outline and the part of the billiard path it is told to show, drawn
+// with OpenGL into a native window of its own. The main window embeds it above its command
+// panel, so that a repaint of a button never recomposes the scene and a frame never
+// recomposes the widgets.
 //
-// The trace only grows between resets and every mark is the same opaque white, so the widget
-// keeps the picture it has drawn and adds only the points revealed since; it starts again
-// from a cleared picture only when the kept one no longer holds (see paintGL). Either way the
-// pixels are those of a full redraw.
+// The view maps the world [-10, 10] x [-10, 10] onto a viewport given by the main window's
+// outer size: glViewport(0, 20, W, H - 20) in the main window's client coordinates, counted
+// up from the client's bottom edge. The scene window may start above that edge (the panel
+// lies between); its viewport is shifted so that the table lands on the same pixels.
 //
-// User-interface thread only.
+// The trace only grows between resets and every mark is the same opaque white, so the scene
+// keeps the picture it has drawn (the window's own framebuffer object) and adds only the
+// points shown since; it starts again from a cleared picture only when the kept one no
+// longer holds. Either way the pixels are those of a full redraw.
+//
+// Sizes are logical pixels; on a dense screen points are 2 and the outline 1 logical pixel
+// wide. A pure view: it never changes what it is given. User-interface thread only.
 
 #include <QImage>
-#include <QOpenGLWidget>
-#include <QRect>
+#include <QOpenGLWindow>
 #include <cstdint>
-#include <vector>
 
 #include "common/TVector2.h"
-#include "sim/PlaybackCursor.h"
 
-class TSceneView : public QOpenGLWidget {
+class TSceneView : public QOpenGLWindow {
   Q_OBJECT
  public:
-  explicit TSceneView(QWidget* parent = nullptr);
+  explicit TSceneView(QWindow* parent = nullptr);
   ~TSceneView() override;
 
-  // The path to draw from and the cursor to advance; neither is owned. Calling SetPath again
-  // (also with the same pointer, the storage is reused by a new run) means the content changed.
-  void SetPath(const std::vector<TVector2>* path);
-  void SetCursor(TPlaybackCursor* cursor);
-  // The main window's outer width and height in logical pixels (frame included); the view
-  // maps them to device pixels: glViewport(0, 20, W, H - 20), ortho [-10,10]x[-10,10].
-  void SetView(int W, int H);
-  // One animation frame: advance the cursor, emit Completed() when it reports completion,
-  // then show outline + revealed points (trace: 0..Last; else Last only).
-  void Frame(bool traceOn);
-  // Show the current picture again with this trace flag, without advancing the cursor
-  // (used after a trace toggle while no replay runs; system repaints do the same by themselves).
-  void ShowCurrent(bool traceOn);
-  // A small opaque picture (a readout) shown at topLeft, in logical pixels from the widget's
-  // top-left corner, in the strip above the table. It is no part of the trace: where it
-  // stands nothing of the table is ever drawn, and it is erased and drawn again whenever it
-  // changes, so a frame pays nothing for it otherwise. It is left out while the strip is too
-  // low to hold it. A null image shows nothing. The image's device pixel ratio is honoured.
-  void SetOverlay(const QImage& image, QPoint topLeft);
-  // Whether the overlay was drawn by the last paint (false when it did not fit).
-  bool OverlayShown() const { return FOverlayShown.isValid(); }
+  // The path's points, not owned; count may be 0. Calling it again (also with the same
+  // storage, which a new run refills) means the content changed.
+  void SetPath(const TVector2* points, std::int32_t count);
+  // The points to show, first..last inclusive; none when first > last.
+  void SetShown(std::int32_t first, std::int32_t last);
+  // The main window's outer width and height (frame included), and how far the scene
+  // window's bottom edge lies above the client's bottom edge.
+  void SetView(int W, int H, int bottomOffset = 0);
+
+  // Paints now instead of at the next update request (tests, benchmarks, picture saving).
+  void RenderNow();
 
   // --- For tests and benchmarks ---------------------------------------------------------------
   // Kept: the kept picture described above. Immediate: every paint clears and redraws the
@@ -58,14 +52,10 @@ class TSceneView : public QOpenGLWidget {
   // Paints that cleared the picture and drew it from scratch, since construction.
   std::int64_t FullRedrawCount() const { return FFullRedraws; }
 
- signals:
-  void Completed();
-
  protected:
   void initializeGL() override;
   void resizeGL(int w, int h) override;
   void paintGL() override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   // The points a picture shows, First..Last inclusive, both within the path; none when
@@ -73,40 +63,37 @@ class TSceneView : public QOpenGLWidget {
   struct TRun {
     std::int32_t First = 0;
     std::int32_t Last = -1;
-    bool Trace = false;
     friend bool operator==(const TRun&, const TRun&) = default;
   };
   // Everything the kept picture depends on apart from the points: the framebuffer it lives
-  // in, its size, the viewport and the path's content.
+  // in, its size, the viewport, the mark sizes and the path's content.
   struct TCanvas {
     unsigned Framebuffer = 0;
     int DeviceWidth = 0;
     int DeviceHeight = 0;
     int ViewX = 0, ViewY = 0, ViewWidth = 0, ViewHeight = 0;
+    float PointSize = 0, LineWidth = 0;
     std::uint64_t PathGeneration = 0;
     friend bool operator==(const TCanvas&, const TCanvas&) = default;
   };
 
-  std::int32_t LastIndex() const;
   TRun WantedRun() const;
   TCanvas CurrentCanvas() const;
-  void ApplyView(const TCanvas& canvas) const;
+  static void ApplyCanvas(const TCanvas& canvas);
   void DrawFull(const TRun& run);
   void DrawPoints(std::int32_t first, std::int32_t last) const;
   void DrawImmediate(const TRun& run);
-  // Brings the kept picture up to run; returns whether it cleared the framebuffer.
-  bool UpdateKeptPicture(const TCanvas& canvas, const TRun& run);
-  // The overlay's place in framebuffer pixels (y from the bottom), or an empty rectangle
-  // when there is no overlay or it would reach the table.
-  QRect OverlayRect(const TCanvas& canvas) const;
-  void DrawOverlay(const TCanvas& canvas, bool eraseOld);
+  // Brings the kept picture up to run.
+  void UpdateKeptPicture(const TCanvas& canvas, const TRun& run);
   void ReleaseGL();
 
-  const std::vector<TVector2>* FPath = nullptr;
-  TPlaybackCursor* FCursor = nullptr;
-  int FViewW = -1;  // -1 until SetView: the view then follows the widget's own size
+  const TVector2* FPoints = nullptr;
+  std::int32_t FCount = 0;
+  std::int32_t FFirst = 0;
+  std::int32_t FLast = -1;
+  int FViewW = -1;  // -1 until SetView: the view then follows the window's own size
   int FViewH = -1;
-  bool FTraceOn = true;
+  int FBottomOffset = 0;
   std::uint64_t FPathGeneration = 0;
   TDrawMode FDrawMode = TDrawMode::Kept;
 
@@ -115,9 +102,4 @@ class TSceneView : public QOpenGLWidget {
   TCanvas FKeptCanvas;
   TRun FKeptRun;
   std::int64_t FFullRedraws = 0;
-
-  QImage FOverlay;  // RGBA, rows bottom-up as OpenGL reads them
-  QPoint FOverlayPos;
-  bool FOverlayDirty = false;
-  QRect FOverlayShown;  // where the framebuffer holds it now
 };

@@ -1,7 +1,7 @@
 #include "render/TessaryGL.h"
 
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 #include <cstdio>
 
 QSurfaceFormat GLPixelFormat() {
@@ -19,7 +19,7 @@ QSurfaceFormat GLPixelFormat() {
   return format;
 }
 
-void SetupGLContext(QOpenGLWidget& scene) {
+void SetupGLContext(QOpenGLWindow& scene) {
   scene.setFormat(GLPixelFormat());
 }
 

@@ -7,7 +7,7 @@
 #include <QSurfaceFormat>
 
 class QOpenGLContext;
-class QOpenGLWidget;
+class QOpenGLWindow;
 
 // The drawing surface the scene asks for: RGBA with 8 bits per colour channel (24 colour
 // bits), an 8-bit alpha channel where the platform has one, double buffered, a 16-bit depth
@@ -15,9 +15,9 @@ class QOpenGLWidget;
 // compatibility profile. A request: the platform picks the closest format it supports.
 QSurfaceFormat GLPixelFormat();
 
-// Gives the scene widget GLPixelFormat(). Call before the widget is first shown; the widget
-// makes its context when it first appears and keeps it current while it paints.
-void SetupGLContext(QOpenGLWidget& scene);
+// Gives the scene window GLPixelFormat(). Call before the window is first shown; the window
+// makes its context when it first paints and keeps it current while it paints.
+void SetupGLContext(QOpenGLWindow& scene);
 
 // Whether a context can run the scene's drawing: it exists, was created and is desktop
 // OpenGL (an OpenGL ES context has no fixed-function pipeline).

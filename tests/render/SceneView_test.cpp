@@ -87,13 +87,11 @@ const std::vector<TVector2>& SharedRealPath() {
 
 class SceneViewTest : public ::testing::Test {
  protected:
-  // Shows a scene window whose widget is clientW x clientH and whose outer size, as the main
-  // window reports it, is W x H (equal unless a frame is being pretended).
+  // Shows a scene window of clientW x clientH whose view is given the outer size W x H, as
+  // the main window gives it (equal unless a frame is being pretended).
   void Open(int W, int H, int clientW = 0, int clientH = 0) {
     FView = std::make_unique<TSceneView>();
-    FView->SetCursor(&FCursor);
-    FView->SetPath(&FPath);
-    QObject::connect(FView.get(), &TSceneView::Completed, [this] { ++FCompletions; });
+    ShowPath();
     Resize(W, H, clientW, clientH);
     FView->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
@@ -110,19 +108,33 @@ class SceneViewTest : public ::testing::Test {
   void UsePath(std::vector<TVector2> path) {
     FPath = std::move(path);
     FCursor.Reset();
-    FView->SetPath(&FPath);
+    ShowPath();
   }
+  void ShowPath() { FView->SetPath(FPath.data(), static_cast<std::int32_t>(FPath.size())); }
+  std::int32_t LastIndex() const { return static_cast<std::int32_t>(FPath.size()) - 1; }
 
-  // n frames, each one painted as the event loop would paint it.
+  // n replay ticks, each one painted as the event loop would paint it.
   void Tick(bool trace, int n = 1) {
     for (int i = 0; i < n; ++i) {
-      FView->Frame(trace);
-      FView->grabFramebuffer();
+      Advance(trace);
+      FView->RenderNow();
     }
+  }
+  // One tick handed to the view without painting it.
+  void Advance(bool trace) {
+    const TAdvanceResult r = FCursor.Advance(LastIndex(), trace);
+    FView->SetShown(r.First, r.Last);
+  }
+  // The current points again, with this trace flag, as the window shows them when the replay
+  // stands still.
+  void ShowCurrent(bool trace) {
+    const TAdvanceResult r = FCursor.Current(trace);
+    FView->SetShown(r.First, r.Last);
   }
 
   QImage Grab() { return Grab(*FView); }
   static QImage Grab(TSceneView& view) {
+    view.RenderNow();
     return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
   }
 
@@ -132,28 +144,24 @@ class SceneViewTest : public ::testing::Test {
       FRef = std::make_unique<TSceneView>();
       FRef->SetDrawMode(TDrawMode::Immediate);
       FRef->resize(FView->size());
-      FRef->move(40, 40);
+      FRef->setPosition(40, 40);
       FRef->show();
       EXPECT_TRUE(QTest::qWaitForWindowExposed(FRef.get()));
     }
     FRef->resize(FView->size());
     FRef->SetView(FW, FH);
-    FRefCursor = FCursor;
-    FRef->SetCursor(&FRefCursor);
-    FRef->SetPath(&FPath);
-    FRef->ShowCurrent(trace);
+    FRef->SetPath(FPath.data(), static_cast<std::int32_t>(FPath.size()));
+    const TAdvanceResult r = FCursor.Current(trace);
+    FRef->SetShown(r.First, r.Last);
     return Grab(*FRef);
   }
 
   // The plain redraw with no path at all: the outline alone.
   QImage OutlineOnly() {
     const std::vector<TVector2> saved = std::move(FPath);
-    const TPlaybackCursor savedCursor = FCursor;
     FPath.clear();
-    FCursor.Reset();
     const QImage outline = Reference(true);
     FPath = saved;
-    FCursor = savedCursor;
     return outline;
   }
 
@@ -167,12 +175,10 @@ class SceneViewTest : public ::testing::Test {
   TPlaybackCursor FCursor;
   std::vector<TVector2> FPath;
   std::unique_ptr<TSceneView> FView;
-  int FCompletions = 0;
   int FW = 0;
   int FH = 0;
 
  private:
-  TPlaybackCursor FRefCursor;
   std::unique_ptr<TSceneView> FRef;
 };
 
@@ -195,10 +201,7 @@ TEST_F(SceneViewTest, EmptyPathShowsOutlineWhereTheViewPutsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Open(c.W, c.H, c.clientW, c.clientH);
-    FCompletions = 0;
-    FView->Frame(true);
-    EXPECT_EQ(FCompletions, 1) << "a frame on the empty path reports completion";
-    EXPECT_EQ(FCursor.Pos(), -1);
+    Tick(true);
     const QImage image = Grab();
     ASSERT_EQ(image.size(), QSize(c.clientW, c.clientH));
     ASSERT_TRUE(OnlyBlackAndWhite(image));
@@ -239,6 +242,24 @@ TEST_F(SceneViewTest, EmptyPathShowsOutlineWhereTheViewPutsIt) {
   }
 }
 
+// A scene window that starts above the client's bottom edge (the panel lies between) shows
+// the same pixels as one reaching down to it, shifted by the offset.
+TEST_F(SceneViewTest, BottomOffsetKeepsWindowCoordinates) {
+  Open(784, 564);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(20'000);
+  Tick(true, 5);
+  const QImage whole = Grab();
+  FView->resize(784, 564 - 68 - 18);
+  FView->SetView(784, 564, 68);
+  const QImage above = Grab();
+  ASSERT_EQ(above.height(), 564 - 68 - 18);
+  const QImage sameRows = whole.copy(0, 18, 784, above.height());
+  EXPECT_TRUE(above == sameRows) << Difference(above, sameRows);
+  FView->resize(784, 564);
+  FView->SetView(784, 564);
+}
+
 // --- Which points a frame shows ---------------------------------------------------------------
 
 // A hand-made path whose points land on whole pixels of an 800 x 620 window (40 pixels per
@@ -262,7 +283,7 @@ TEST_F(SceneViewTest, FrameShowsNewestPointOrTraceUpToIt) {
   };
   Open(800, 620);
   UsePath({});
-  FView->Frame(true);
+  Tick(true);
   const QImage outline = Grab();
   ASSERT_GT(CountWhite(outline), 0);
 
@@ -357,7 +378,7 @@ TEST_F(SceneViewTest, UnpaintedFramesCatchUp) {
   UsePath(SharedRealPath());
   FCursor.SetSpeed(3'000);
   Tick(true, 2);
-  for (int i = 0; i < 50; ++i) FView->Frame(true);
+  for (int i = 0; i < 50; ++i) Advance(true);
   ExpectMatchesReference(true, "after 50 unpainted frames");
 }
 
@@ -370,7 +391,7 @@ TEST_F(SceneViewTest, NewPathInTheSameStorageRedrawsInFull) {
   std::vector<TVector2> other = RealPath(77);
   std::copy(other.begin(), other.end(), FPath.begin());
   FCursor.Reset();
-  FView->SetPath(&FPath);
+  ShowPath();
   // Further on than the old picture got: the old points must not be taken as a start.
   FCursor.SetSpeed(50'000);
   Tick(true, 2);
@@ -389,7 +410,8 @@ TEST_F(SceneViewTest, RepaintsShowCurrentPictureWithoutAdvancing) {
   const std::int64_t pos = FCursor.Pos();
   const QImage before = Grab();
 
-  FView->repaint();
+  FView->requestUpdate();
+  QCoreApplication::processEvents();
   FView->hide();
   FView->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
@@ -397,60 +419,46 @@ TEST_F(SceneViewTest, RepaintsShowCurrentPictureWithoutAdvancing) {
   EXPECT_TRUE(Grab() == before) << "after repaint, hide and show";
   EXPECT_EQ(FCursor.Pos(), pos);
 
-  FView->resize(700, 500);  // the widget alone: no SetView, no frame
+  FView->resize(700, 500);  // the window alone: no SetView, no frame
   QCoreApplication::processEvents();
   EXPECT_EQ(FCursor.Pos(), pos);
   ExpectMatchesReference(true, "after a resize without a frame");
   EXPECT_GT(CountWhite(Grab()), 0);
 }
 
-// After completion no frame comes, so a trace toggle must show at once without advancing.
-TEST_F(SceneViewTest, ShowCurrentFollowsTheTraceToggle) {
+// When the replay stands still no frame comes, so a trace toggle must show at once.
+TEST_F(SceneViewTest, ShownPointsFollowTheTraceToggle) {
   Open(784, 564);
   UsePath(SharedRealPath());
   FCursor.SetSpeed(MaxSpeed);
   Tick(true);
-  ASSERT_EQ(FCompletions, 1);
   const std::int64_t full = FView->FullRedrawCount();
-  FView->ShowCurrent(true);
+  ShowCurrent(true);
   Grab();
   EXPECT_EQ(FView->FullRedrawCount(), full) << "the same picture needs no redraw";
 
   for (bool trace : {false, true, false}) {
-    FView->ShowCurrent(trace);
+    ShowCurrent(trace);
     ExpectMatchesReference(trace, trace ? "trace on" : "trace off");
   }
-  EXPECT_EQ(FCompletions, 1);
-  EXPECT_EQ(FCursor.Pos(), PathLength - 1);
 }
 
-// The context made again (the widget moved into another window) brings the picture back
-// through a full redraw.
-TEST_F(SceneViewTest, ContextMadeAgainRedrawsTheCurrentPicture) {
+// The window's platform surface destroyed and made again (as when the window moves into
+// another parent) keeps the picture right, and the trace goes on growing from there.
+TEST_F(SceneViewTest, SurfaceMadeAgainKeepsThePictureRight) {
   Open(784, 564);
   UsePath(SharedRealPath());
   FCursor.SetSpeed(25'000);
   Tick(true, 4);
-  ASSERT_NE(FView->context(), nullptr);
-  QSignalSpy destroyed(FView->context(), &QOpenGLContext::aboutToBeDestroyed);
-  const std::int64_t fullBefore = FView->FullRedrawCount();
-
-  QWidget host;
-  host.resize(784, 564);
-  FView->setParent(&host);
-  FView->move(0, 0);
-  host.show();
+  FView->destroy();
   FView->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(destroyed.count(), 1);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
   Tick(true);
-  EXPECT_GT(FView->FullRedrawCount(), fullBefore) << "the new context starts from scratch";
-  const std::int64_t fullAfter = FView->FullRedrawCount();
+  ExpectMatchesReference(true, "in the new surface");
+  const std::int64_t full = FView->FullRedrawCount();
   Tick(true, 2);
-  EXPECT_EQ(FView->FullRedrawCount(), fullAfter) << "and then keeps its picture again";
-  ExpectMatchesReference(true, "in the new window");
-  FView->setParent(nullptr);
+  EXPECT_EQ(FView->FullRedrawCount(), full) << "the picture is kept again";
+  ExpectMatchesReference(true, "grown in the new surface");
 }
 
 // --- A context the scene cannot use ------------------------------------------------------------
@@ -459,119 +467,28 @@ TEST_F(SceneViewTest, ContextMadeAgainRedrawsTheCurrentPicture) {
 // says so once on stderr, and the replay goes on.
 TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
   FPath = SharedRealPath();
-  FCursor.SetSpeed(1'000);
   TSceneView view;
   QSurfaceFormat es = GLPixelFormat();
   es.setRenderableType(QSurfaceFormat::OpenGLES);
   es.setProfile(QSurfaceFormat::NoProfile);
   view.setFormat(es);
-  view.SetCursor(&FCursor);
-  view.SetPath(&FPath);
+  view.SetPath(FPath.data(), static_cast<std::int32_t>(FPath.size()));
   view.resize(400, 300);
   view.SetView(400, 300);
-  int completions = 0;
-  QObject::connect(&view, &TSceneView::Completed, [&] { ++completions; });
 
   testing::internal::CaptureStderr();
   view.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-  for (int i = 0; i < 3; ++i) {
-    view.Frame(true);
-    const QImage image = view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  for (int i = 1; i <= 3; ++i) {
+    view.SetShown(0, i * 1000);
+    const QImage image = Grab(view);
     EXPECT_TRUE(OnlyBlackAndWhite(image) && CountWhite(image) == 0) << "not black";
-    view.repaint();
   }
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(FCursor.Pos(), 3'000);
-  EXPECT_EQ(completions, 0);
   const std::string message = "no usable OpenGL context";
   const auto first = err.find(message);
   EXPECT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find(message, first + 1), std::string::npos) << "said more than once: " << err;
-}
-
-// --- Completion ------------------------------------------------------------------------------
-
-// A readout over the strip above the table: drawn where asked, erased and drawn again when
-// it changes, absent from the trace, left out when the strip is too low.
-TEST_F(SceneViewTest, OverlayStaysApartFromTheTrace) {
-  Open(784, 564);
-  UsePath(SharedRealPath());
-  FCursor.SetSpeed(40'000);
-  const auto label = [](QSize size, QColor colour) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    return image;
-  };
-  const QPoint at(8, 4);
-  FView->SetOverlay(label({200, 14}, QColor(140, 140, 140)), at);
-  Tick(true, 3);
-  QImage picture = Grab();
-  EXPECT_TRUE(FView->OverlayShown());
-  EXPECT_EQ(picture.pixel(8, 4) & 0xFFFFFFu, 0x8C8C8Cu);
-  EXPECT_EQ(picture.pixel(207, 17) & 0xFFFFFFu, 0x8C8C8Cu);
-  EXPECT_TRUE(IsBlack(picture.pixel(208, 4)));
-  EXPECT_TRUE(IsBlack(picture.pixel(8, 18)));
-
-  // Smaller and another colour: nothing of the old one stays, and the trace goes on growing
-  // without a full redraw.
-  const std::int64_t fullBefore = FView->FullRedrawCount();
-  FView->SetOverlay(label({50, 10}, QColor(90, 90, 90)), at);
-  Tick(true, 2);
-  EXPECT_EQ(FView->FullRedrawCount(), fullBefore);
-  picture = Grab();
-  EXPECT_EQ(picture.pixel(57, 13) & 0xFFFFFFu, 0x5A5A5Au);
-  EXPECT_TRUE(IsBlack(picture.pixel(58, 4)));
-  EXPECT_TRUE(IsBlack(picture.pixel(8, 14)));
-
-  // Without it, the picture is the plain trace, pixel for pixel.
-  FView->SetOverlay(QImage(), at);
-  Tick(true);
-  ExpectMatchesReference(true, "overlay removed");
-
-  // A window too low for the strip leaves it out and the outline whole.
-  FView->SetOverlay(label({200, 14}, QColor(140, 140, 140)), at);
-  Resize(450, 150);
-  Tick(true);
-  EXPECT_FALSE(FView->OverlayShown());
-  ExpectMatchesReference(true, "low window");
-}
-
-// A fresh run reports completion on tick ceil(999 999 / speed) and not before; a further tick
-// reports it again and leaves the final picture as it was.
-TEST_F(SceneViewTest, CompletionOnTheLastTick) {
-  struct Case {
-    const char* name;
-    int speed;
-    int tick;
-  };
-  const Case cases[] = {
-      {"default speed", 100, 10'000}, {"odd speed", 7, 142'857},     {"1000", 1'000, 1'000},
-      {"123456", 123'456, 9},         {"half the path", 500'000, 2}, {"the last index", 999'999, 1},
-      {"maximum", MaxSpeed, 1},
-  };
-  Open(784, 564);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    UsePath(SharedRealPath());
-    FCursor.SetSpeed(c.speed);
-    FCompletions = 0;
-    int ticks = 0;
-    while (FCompletions == 0 && ticks <= c.tick) {
-      FView->Frame(true);
-      ++ticks;
-    }
-    EXPECT_EQ(ticks, c.tick);
-    EXPECT_EQ(FCompletions, 1);
-    EXPECT_EQ(FCursor.Pos(), PathLength - 1);
-    const QImage final = Grab();
-
-    FView->Frame(true);
-    EXPECT_EQ(FCompletions, 2) << "a tick after completion reports it again";
-    EXPECT_EQ(FCursor.Pos(), PathLength - 1);
-    EXPECT_TRUE(Grab() == final);
-  }
-  ExpectMatchesReference(true, "the final picture");
 }
 
 }  // namespace

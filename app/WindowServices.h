@@ -1,0 +1,40 @@
+#pragma once
+
+// What the main window asks of the world outside it: the speed prompt, the file name
+// prompt, error messages, the system beep and the memory for a new path. One interface, so
+// that a test replaces all of it with one fake. User-interface thread only.
+
+#include <QString>
+
+class QWidget;
+class TReplay;
+
+class TWindowServices {
+ public:
+  virtual ~TWindowServices() = default;
+
+  // Runs the modal speed dialog on text; returns whether OK was chosen, and only then puts
+  // the edited text back.
+  virtual bool QuerySpeed(QWidget* parent, QString& text) = 0;
+  // Asks where to save; an empty result means the user cancelled.
+  virtual QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                                  const QString& filter) = 0;
+  // Shows a modal error message.
+  virtual void ReportError(QWidget* parent, const QString& text) = 0;
+  // The system beep that answers a speed entry that is not an integer.
+  virtual void Beep() = 0;
+  // Makes sure the replay's path has room for a whole run before anything else changes.
+  // Throws std::bad_alloc when the memory is not there.
+  virtual void ReservePath(TReplay& replay) = 0;
+};
+
+// The real dialogs, message boxes, beep and allocation.
+class TDesktopServices : public TWindowServices {
+ public:
+  bool QuerySpeed(QWidget* parent, QString& text) override;
+  QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
+                          const QString& filter) override;
+  void ReportError(QWidget* parent, const QString& text) override;
+  void Beep() override;
+  void ReservePath(TReplay& replay) override;
+};
