@@ -22,26 +22,17 @@
 #include "render/SceneView.h"
 #include "sim/PathCsv.h"
 #include "sim/PathIntegrator.h"
+#include "tests/app/FakeServices.h"
 
 namespace {
-
-class TFileTestFrm : public TmainFrm {
- public:
-  QString SaveAs;  // what the save dialog answers; empty = Cancel
-  QStringList Errors;
-
- protected:
-  QString AskSaveFileName(const QString&, const QString&, const QString&) override {
-    return SaveAs;
-  }
-  void ReportError(const QString& text) override { Errors << text; }
-};
 
 class WindowExtras : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    frm = std::make_unique<TFileTestFrm>();
+    auto services = std::make_unique<TFakeServices>();
+    fake = services.get();
+    frm = std::make_unique<TmainFrm>(std::move(services));
     frm->GLTimer->setInterval(24 * 3600 * 1000);  // ticks are driven by hand
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
@@ -60,7 +51,8 @@ class WindowExtras : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  std::unique_ptr<TFileTestFrm> frm;
+  TFakeServices* fake = nullptr;  // owned by frm
+  std::unique_ptr<TmainFrm> frm;
 };
 
 bool SameBits(const std::vector<TVector2>& a, const std::vector<TVector2>& b) {
@@ -77,13 +69,7 @@ TEST_F(WindowExtras, ShortcutsDriveTheButtonsHandlers) {
   Key(Qt::Key_T, Qt::ControlModifier);
   EXPECT_TRUE(frm->btnShowTrace->Down());
 
-  QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Ball Speed");
-    dialog->setTextValue("321");
-    dialog->accept();
-  });
+  fake->SpeedAnswer = "321";
   Key(Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(frm->Cursor().Speed(), 321u);
 
@@ -145,13 +131,14 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   Key(Qt::Key_N, Qt::ControlModifier);
   const QString seed = QStringLiteral("0x%1").arg(frm->RunSeed(), 8, 16, QLatin1Char('0'));
   EXPECT_EQ(frm->ReadoutShown(),
-            QStringLiteral("step 0 of 1000000 (0.0%)   speed 100   seed %1").arg(seed));
+            QStringLiteral("step 1 of 1000000 (0.0%)   speed 100   seed %1").arg(seed));
+  EXPECT_EQ(frm->lblReadout->text(), frm->ReadoutShown());
   Tick(5);
   EXPECT_EQ(frm->ReadoutText(),
-            QStringLiteral("step 500 of 1000000 (0.1%)   speed 100   seed %1").arg(seed));
-  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 0 of")) << "a few updates a second";
+            QStringLiteral("step 501 of 1000000 (0.0%)   speed 100   seed %1").arg(seed));
+  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 1 of")) << "a few updates a second";
   Tick(3);
-  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 800 of"));
+  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 801 of"));
   Key(Qt::Key_Plus);
   EXPECT_EQ(frm->ReadoutShown(), frm->ReadoutText()) << "commands show at once";
   EXPECT_TRUE(frm->ReadoutShown().contains("speed 200"));
@@ -159,10 +146,9 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   // Grey text in the strip above the table; the table itself holds only the trace, and the
   // kept picture is the one a full redraw gives.
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
-  const QImage full = frm->Scene->grabFramebuffer();
+  const QImage full = frm->ScenePicture();
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
-  const QImage picture = frm->Scene->grabFramebuffer();
-  EXPECT_TRUE(frm->Scene->OverlayShown());
+  const QImage picture = frm->ScenePicture();
   EXPECT_EQ(picture, full);
   int grey = 0;
   for (int y = 0; y < picture.height(); ++y) {
@@ -170,15 +156,17 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
       const QRgb rgb = picture.pixel(x, y) & 0xFFFFFFu;
       if (rgb == 0u || rgb == 0xFFFFFFu) continue;
       ++grey;
-      ASSERT_LT(y, 20) << x << "," << y << ": only the readout's strip holds grey";
+      ASSERT_LE(y, frm->lblReadout->geometry().bottom()) << x << "," << y;
     }
   }
   EXPECT_GT(grey, 100);
 
-  frm->resize(500, 160);  // too low for the strip: the readout steps aside
+  // At the smallest size the readout still shows, whole or cut short with an ellipsis.
+  frm->resize(frm->minimumSize());
   QApplication::processEvents();
-  frm->Scene->grabFramebuffer();
-  EXPECT_FALSE(frm->Scene->OverlayShown());
+  EXPECT_TRUE(frm->lblReadout->isVisible());
+  EXPECT_LE(frm->lblReadout->geometry().right(), frm->width() - 8);
+  EXPECT_TRUE(frm->lblReadout->text().startsWith("step 801 of"));
 }
 
 TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
@@ -195,7 +183,7 @@ TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
 
   for (const auto& [seed, path] :
        {std::pair{QString("305441741"), &first}, std::pair{QString::number(secondSeed), &second}}) {
-    auto again = std::make_unique<TFileTestFrm>();
+    auto again = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
     ApplySeed(ParseCommandLine({"caromel", "--seed", seed}).Options);
     again->btnRunClick(again->btnRun);
     EXPECT_TRUE(SameBits(again->Path(), *path)) << seed.toStdString();
@@ -204,15 +192,15 @@ TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
 
 TEST_F(WindowExtras, ExportedCsvReadsBackBitForBit) {
   Key(Qt::Key_E, Qt::ControlModifier);
-  ASSERT_EQ(frm->Errors.size(), 1) << "nothing to export before a run";
+  ASSERT_EQ(fake->Errors.size(), 1) << "nothing to export before a run";
   EXPECT_TRUE(Files().isEmpty());
 
   Key(Qt::Key_N, Qt::ControlModifier);
-  frm->SaveAs = dir.filePath("path.csv");
+  fake->SaveAs = dir.filePath("path.csv");
   Key(Qt::Key_E, Qt::ControlModifier);
-  EXPECT_EQ(frm->Errors.size(), 1);
+  EXPECT_EQ(fake->Errors.size(), 1);
   EXPECT_EQ(Files(), QStringList{"path.csv"}) << "no temporary file left behind";
-  QFile file(frm->SaveAs);
+  QFile file(fake->SaveAs);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray text = file.readAll();
   std::vector<TVector2> back;
@@ -223,17 +211,18 @@ TEST_F(WindowExtras, ExportedCsvReadsBackBitForBit) {
 TEST_F(WindowExtras, SavedPictureIsTheScene) {
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(4);
-  frm->SaveAs = dir.filePath("scene.png");
+  fake->SaveAs = dir.filePath("scene.png");
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(frm->Errors.isEmpty());
-  const QImage saved(frm->SaveAs);
+  EXPECT_TRUE(fake->Errors.isEmpty());
+  const QImage saved(fake->SaveAs);
   ASSERT_FALSE(saved.isNull());
+  EXPECT_FALSE(saved.hasAlphaChannel()) << "opaque, as the screen shows it";
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-            frm->Scene->grabFramebuffer().convertToFormat(QImage::Format_RGB32));
+            frm->ScenePicture().convertToFormat(QImage::Format_RGB32));
 
-  frm->SaveAs.clear();  // Cancel
+  fake->SaveAs.clear();  // Cancel
   Key(Qt::Key_S, Qt::ControlModifier);
-  EXPECT_TRUE(frm->Errors.isEmpty());
+  EXPECT_TRUE(fake->Errors.isEmpty());
   EXPECT_EQ(Files(), QStringList{"scene.png"});
 }
 
@@ -248,18 +237,18 @@ TEST_P(FailedWrites, LeaveNoFileSayWhyAndChangeNothingElse) {
   const FailedWrite& c = GetParam();
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(2);
-  frm->SaveAs = c.target(dir);
+  fake->SaveAs = c.target(dir);
   const QStringList before = Files();
 
   for (const int key : {Qt::Key_E, Qt::Key_S}) {
-    frm->Errors.clear();
+    fake->Errors.clear();
     Key(key, Qt::ControlModifier);
-    ASSERT_EQ(frm->Errors.size(), 1);
-    EXPECT_TRUE(frm->Errors[0].contains(QDir::toNativeSeparators(frm->SaveAs)))
-        << frm->Errors[0].toStdString();
+    ASSERT_EQ(fake->Errors.size(), 1);
+    EXPECT_TRUE(fake->Errors[0].contains(QDir::toNativeSeparators(fake->SaveAs)))
+        << fake->Errors[0].toStdString();
     EXPECT_EQ(Files(), before);
   }
-  EXPECT_FALSE(QFileInfo(frm->SaveAs).isFile());
+  EXPECT_FALSE(QFileInfo(fake->SaveAs).isFile());
   EXPECT_TRUE(frm->GLTimer->isActive());
   Tick();
   EXPECT_EQ(frm->Cursor().Pos(), 300) << "the window carries on";
@@ -289,11 +278,11 @@ TEST_F(WindowExtras, FailedWriteKeepsAnExistingFile) {
   old.write("keep me");
   old.close();
   QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  frm->SaveAs = old.fileName();
+  fake->SaveAs = old.fileName();
   Key(Qt::Key_E, Qt::ControlModifier);
   QFile::setPermissions(dir.path(),
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  EXPECT_EQ(frm->Errors.size(), 1);
+  EXPECT_EQ(fake->Errors.size(), 1);
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), "keep me");
 }

@@ -13,40 +13,20 @@
 #include <optional>
 #include <string>
 
+#include "app/WindowServices.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "sim/PathIntegrator.h"
+#include "tests/app/FakeServices.h"
 
 namespace {
-
-// The window with its two failure paths under the test's control.
-class TTestFrm : public TmainFrm {
- public:
-  bool FailReserve = false;
-  QStringList Errors;
-
- protected:
-  void ReservePath() override {
-    if (FailReserve) throw std::bad_alloc();
-    TmainFrm::ReservePath();
-  }
-  void ReportError(const QString& text) override { Errors << text; }
-};
-
-// What the speed dialog showed when the test answered it.
-struct DialogSeen {
-  QString title;
-  QString label;
-  QString text;
-  QString selected;
-  int maxLength = 0;
-};
 
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    frm = std::make_unique<TTestFrm>();
-    frm->Beep = [this] { ++beeps; };
+    auto services = std::make_unique<TFakeServices>();
+    fake = services.get();
+    frm = std::make_unique<TmainFrm>(std::move(services));
     designedTimer = {frm->GLTimer->interval(), frm->GLTimer->timerType()};
     // The tests tick by hand; the real timer keeps its running state but never fires.
     frm->GLTimer->setInterval(24 * 3600 * 1000);
@@ -61,36 +41,23 @@ class MainWindow : public ::testing::Test {
   }
   void NewSimulation() { Click(frm->btnRun); }
 
-  // Opens "Set Speed..." and answers the dialog: OK with the text, or Cancel without one.
-  DialogSeen SetSpeed(std::optional<QString> answer) {
-    DialogSeen seen;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      auto* edit = dialog->findChild<QLineEdit*>();
-      seen = {dialog->windowTitle(), dialog->labelText(), dialog->textValue(),
-              edit ? edit->selectedText() : QString(), edit ? edit->maxLength() : 0};
-      if (answer) {
-        dialog->setTextValue(*answer);
-        dialog->accept();
-      } else {
-        dialog->reject();
-      }
-    });
+  // "Set Speed..." answered with OK and the text, or Cancel without one.
+  void SetSpeed(std::optional<QString> answer) {
+    fake->SpeedAnswer = answer;
     Click(frm->btnSetSpeed);
-    return seen;
   }
 
   // Resizes the window and lets the window system confirm the new size.
   void ResizeTo(int w, int h) {
     frm->resize(w, h);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-      return frm->size() == QSize(w, h) && frm->Scene->size() == QSize(w, h) &&
-             frm->frameGeometry().size() == QSize(w, h);
+      return frm->size() == QSize(w, h) && frm->frameGeometry().size() == QSize(w, h) &&
+             frm->SceneBox->geometry().bottom() == h - 68 - 1;
     }));
   }
 
-  QImage Picture() { return frm->Scene->grabFramebuffer(); }
+  // What the window shows above its panel, in client coordinates.
+  QImage Picture() { return frm->ScenePicture(); }
 
   // The pixel a world point maps to on the current picture.
   QPoint ToPixel(double x, double y) const {
@@ -130,9 +97,9 @@ class MainWindow : public ::testing::Test {
     return img;
   }
 
-  std::unique_ptr<TTestFrm> frm;
+  TFakeServices* fake = nullptr;  // owned by frm
+  std::unique_ptr<TmainFrm> frm;
   std::pair<int, Qt::TimerType> designedTimer;
-  int beeps = 0;
 };
 
 TEST_F(MainWindow, OpensOnTheEmptyTableWithoutAMessage) {
@@ -191,13 +158,32 @@ TEST_F(MainWindow, NewSimulationRevealsPointsAndRestartsDuringAReplay) {
   EXPECT_EQ(frm->Cursor().Pos(), 100) << "the speed carries over";
 }
 
-TEST_F(MainWindow, SpeedDialogAsksWithTheCurrentSpeedSelected) {
-  const DialogSeen seen = SetSpeed(std::nullopt);
-  EXPECT_EQ(seen.title, "Ball Speed");
-  EXPECT_EQ(seen.label, "Please enter ball speed as an integer between 0 and 1000000:");
-  EXPECT_EQ(seen.text, "100");
-  EXPECT_EQ(seen.selected, "100");
-  EXPECT_EQ(seen.maxLength, 255);
+// The desktop's own speed dialog, answered as a user would.
+TEST(SpeedDialog, AsksWithTheCurrentSpeedSelected) {
+  for (const bool ok : {true, false}) {
+    QString seenTitle, seenLabel, seenSelected;
+    int seenMaxLength = 0;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      auto* edit = dialog->findChild<QLineEdit*>();
+      ASSERT_NE(edit, nullptr);
+      seenTitle = dialog->windowTitle();
+      seenLabel = dialog->labelText();
+      seenSelected = edit->selectedText();
+      seenMaxLength = edit->maxLength();
+      dialog->setTextValue("4321");
+      ok ? dialog->accept() : dialog->reject();
+    });
+    QString text = "100";
+    TDesktopServices services;
+    EXPECT_EQ(services.QuerySpeed(nullptr, text), ok);
+    EXPECT_EQ(text, ok ? "4321" : "100") << "Cancel leaves the text alone";
+    EXPECT_EQ(seenTitle, "Ball Speed");
+    EXPECT_EQ(seenLabel, "Please enter ball speed as an integer between 0 and 1000000:");
+    EXPECT_EQ(seenSelected, "100");
+    EXPECT_EQ(seenMaxLength, 255);
+  }
 }
 
 struct SpeedEntry {
@@ -214,7 +200,7 @@ TEST_P(SpeedEntries, SetTheSpeedOrBeepAndKeepIt) {
   SetSpeed(QStringLiteral("250"));
   SetSpeed(c.answer);
   EXPECT_EQ(frm->Cursor().Speed(), c.speed);
-  EXPECT_EQ(beeps, c.beeps);
+  EXPECT_EQ(fake->Beeps, c.beeps);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -299,7 +285,7 @@ TEST_F(MainWindow, ResizeKeepsThePictureRightDuringAndAfterAReplay) {
   EXPECT_EQ(frm->Cursor().Pos(), 60000) << "a resize during a replay does not advance it";
   Tick();
   QImage img = Picture();
-  EXPECT_EQ(img.size(), QSize(600, 400) * frm->devicePixelRatio());
+  EXPECT_EQ(img.size(), QSize(600, 400 - 68) * frm->devicePixelRatio());
   EXPECT_TRUE(WhiteNear(img, ToPixel(8.0, 0.0)));
   EXPECT_EQ(img, FullRedraw());
   EXPECT_EQ(frm->CmdPanel->geometry(), QRect(0, 400 - 68, 600, 68));
@@ -316,21 +302,21 @@ TEST_F(MainWindow, ResizeKeepsThePictureRightDuringAndAfterAReplay) {
 }
 
 TEST_F(MainWindow, OutOfMemoryKeepsTheRunningReplay) {
-  frm->FailReserve = true;
+  fake->FailReserve = true;
   NewSimulation();
-  ASSERT_EQ(frm->Errors.size(), 1);
+  ASSERT_EQ(fake->Errors.size(), 1);
   EXPECT_TRUE(frm->Path().empty());
   EXPECT_FALSE(frm->GLTimer->isActive());
   EXPECT_FALSE(frm->lblSimComplete->isVisible());
 
-  frm->FailReserve = false;
+  fake->FailReserve = false;
   NewSimulation();
   Tick(7);
   const TVector2 start = frm->Path()[0];
   const QImage before = Picture();
-  frm->FailReserve = true;
+  fake->FailReserve = true;
   NewSimulation();
-  EXPECT_EQ(frm->Errors.size(), 2);
+  EXPECT_EQ(fake->Errors.size(), 2);
   EXPECT_EQ(frm->Path()[0], start);
   EXPECT_EQ(frm->Cursor().Pos(), 700);
   EXPECT_TRUE(frm->GLTimer->isActive());
