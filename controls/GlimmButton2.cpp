@@ -165,14 +165,17 @@ void TGlimmButton2::EndUpdate() {
 
 void TGlimmButton2::DrawFace() {
   UpdateColors(FDown ? 180 : 0);
-  if (FBuffer.size() != size()) ResizeBuffer();
+  if (FBuffer.deviceIndependentSize() != QSizeF(size()) ||
+      FBuffer.devicePixelRatio() != devicePixelRatioF()) {
+    ResizeBuffer();
+  }
   if (FBuffer.isNull()) return;
 
   const int w = width();
   const int h = height();
   const int half = FHalfBorder;
   QPainter painter(&FBuffer);
-  painter.fillRect(FBuffer.rect(), ToQColor(BackgroundColor()));
+  painter.fillRect(rect(), ToQColor(BackgroundColor()));
 
   // Width 0 is Qt's one-pixel cosmetic pen. Mitred joins keep the outline's corners square.
   QPen pen(ToQColor(FEdgeColor));
@@ -203,7 +206,10 @@ void TGlimmButton2::DrawCaption(QPainter& painter) {
 }
 
 void TGlimmButton2::ResizeBuffer() {
-  FBuffer = size().isEmpty() ? QImage() : QImage(size(), QImage::Format_RGB32);
+  // At the screen's own resolution, so that captions and edges stay sharp on dense screens.
+  const qreal ratio = devicePixelRatioF();
+  FBuffer = size().isEmpty() ? QImage() : QImage(size() * ratio, QImage::Format_RGB32);
+  FBuffer.setDevicePixelRatio(ratio);
 }
 
 void TGlimmButton2::FlushBuffer() {
@@ -283,8 +289,11 @@ bool TGlimmButton2::event(QEvent* e) {
 }
 
 void TGlimmButton2::paintEvent(QPaintEvent* e) {
+  if (FBuffer.devicePixelRatio() != devicePixelRatioF()) DrawFace();  // moved to another screen
   QPainter painter(this);
-  painter.drawImage(e->rect().topLeft(), FBuffer, e->rect());
+  const qreal ratio = FBuffer.devicePixelRatio();
+  const QRectF source(QPointF(e->rect().topLeft()) * ratio, QSizeF(e->rect().size()) * ratio);
+  painter.drawImage(QRectF(e->rect()), FBuffer, source);
 }
 
 void TGlimmButton2::resizeEvent(QResizeEvent*) {

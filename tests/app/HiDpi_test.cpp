@@ -1,0 +1,67 @@
+// On a dense screen (device pixel ratio 2, set for this program by its test registration)
+// the scene's marks keep their logical sizes and the buttons paint at device resolution.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <vector>
+
+#include "app/mainWin.h"
+#include "controls/GlimmButton2.h"
+#include "render/SceneView.h"
+#include "tests/app/FakeServices.h"
+
+namespace {
+
+bool IsWhite(QRgb p) {
+  return (p & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+TEST(HiDpi, RunsAtRatioTwo) {
+  ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "registered with QT_SCALE_FACTOR=2";
+}
+
+// A point is 2 logical pixels wide (4 x 4 device pixels) and the outline 1 logical pixel
+// (2 device pixels).
+TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
+  // 400 x 420 logical: 20 pixels per world unit across, 20 up above the 20-pixel margin.
+  const std::vector<TVector2> path = {{0.5, 0.5}};
+  TSceneView scene;
+  scene.resize(400, 420);
+  scene.SetView(400, 420);
+  scene.SetPath(path.data(), 1);
+  scene.SetShown(0, 0);
+  scene.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene));
+  scene.RenderNow();
+  const QImage image = scene.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(image.size(), QSize(800, 840));
+
+  // The point's square, well inside the table.
+  int pointPixels = 0;
+  for (int y = 300; y < 540; ++y)
+    for (int x = 300; x < 500; ++x) pointPixels += IsWhite(image.pixel(x, y)) ? 1 : 0;
+  EXPECT_EQ(pointPixels, 16);
+
+  // A row through the middle crosses the left and right walls, each 2 device pixels wide.
+  int wallPixels = 0;
+  const int row = 420;
+  for (int x = 0; x < 300; ++x) wallPixels += IsWhite(image.pixel(x, row)) ? 1 : 0;
+  EXPECT_EQ(wallPixels, 2);
+}
+
+TEST(HiDpi, ButtonsPaintTheirFaceAtDeviceResolution) {
+  TmainFrm frm(std::make_unique<TFakeServices>());
+  frm.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+  for (TGlimmButton2* button : {frm.btnRun, frm.btnShowTrace, frm.btnSetSpeed}) {
+    EXPECT_EQ(button->Buffer().size(), button->size() * 2);
+    EXPECT_EQ(button->Buffer().devicePixelRatio(), 2.0);
+  }
+  const QImage picture = frm.ScenePicture();
+  EXPECT_EQ(picture.size(), QSize(784, 564 - TmainFrm::KPanelHeight) * 2);
+}
+
+}  // namespace
