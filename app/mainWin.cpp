@@ -15,6 +15,8 @@
 #include <QWindow>
 #include <new>
 
+#include <xcb/xproto.h>
+
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
@@ -85,9 +87,12 @@ TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
     move(screen->availableGeometry().center() - rect().center());
   }
   FormCreate();
+  QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-TmainFrm::~TmainFrm() = default;
+TmainFrm::~TmainFrm() {
+  QCoreApplication::instance()->removeNativeEventFilter(this);
+}
 
 void TmainFrm::CreateComponents() {
   CreateScene();
@@ -386,10 +391,40 @@ void TmainFrm::resizeEvent(QResizeEvent* event) {
 
 void TmainFrm::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  // The minimum applies to the outer size; the frame is known once the window is shown.
-  const QSize frame = frameGeometry().size() - size();
-  setMinimumSize(KMinOuterWidth - frame.width(), KMinOuterHeight - frame.height());
   // The first showing sets the view and draws the opening frame before anything else.
   LayOut();
-  FormResize(this);
+  FollowFrame();
+}
+
+void TmainFrm::FollowFrame() {
+  FFramePending = false;
+  // The minimum applies to the outer size.
+  const QSize frame = frameGeometry().size() - size();
+  setMinimumSize(KMinOuterWidth - frame.width(), KMinOuterHeight - frame.height());
+  if (FCreated && isVisible()) FormResize(this);
+}
+
+bool TmainFrm::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+  if (eventType != "xcb_generic_event_t" || internalWinId() == 0) return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  xcb_window_t window = XCB_WINDOW_NONE;
+  switch (event->response_type & 0x7F) {
+    case XCB_PROPERTY_NOTIFY:  // _NET_FRAME_EXTENTS set or changed
+      window = static_cast<const xcb_property_notify_event_t*>(message)->window;
+      break;
+    case XCB_REPARENT_NOTIFY:  // put into (or taken out of) a frame
+      window = static_cast<const xcb_reparent_notify_event_t*>(message)->window;
+      break;
+    case XCB_CONFIGURE_NOTIFY:
+      window = static_cast<const xcb_configure_notify_event_t*>(message)->window;
+      break;
+    default:
+      return false;
+  }
+  if (window != internalWinId() || FFramePending) return false;
+  // Qt reads the frame anew once it has handled this event itself: look after it, once for
+  // a burst of events.
+  FFramePending = true;
+  QMetaObject::invokeMethod(this, &TmainFrm::FollowFrame, Qt::QueuedConnection);
+  return false;
 }

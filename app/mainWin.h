@@ -5,6 +5,7 @@
 // top left. It owns the replay (path, velocity, cursor, run seed, state), ticks it from its
 // 30 ms timer while it runs and hands the scene what to draw. User-interface thread only.
 
+#include <QAbstractNativeEventFilter>
 #include <QFont>
 #include <QImage>
 #include <QSize>
@@ -25,7 +26,7 @@ class QTimer;
 class TGlimmButton2;
 class TSceneView;
 
-class TmainFrm : public QWidget {
+class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   Q_OBJECT
 
  public:
@@ -95,6 +96,9 @@ class TmainFrm : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Watches the window manager's properties on this window: its frame extents arrive after
+  // the window is shown and may change later.
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
  private:
   void CreateComponents();
@@ -107,11 +111,15 @@ class TmainFrm : public QWidget {
   // The timer runs exactly while the replay moves on.
   void SyncTimer();
   void UpdateReadout();
+  // Takes the frame as the window manager now reports it: the minimum outer size and the
+  // view follow it.
+  void FollowFrame();
   QString SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& write);
 
   std::unique_ptr<TWindowServices> FServices;
   TReplay FReplay;
   bool FCreated = false;
+  bool FFramePending = false;
   int FFramesSinceReadout = 0;
   QString FReadoutShown;
 };

@@ -1,0 +1,73 @@
+// The window under a real window manager (openbox, started by the test's registration):
+// the view and the minimum size follow the outer size, frame included, from the start.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <cmath>
+
+#include "app/mainWin.h"
+#include "tests/app/FakeServices.h"
+
+namespace {
+
+class UnderWindowManager : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frm = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
+    frm->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    // The window manager frames the window shortly after it appears.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return frm->frameGeometry().height() > frm->height(); }, 10'000))
+        << "no window manager frame; is openbox running?";
+    // The window takes the frame in with the events that brought it.
+    QApplication::processEvents();
+  }
+
+  // The row, from the client's top, where the table's top wall lies for the current outer
+  // size: 20 + 0.9 * (H - 20) pixels up from the client's bottom edge.
+  int TopWallRow() const {
+    const double H = frm->frameGeometry().height();
+    const double fromBottom = 20.0 + 0.9 * (H - 20.0);
+    return frm->height() - 1 - static_cast<int>(std::floor(fromBottom));
+  }
+
+  // The first row from the top of the client with a white pixel in the table's middle column.
+  int FirstWhiteRow() {
+    const QImage picture = frm->ScenePicture();
+    const int x = picture.width() / 2;
+    for (int y = 0; y < picture.height(); ++y) {
+      if ((picture.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) return y;
+    }
+    return -1;
+  }
+
+  std::unique_ptr<TmainFrm> frm;
+};
+
+TEST_F(UnderWindowManager, OpeningViewUsesTheOuterSize) {
+  const QSize frame = frm->frameGeometry().size() - frm->size();
+  ASSERT_GT(frame.height(), 0);
+  // No resize has happened since the window opened: the view must still use the frame.
+  QApplication::processEvents();
+  EXPECT_EQ(frm->OuterSize(), frm->frameGeometry().size());
+  EXPECT_NEAR(FirstWhiteRow(), TopWallRow(), 1)
+      << "frame " << frame.width() << " x " << frame.height();
+}
+
+TEST_F(UnderWindowManager, SmallestOuterSizeIsExactlyTheMinimum) {
+  frm->resize(300, 100);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return frm->frameGeometry().size() ==
+               QSize(TmainFrm::KMinOuterWidth, TmainFrm::KMinOuterHeight);
+      },
+      5'000))
+      << "outer size " << frm->frameGeometry().width() << " x " << frm->frameGeometry().height();
+  EXPECT_EQ(frm->OuterSize(), QSize(TmainFrm::KMinOuterWidth, TmainFrm::KMinOuterHeight));
+}
+
+}  // namespace
