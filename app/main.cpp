@@ -1,8 +1,8 @@
 // Caromel: one ball on a frictionless square billiard table, integrated ahead and replayed.
 
-#include <QApplication>
 #include <cstdio>
 
+#include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
 #include "app/mainWin.h"
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   ApplySeed(command.Options);
 
-  QApplication app(argc, argv);
+  TCaromelApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Caromel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
   QApplication::setDesktopFileName(QStringLiteral("caromel"));
