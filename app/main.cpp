@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   TCaromelApplication app(qtArgc, qtArgv.data());
   QApplication::setApplicationName(QStringLiteral("Caromel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
-  QApplication::setDesktopFileName(QStringLiteral("caromel"));
+  QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));
   TmainFrm mainFrm;
   mainFrm.show();
   return QApplication::exec();
