@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <string_view>
 
 #include "common/TessaryCommon.h"
 
@@ -24,11 +25,121 @@ std::optional<std::uint32_t> ParseSeed(const QString& text) {
   return static_cast<std::uint32_t>(value);
 }
 
+namespace {
+
+enum class TQtValue {
+  None,             // a flag: -reverse
+  Separate,         // -session ID
+  SeparateOrEquals  // -style Fusion or -style=Fusion
+};
+
+struct TQtOption {
+  std::string_view Name;
+  TQtValue Value;
+};
+
+// The options that QApplication takes from the command line on X11 (and on Qt's other Linux
+// platforms where they apply). Qt accepts each with "-" or "--" in front.
+constexpr TQtOption KQtOptions[] = {
+    {"platform", TQtValue::Separate},
+    {"platformpluginpath", TQtValue::Separate},
+    {"platformtheme", TQtValue::Separate},
+    {"plugin", TQtValue::Separate},
+    {"display", TQtValue::Separate},
+    {"name", TQtValue::Separate},
+    {"visual", TQtValue::Separate},
+    {"geometry", TQtValue::Separate},
+    {"qwindowgeometry", TQtValue::Separate},
+    {"title", TQtValue::Separate},
+    {"qwindowtitle", TQtValue::Separate},
+    {"icon", TQtValue::Separate},
+    {"qwindowicon", TQtValue::Separate},
+    {"session", TQtValue::Separate},
+    {"style", TQtValue::SeparateOrEquals},
+    {"stylesheet", TQtValue::SeparateOrEquals},
+    {"qmljsdebugger", TQtValue::SeparateOrEquals},
+    {"reverse", TQtValue::None},
+    {"widgetcount", TQtValue::None},
+    {"testability", TQtValue::None},
+    {"nograb", TQtValue::None},
+    {"dograb", TQtValue::None},
+};
+
+// The Qt option written as "-name" or "--name", or null.
+const TQtOption* FindQtOption(const QString& written) {
+  if (!written.startsWith(u'-')) return nullptr;
+  const QString name = written.mid(written.startsWith(QLatin1String("--")) ? 2 : 1);
+  for (const TQtOption& option : KQtOptions) {
+    if (name == QLatin1String(option.Name.data(), static_cast<qsizetype>(option.Name.size()))) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+struct TSplitArguments {
+  QStringList Ours;  // the program name first, as QCommandLineParser expects
+  QList<int> ForQt;
+  QString Problem;  // a Qt option given in a form Qt would not take; empty when all is well
+};
+
+// Sets Qt's options and their values apart from ours, keeping their order. A value is taken from
+// the next argument whatever it looks like, as Qt itself does.
+TSplitArguments SplitQtArguments(const QStringList& arguments) {
+  TSplitArguments split;
+  split.Ours << arguments.value(0);
+  for (int i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == QLatin1String("--")) {
+      split.Ours << arguments.mid(i);
+      break;
+    }
+    const qsizetype equals = argument.indexOf(u'=');
+    const bool hasEquals = equals >= 0;
+    const QString written = hasEquals ? argument.left(equals) : argument;  // "-style", "--style"
+    const TQtOption* option = FindQtOption(written);
+    if (!option) {
+      split.Ours << argument;
+      continue;
+    }
+    if (hasEquals && option->Value == TQtValue::None) {
+      split.Problem = QStringLiteral("Option '%1' takes no value.").arg(written);
+      break;
+    }
+    if (hasEquals && option->Value == TQtValue::Separate) {
+      split.Problem =
+          QStringLiteral("Option '%1' takes its value as the next argument.").arg(written);
+      break;
+    }
+    split.ForQt << i;
+    if (option->Value == TQtValue::None || hasEquals) continue;
+    if (i + 1 == arguments.size()) {
+      split.Problem = QStringLiteral("Missing value after '%1'.").arg(argument);
+      break;
+    }
+    split.ForQt << ++i;
+  }
+  return split;
+}
+
+QString QtOptionsHelp() {
+  QString text = QStringLiteral("\nQt's options, passed on to Qt:\n");
+  for (const TQtOption& option : KQtOptions) {
+    text += QStringLiteral("  -%1%2\n")
+                .arg(QLatin1String(option.Name.data(), static_cast<qsizetype>(option.Name.size())),
+                     option.Value == TQtValue::None ? QString() : QStringLiteral(" <value>"));
+  }
+  return text;
+}
+
+}  // namespace
+
 TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Simulates one ball on a frictionless square billiard table and replays "
-                     "its path."));
+  parser.setApplicationDescription(QStringLiteral(
+      "Simulates one ball on a frictionless square billiard table and replays "
+      "its path.\n\nQt's own options, such as -platform, -style, -display, -geometry "
+      "and\n-session, are passed on to Qt; --help-all lists them."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption seed(
@@ -37,6 +148,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
                      "(decimal, or hexadecimal after 0x)."),
       QStringLiteral("N"));
   parser.addOption(seed);
+  // "-stlye" is then one unknown option, not five unknown letters.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
   TCommandLineResult result;
   const QString program = arguments.value(0, QStringLiteral("caromel"));
@@ -47,15 +160,20 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     return result;
   };
 
-  if (!parser.parse(arguments)) return usage(parser.errorText());
+  const TSplitArguments split = SplitQtArguments(arguments);
+  if (!split.Problem.isEmpty()) return usage(split.Problem);
+  result.Options.ForQt = split.ForQt;
+  if (!parser.parse(split.Ours)) return usage(parser.errorText());
   if (!parser.positionalArguments().isEmpty()) {
     return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]));
   }
-  if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+  const bool helpAll = parser.isSet(QStringLiteral("help-all"));
+  if (parser.isSet(help) || helpAll) {
     result.Action = TCommandLineAction::ExitOk;
     // Parsed before the application object exists, so the parser cannot name the program.
     result.Output = parser.helpText().replace(QStringLiteral("<executable_name>"),
                                               QFileInfo(program).fileName());
+    if (helpAll) result.Output += QtOptionsHelp();
     return result;
   }
   if (parser.isSet(version)) {

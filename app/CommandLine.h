@@ -1,8 +1,11 @@
 #pragma once
 
-// The program's command line: --help, --version and --seed N. Parsed before the application
-// object exists, so that a bad command line never opens a window.
+// The program's command line: --help, --version and --seed N, and Qt's own options (-platform,
+// -style, -display, -session, ...), which are set aside for QApplication. Parsed before the
+// application object exists, so that help, version and a bad command line need no display and
+// never open a window.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -11,6 +14,9 @@
 struct TCommandLine {
   // The random generator's 32-bit state that the first "New Simulation" draws from.
   std::optional<std::uint32_t> Seed;
+  // Positions in the parsed arguments of Qt's own options and their values, in the order given;
+  // the program hands exactly these, after its name, to QApplication.
+  QList<int> ForQt;
 };
 
 enum class TCommandLineAction {
@@ -27,7 +33,8 @@ struct TCommandLineResult {
 
 inline constexpr int KUsageExitCode = 2;
 
-// arguments[0] is the program name.
+// arguments[0] is the program name. An option of Qt's that needs a value and has none is a usage
+// error here, rather than something Qt would silently ignore.
 TCommandLineResult ParseCommandLine(const QStringList& arguments);
 
 // Seeds the program's random generator: from the --seed value when given, else from the clock.

@@ -1,8 +1,9 @@
 // Caromel: one ball on a frictionless square billiard table, integrated ahead and replayed.
 
-#include <QApplication>
 #include <cstdio>
+#include <vector>
 
+#include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
 #include "app/mainWin.h"
 
@@ -25,10 +26,17 @@ int main(int argc, char** argv) {
   }
   ApplySeed(command.Options);
 
-  QApplication app(argc, argv);
+  // QApplication sees the program name and Qt's own options only, as the bytes were given;
+  // it keeps referring to them, so they live as long as it does.
+  std::vector<char*> qtArgv{argv[0]};
+  for (const int i : command.Options.ForQt) qtArgv.push_back(argv[i]);
+  int qtArgc = static_cast<int>(qtArgv.size());
+  qtArgv.push_back(nullptr);
+
+  TCaromelApplication app(qtArgc, qtArgv.data());
   QApplication::setApplicationName(QStringLiteral("Caromel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
-  QApplication::setDesktopFileName(QStringLiteral("caromel"));
+  QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));
   TmainFrm mainFrm;
   mainFrm.show();
   return QApplication::exec();

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -17,6 +16,7 @@
 
 #include <xcb/xproto.h>
 
+#include "app/SafeFileWrite.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
@@ -365,22 +365,7 @@ QString TmainFrm::WritePathCsv(const QString& fileName) {
 }
 
 QString TmainFrm::SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
-  // QSaveFile writes a temporary file beside the target and renames it into place on commit;
-  // on any failure the temporary file is removed and the target is left as it was.
-  QSaveFile file(fileName);
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly)) {
-    return tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
-  }
-  if (!write(file)) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return tr("Writing %1 failed: %2").arg(QDir::toNativeSeparators(fileName), reason);
-  }
-  if (!file.commit()) {
-    return tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
-  }
-  return {};
+  return WriteFileSafely(fileName, write);
 }
 
 void TmainFrm::resizeEvent(QResizeEvent* event) {

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -13,6 +14,7 @@ struct ArgsCase {
   QStringList args;
   TCommandLineAction action;
   std::optional<std::uint32_t> seed;
+  QStringList forQt = {};  // what QApplication is given, after the program name
 };
 
 class CommandLineArgs : public ::testing::TestWithParam<ArgsCase> {};
@@ -22,32 +24,60 @@ TEST_P(CommandLineArgs, ParseToTheRightAction) {
   const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
   EXPECT_EQ(r.Action, c.action) << r.Output.toStdString();
   EXPECT_EQ(r.Options.Seed, c.seed);
+  if (c.action == TCommandLineAction::Run) {
+    QStringList forQt;
+    for (const int i : r.Options.ForQt) forQt << c.args.value(i - 1);
+    EXPECT_EQ(forQt, c.forQt);
+  }
   if (c.action == TCommandLineAction::ExitUsage) {
     EXPECT_TRUE(r.Output.contains("caromel --help")) << r.Output.toStdString();
+    EXPECT_EQ(r.Output.count(u'\n'), 2) << "one line of problem, one of advice";
   }
 }
 
 using enum TCommandLineAction;
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineArgs,
-    ::testing::Values(ArgsCase{"none", {}, Run, std::nullopt},
-                      ArgsCase{"decimalSeed", {"--seed", "12345"}, Run, 12345u},
-                      ArgsCase{"equalsForm", {"--seed=7"}, Run, 7u},
-                      ArgsCase{"hexSeed", {"--seed", "0xDEADbeef"}, Run, 0xDEADBEEFu},
-                      ArgsCase{"largestSeed", {"--seed", "4294967295"}, Run, 0xFFFFFFFFu},
-                      ArgsCase{"zeroSeed", {"--seed", "0"}, Run, 0u},
-                      ArgsCase{"help", {"--help"}, ExitOk, std::nullopt},
-                      ArgsCase{"version", {"--version"}, ExitOk, std::nullopt},
-                      ArgsCase{"seedTooLarge", {"--seed", "4294967296"}, ExitUsage, std::nullopt},
-                      ArgsCase{"hexTooWide", {"--seed", "0x100000000"}, ExitUsage, std::nullopt},
-                      ArgsCase{"negativeSeed", {"--seed", "-1"}, ExitUsage, std::nullopt},
-                      ArgsCase{"lettersSeed", {"--seed", "abc"}, ExitUsage, std::nullopt},
-                      ArgsCase{"bareHexPrefix", {"--seed", "0x"}, ExitUsage, std::nullopt},
-                      ArgsCase{"blankInSeed", {"--seed", "1 2"}, ExitUsage, std::nullopt},
-                      ArgsCase{"missingValue", {"--seed"}, ExitUsage, std::nullopt},
-                      ArgsCase{"twoSeeds", {"--seed", "1", "--seed", "2"}, ExitUsage, std::nullopt},
-                      ArgsCase{"unknownOption", {"--fast"}, ExitUsage, std::nullopt},
-                      ArgsCase{"strayArgument", {"file.txt"}, ExitUsage, std::nullopt}),
+    ::testing::Values(
+        ArgsCase{"none", {}, Run, std::nullopt},
+        ArgsCase{"decimalSeed", {"--seed", "12345"}, Run, 12345u},
+        ArgsCase{"equalsForm", {"--seed=7"}, Run, 7u},
+        ArgsCase{"hexSeed", {"--seed", "0xDEADbeef"}, Run, 0xDEADBEEFu},
+        ArgsCase{"largestSeed", {"--seed", "4294967295"}, Run, 0xFFFFFFFFu},
+        ArgsCase{"zeroSeed", {"--seed", "0"}, Run, 0u},
+        ArgsCase{"help", {"--help"}, ExitOk, std::nullopt},
+        ArgsCase{"version", {"--version"}, ExitOk, std::nullopt},
+        ArgsCase{"seedTooLarge", {"--seed", "4294967296"}, ExitUsage, std::nullopt},
+        ArgsCase{"hexTooWide", {"--seed", "0x100000000"}, ExitUsage, std::nullopt},
+        ArgsCase{"negativeSeed", {"--seed", "-1"}, ExitUsage, std::nullopt},
+        ArgsCase{"lettersSeed", {"--seed", "abc"}, ExitUsage, std::nullopt},
+        ArgsCase{"bareHexPrefix", {"--seed", "0x"}, ExitUsage, std::nullopt},
+        ArgsCase{"blankInSeed", {"--seed", "1 2"}, ExitUsage, std::nullopt},
+        ArgsCase{"missingValue", {"--seed"}, ExitUsage, std::nullopt},
+        ArgsCase{"twoSeeds", {"--seed", "1", "--seed", "2"}, ExitUsage, std::nullopt},
+        ArgsCase{"unknownOption", {"--fast"}, ExitUsage, std::nullopt},
+        ArgsCase{"strayArgument", {"file.txt"}, ExitUsage, std::nullopt},
+        // Qt's own options go to QApplication, in their order, values and all.
+        ArgsCase{"qtStyle", {"-style", "Fusion"}, Run, std::nullopt, {"-style", "Fusion"}},
+        ArgsCase{"qtStyleEquals", {"--style=Fusion"}, Run, std::nullopt, {"--style=Fusion"}},
+        ArgsCase{"qtSession", {"-session", "1a2b_3c"}, Run, std::nullopt, {"-session", "1a2b_3c"}},
+        ArgsCase{"qtAmongOurs",
+                 {"-platform", "xcb", "--seed", "5", "-reverse", "--display", ":1"},
+                 Run,
+                 5u,
+                 {"-platform", "xcb", "-reverse", "--display", ":1"}},
+        ArgsCase{"qtValueLooksLikeOurs",
+                 {"-qwindowtitle", "--version"},
+                 Run,
+                 std::nullopt,
+                 {"-qwindowtitle", "--version"}},
+        ArgsCase{"qtStyleThenVersion", {"-style", "Fusion", "--version"}, ExitOk, std::nullopt},
+        ArgsCase{"qtStyleThenHelp", {"-style", "Fusion", "-h"}, ExitOk, std::nullopt},
+        ArgsCase{"qtMissingValue", {"--seed", "3", "-session"}, ExitUsage, std::nullopt},
+        ArgsCase{"qtEqualsNotTaken", {"-session=abc"}, ExitUsage, std::nullopt},
+        ArgsCase{"qtFlagWithValue", {"-reverse=yes"}, ExitUsage, std::nullopt},
+        ArgsCase{"misspeltQtOption", {"-stlye", "Fusion"}, ExitUsage, std::nullopt},
+        ArgsCase{"qtOptionAfterEndOfOptions", {"--", "-reverse"}, ExitUsage, std::nullopt}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The real program, with no display at all: a bad command line must end before any window
@@ -80,10 +110,36 @@ TEST_P(ProgramCommandLine, ExitsWithoutAWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramCommandLine,
-    ::testing::Values(ProcessCase{"help", {"--help"}, 0, "--seed <N>", ""},
-                      ProcessCase{"version", {"--version"}, 0, "Caromel ", ""},
-                      ProcessCase{"badSeed", {"--seed", "x1"}, 2, "", "bad seed 'x1'"},
-                      ProcessCase{"unknownOption", {"--turbo"}, 2, "", "Unknown option 'turbo'"}),
+    ::testing::Values(
+        ProcessCase{"help", {"--help"}, 0, "--seed <N>", ""},
+        ProcessCase{"version", {"--version"}, 0, "Caromel ", ""},
+        ProcessCase{"badSeed", {"--seed", "x1"}, 2, "", "bad seed 'x1'"},
+        ProcessCase{"unknownOption", {"--turbo"}, 2, "", "Unknown option 'turbo'"},
+        ProcessCase{"qtStyleVersion", {"-style", "Fusion", "--version"}, 0, "Caromel ", ""},
+        ProcessCase{"qtSessionHelp", {"-session", "1a2b_3c", "--help"}, 0, "-platform", ""},
+        ProcessCase{"qtMissingValue", {"-display"}, 2, "", "Missing value after '-display'."},
+        ProcessCase{"helpAllListsQtOptions", {"--help-all"}, 0, "-session <value>", ""},
+        ProcessCase{"qtEqualsNotTaken",
+                    {"-session=abc"},
+                    2,
+                    "",
+                    "Option '-session' takes its value as the next argument."},
+        ProcessCase{"misspeltQtOption", {"-stlye", "Fusion"}, 2, "", "Unknown option 'stlye'."}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Qt's options reach QApplication: a platform that does not exist is named by Qt itself, which
+// then gives up (it aborts; no core file is left behind).
+TEST(ProgramQtOptions, ReachQApplication) {
+  QProcess process;
+  process.setChildProcessModifier([] {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  });
+  process.start(QStringLiteral(CAROMEL_EXE),
+                {"--seed", "1", "-platform", "caromel-no-such-platform", "-reverse"});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_TRUE(
+      QString::fromLocal8Bit(process.readAllStandardError()).contains("caromel-no-such-platform"));
+}
 
 }  // namespace

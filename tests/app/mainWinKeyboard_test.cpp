@@ -270,21 +270,4 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedWrites,
                                                        }}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(WindowExtras, FailedWriteKeepsAnExistingFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
-  Key(Qt::Key_N, Qt::ControlModifier);
-  QFile old(dir.filePath("old.csv"));
-  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-  old.write("keep me");
-  old.close();
-  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-  fake->SaveAs = old.fileName();
-  Key(Qt::Key_E, Qt::ControlModifier);
-  QFile::setPermissions(dir.path(),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  EXPECT_EQ(fake->Errors.size(), 1);
-  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-  EXPECT_EQ(old.readAll(), "keep me");
-}
-
 }  // namespace

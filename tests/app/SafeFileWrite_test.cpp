@@ -1,0 +1,187 @@
+#include "app/SafeFileWrite.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Mounts made by these tests live in a mount namespace of the test's own, so that nothing stays
+// mounted on the machine even if a test dies half-way. Returns an empty string when mounting
+// is possible, else why not.
+std::string PrivateMountsUnavailable() {
+  static const std::string why = []() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return std::string("private mounts: ") + std::strerror(errno);
+    }
+    return {};
+  }();
+  return why;
+}
+
+class SafeFileWrite : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const QByteArray& point : mounted) ::umount2(point.constData(), MNT_DETACH);
+  }
+
+  QString Path(const QString& name) const { return dir.filePath(name); }
+
+  QStringList Files() const {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  void Put(const QString& name, const QByteArray& content) const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(content), content.size());
+  }
+
+  QByteArray Read(const QString& name) const {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+
+  // The test folder becomes a 1 MB tmpfs, or a read-only view of itself. Returns false, with
+  // skipReason saying why, where the test may not mount.
+  bool MountSmallDisk() { return Mount("tmpfs", "tmpfs", 0, "size=1m"); }
+  bool MakeReadOnly() {
+    return Mount(QFile::encodeName(dir.path()).constData(), nullptr, MS_BIND, nullptr) &&
+           Mount(nullptr, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr);
+  }
+
+  QTemporaryDir dir;
+  std::string skipReason;
+
+ private:
+  bool Mount(const char* source, const char* type, unsigned long flags, const char* options) {
+    skipReason = PrivateMountsUnavailable();
+    if (!skipReason.empty()) return false;
+    const QByteArray point = QFile::encodeName(dir.path());
+    if (::mount(source, point.constData(), type, flags, options) != 0) {
+      skipReason = std::string("mount: ") + std::strerror(errno);
+      return false;
+    }
+    if (!(flags & MS_REMOUNT)) mounted << point;
+    return true;
+  }
+
+  QList<QByteArray> mounted;
+};
+
+// Writes count bytes in blocks, as the path export and the picture writer do.
+std::function<bool(QIODevice&)> Bytes(qint64 count, char fill = 'x') {
+  return [count, fill](QIODevice& device) {
+    const QByteArray block(64 * 1024, fill);
+    for (qint64 done = 0; done < count; done += block.size()) {
+      const qint64 n = std::min<qint64>(block.size(), count - done);
+      if (device.write(block.constData(), n) != n) return false;
+    }
+    return true;
+  };
+}
+
+#define SKIP_UNLESS(mounted) \
+  if (!(mounted)) GTEST_SKIP() << "cannot mount here, needs root: " << skipReason
+
+TEST_F(SafeFileWrite, FullDiskNamesTheCauseAndLeavesTheOldFile) {
+  SKIP_UNLESS(MountSmallDisk());
+  Put("path.csv", "old");
+  const QString error = WriteFileSafely(Path("path.csv"), Bytes(2 * 1024 * 1024));
+  EXPECT_EQ(error, QStringLiteral("Writing %1 failed: No space left on device")
+                       .arg(QDir::toNativeSeparators(Path("path.csv"))));
+  EXPECT_EQ(Files(), QStringList{"path.csv"});
+  EXPECT_EQ(Read("path.csv"), "old");
+
+  // The space is free again: nothing of the failed attempt is left taking it.
+  EXPECT_EQ(WriteFileSafely(Path("path.csv"), Bytes(900 * 1024)), QString());
+  EXPECT_EQ(QFileInfo(Path("path.csv")).size(), 900 * 1024);
+}
+
+TEST_F(SafeFileWrite, ReadOnlyFileSystemKeepsTheExistingFile) {
+  Put("old.csv", "keep me");
+  SKIP_UNLESS(MakeReadOnly());
+  EXPECT_EQ(WriteFileSafely(Path("old.csv"), Bytes(10)),
+            QStringLiteral("Cannot write %1: Read-only file system")
+                .arg(QDir::toNativeSeparators(Path("old.csv"))));
+  EXPECT_EQ(Files(), QStringList{"old.csv"});
+  EXPECT_EQ(Read("old.csv"), "keep me");
+}
+
+struct FailureCase {
+  const char* name;
+  const char* target;  // inside the test folder
+  const char* message;
+};
+
+class SafeFileWriteFailures : public SafeFileWrite,
+                              public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SafeFileWriteFailures, SayWhyAndLeaveNothingBehind) {
+  const FailureCase& c = GetParam();
+  QDir(dir.path()).mkdir("taken");
+  Put("plain", "");
+  const QStringList before = Files();
+  EXPECT_EQ(WriteFileSafely(Path(c.target), Bytes(100)),
+            QString::fromUtf8(c.message).arg(QDir::toNativeSeparators(Path(c.target))));
+  EXPECT_EQ(Files(), before);
+  EXPECT_TRUE(QDir(Path("taken")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SafeFileWriteFailures,
+    ::testing::Values(
+        FailureCase{"missingFolder", "no/such/x.csv", "Cannot write %1: No such file or directory"},
+        FailureCase{"folderInTheWay", "taken", "Cannot write %1: Is a directory"},
+        FailureCase{"fileAsFolder", "plain/x.csv", "Cannot write %1: Not a directory"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SafeFileWrite, WriterThatGivesUpOrThrowsLeavesTheOldFile) {
+  Put("scene.png", "old");
+  EXPECT_EQ(WriteFileSafely(Path("scene.png"), [](QIODevice&) { return false; }),
+            QStringLiteral("Writing %1 failed: the data could not be prepared")
+                .arg(QDir::toNativeSeparators(Path("scene.png"))));
+  EXPECT_THROW(WriteFileSafely(Path("scene.png"),
+                               [](QIODevice& device) -> bool {
+                                 device.write("partial");
+                                 throw std::runtime_error("out of something");
+                               }),
+               std::runtime_error);
+  EXPECT_EQ(Files(), QStringList{"scene.png"});
+  EXPECT_EQ(Read("scene.png"), "old");
+}
+
+TEST_F(SafeFileWrite, ReplacesTheFileKeepingItsPermissions) {
+  Put("path.csv", "old and longer than the new");
+  ASSERT_TRUE(QFile::setPermissions(
+      Path("path.csv"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+  EXPECT_EQ(WriteFileSafely(Path("path.csv"), Bytes(3, 'n')), QString());
+  EXPECT_EQ(Read("path.csv"), "nnn");
+  EXPECT_EQ(Files(), QStringList{"path.csv"});
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path("path.csv")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SafeFileWrite, ThroughALinkReplacesItsTargetAndKeepsTheLink) {
+  QDir(dir.path()).mkdir("real");
+  Put("real/path.csv", "old");
+  ASSERT_TRUE(QFile::link(Path("real/path.csv"), Path("link.csv")));
+  EXPECT_EQ(WriteFileSafely(Path("link.csv"), Bytes(2, 'n')), QString());
+  EXPECT_TRUE(QFileInfo(Path("link.csv")).isSymLink());
+  EXPECT_EQ(Read("real/path.csv"), "nn");
+  EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"path.csv"});
+}
+
+}  // namespace
