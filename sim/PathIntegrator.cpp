@@ -12,9 +12,10 @@
 // stays short of the band it heads for; those steps glide, each one a bare sum.
 //
 // Glide length. Take v > 0 (v < 0 is the mirror image) and a start p with |p| < 8; a glide is
-// at most kGlideEdge - p over |v| steps, and never more than 2^20. While every sum stays
-// within (-8, 8) the stored point differs from the exact p + v by less than 2^-50 (half an ulp
-// of a double plus half an ulp of extended there), so after j steps the position is within
+// at most kGlideEdge - p over |v| steps, that quotient rounded (which lets p + k v overshoot
+// kGlideEdge by less than 2^-47), and never more than 2^20. While every sum stays within
+// (-8, 8) the stored point differs from the exact p + v by less than 2^-50 (half an ulp of a
+// double plus half an ulp of extended there), so after j steps the position is within
 // j 2^-50 <= 2^-30 of p + j v. Each lookahead then lies below kGlideEdge + 2^-29 < 8 - 0.01,
 // short of the band ahead and inside (-8, 8) again; a lookahead in the band behind points away
 // from that wall and reverses nothing. So every step of a glide is a bare sum, with v
@@ -29,8 +30,8 @@
 // 2^-61 below 8 in magnitude has at most 64 significant bits, so every sum of a glide is exact
 // in extended precision and its double sum is the stored point. This is decided once per run
 // and per axis. Random starts always pass it, and so do random speeds of 2^-8 and up; about
-// one axis in five fails it and glides binade by binade instead (BinadeStride), still on bare
-// double sums.
+// one random speed in eight fails it, and its axis glides binade by binade instead
+// (BinadeStride), still on bare double sums.
 
 namespace {
 
