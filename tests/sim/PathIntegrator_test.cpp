@@ -168,6 +168,134 @@ TEST(IntegratePath, StoredPointsAreTheExtendedSumRoundedToDouble) {
             static_cast<double>(5.0L + static_cast<long double>(onMidpointNearFive)));
 }
 
+std::vector<TVector2> ExtendedPathFrom(TVector2 start, TVector2 velocity, std::size_t length) {
+  std::vector<TVector2> path(length);
+  path[0] = start;
+  ReferenceIntegrateFrom(path, velocity);
+  return path;
+}
+
+// The same rule, but storing the double sum p + v instead of the extended sum rounded.
+std::vector<TVector2> DoubleSumPathFrom(TVector2 start, TVector2 velocity, std::size_t length) {
+  const auto step = [](double& p, double& v) {
+    if (std::fabs(std::fabs(static_cast<long double>(p) + v) - 8.0L) <= 0.01L) v = -v;
+    p += v;
+  };
+  std::vector<TVector2> path(length);
+  path[0] = start;
+  for (std::size_t i = 1; i < length; ++i) {
+    step(start.X, velocity.X);
+    step(start.Y, velocity.Y);
+    path[i] = start;
+  }
+  return path;
+}
+
+std::size_t FirstDifference(const std::vector<TVector2>& a, const std::vector<TVector2>& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+// An axis whose start and speed are multiples of 2^-61 is stepped by plain double sums, which
+// are exact there. Cases on both sides of that line. The speeds below it are built so that in
+// one binade the extended sum lies exactly halfway between two doubles, where rounding it
+// again goes the other way from the double sum.
+struct GrainCase {
+  const char* name;
+  TVector2 start;
+  TVector2 velocity;
+  bool doubleSumsStray;  // whether storing double sums would leave the path
+};
+
+void PrintTo(const GrainCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GrainOfAxis : public ::testing::TestWithParam<GrainCase> {};
+
+TEST_P(GrainOfAxis, StoresTheExtendedSumsRoundedToDouble) {
+  const GrainCase& c = GetParam();
+  constexpr std::size_t kLength = 300000;
+  const auto ours = PathFrom(c.start, c.velocity, kLength);
+  const auto extended = ExtendedPathFrom(c.start, c.velocity, kLength);
+  EXPECT_EQ(FirstDifference(ours, extended), kLength);
+  const auto doubleSums = DoubleSumPathFrom(c.start, c.velocity, kLength);
+  EXPECT_EQ(FirstDifference(doubleSums, extended) < kLength, c.doubleSumsStray);
+}
+
+constexpr double kTieNearFive = 0x1p-10 + 0x1p-51 + 0x1p-62;      // halfway in [4, 8)
+constexpr double kTieNearOne = 0x1p-12 + 0x1p-53 + 0x1p-64;       // halfway in [1, 2)
+constexpr double kTieNearAnEighth = 0x1p-15 + 0x1p-56 + 0x1p-67;  // halfway in [1/8, 1/4)
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrainOfAxis,
+    ::testing::Values(
+        // Bits down to 2^-61 itself.
+        GrainCase{"speedOnGrain", {5.0, -3.0}, {0x1p-9 + 0x1p-50 + 0x1p-61, 0.0031}, false},
+        GrainCase{"speedOneBitBelow", {5.0, -3.0}, {kTieNearFive, 0.0031}, true},
+        GrainCase{"speedOneBitBelowNegative", {-5.0, 2.0}, {-kTieNearFive, 0.0031}, true},
+        GrainCase{"speedBelowTiedNearOne", {1.5, 2.0}, {0.0031, kTieNearOne}, true},
+        GrainCase{"speedBelowTiedNearAnEighth", {-3.0, 0.2}, {0.0031, kTieNearAnEighth}, true},
+        GrainCase{"startOnGrain", {0x1p-9 + 0x1p-61, 1.0}, {0.003, 0.0031}, false},
+        // Below the line but harmless: the low bit is rounded away before it could matter.
+        GrainCase{"startOneBitBelow", {0x1p-10 + 0x1p-62, 1.0}, {0.003, 0.0031}, false},
+        GrainCase{
+            "bothAxesBelowFromTheCentre", {0.0, 0.0}, {kTieNearFive, kTieNearAnEighth}, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The first double whose lookahead counts as in the band at +8, as the band test sees it
+// (8 - a is exact in extended precision for a near 8).
+double FirstInBand() {
+  double a = 7.99;
+  while (8.0L - a <= 0.01L) a = std::nextafter(a, 0.0);
+  while (8.0L - a > 0.01L) a = std::nextafter(a, 8.0);
+  return a;
+}
+
+// A lookahead lands exactly on the band's inner edge, or one double short of it, at the end
+// of a long stretch without walls.
+struct EdgeCase {
+  const char* name;
+  double wall;  // +1 or -1
+  bool inBand;
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LookaheadAtBandEdge : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(LookaheadAtBandEdge, TurnsExactlyWhenInTheBand) {
+  const EdgeCase& c = GetParam();
+  const double target = c.inBand ? FirstInBand() : std::nextafter(FirstInBand(), 0.0);
+  // Sums of this speed are exact in [4, 8), so the 512th lookahead is the target itself.
+  constexpr double kSpeed = 0x1p-8;
+  const TVector2 start{c.wall * (target - 512 * kSpeed), 0.5};
+  const TVector2 velocity{c.wall * kSpeed, 0.0031};
+  const auto ours = PathFrom(start, velocity, 3000);
+  EXPECT_EQ(FirstDifference(ours, ExtendedPathFrom(start, velocity, 3000)), ours.size());
+  EXPECT_EQ(ours[511].X, c.wall * (target - kSpeed));
+  EXPECT_EQ(ours[512].X, c.inBand ? c.wall * (target - 2 * kSpeed) : c.wall * target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LookaheadAtBandEdge,
+                         ::testing::Values(EdgeCase{"plusWallFirstInBand", 1.0, true},
+                                           EdgeCase{"plusWallLastShort", 1.0, false},
+                                           EdgeCase{"minusWallFirstInBand", -1.0, true},
+                                           EdgeCase{"minusWallLastShort", -1.0, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(IntegratePath, AxisInTheBandBehindItIsLeftAloneWhileTheOtherTurns) {
+  // Y turns at once; X has just turned at +8 and its lookaheads stay in that band for a while.
+  const auto path = PathFrom({7.995, 7.989}, {-0.002, 0.003}, 200);
+  EXPECT_DOUBLE_EQ(path[1].Y, 7.986);
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    ASSERT_NEAR(path[i].X, 7.995 - 0.002 * static_cast<double>(i), 1e-12) << "step " << i;
+  }
+}
+
 TEST(IntegratePath, ReusesStorageAndReplacesTheWholePath) {
   std::vector<TVector2> path;
   TVector2 velocity;

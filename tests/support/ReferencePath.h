@@ -1,8 +1,8 @@
 #pragma once
 
-// The path rule in its plainest form, as an oracle for tests and a baseline for benchmarks:
-// every step tests both axes in extended precision and reverses a component whenever the
-// lookahead lies in the wall band, whichever way the component points.
+// The path rule in its plainest form, as an oracle for tests: every step tests both axes in
+// extended precision and reverses a component whenever the lookahead lies in the wall band,
+// whichever way the component points. For starts with |coordinate| < 7.99 its path is ours.
 
 #include <vector>
 
