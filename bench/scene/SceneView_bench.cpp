@@ -1,31 +1,37 @@
 // The scene late in a run with the trace on, where the plain frame is at its slowest: about a
 // million points drawn one glVertex2d call at a time, every 30 ms. Measured both ways in the
-// same program: our kept picture (SceneView's default) and the plain full redraw.
+// same program: our kept picture (the scene's default) and the plain full redraw.
 //
 // 1. BM_FrameLateTrace / BM_FrameLateTraceImmediate: successive frames from position 990 000
-//    at speed 100, window 784 x 564, each frame painted and read back from the framebuffer
-//    (so the GL work is really done) before the clock stops. Prints the ratio of the medians.
-//    BM_FrameLateTraceReadout is ours with the readout drawn over the strip above the table
-//    and renewed every eighth frame, as the main window does; its ratio to ours is its cost.
+//    at speed 100, scene window 784 x 564. The benchmark advances a playback cursor as the
+//    main window's replay does and hands the scene the points to show; each frame is painted
+//    and presented at once and glFinish waits until the GL work is really done before the
+//    clocks stop. The two are registered in turns (kept, plain, kept, plain, ...), one scene
+//    window switching its draw mode; the claim is the median of the ratios of each round's
+//    median frame CPU time (process CPU: the rasterizer's threads count). Wall time is shown
+//    beside it.
 // 2. The replay's pace: 100 ticks of a real 30 ms precise timer from position 990 000, wall
-//    time against the nominal 3.0 s, both ways.
+//    time against the nominal 3.0 s, both ways, with the process's share of a core.
 //
 // Run under a display, e.g. xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_scene
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPainter>
 #include <QTest>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
+#include "bench/PairedRatio.h"
 #include "common/TessaryCommon.h"
 #include "render/SceneView.h"
 #include "sim/PathIntegrator.h"
@@ -34,82 +40,106 @@
 namespace {
 
 using TDrawMode = TSceneView::TDrawMode;
-using Clock = std::chrono::steady_clock;
 
 constexpr int WindowW = 784;
 constexpr int WindowH = 564;
 constexpr std::int64_t LatePos = 990'000;
 constexpr std::int64_t LateEnd = 999'000;  // start over before the run would complete
 constexpr int Speed = 100;
+constexpr int Rounds = 6;
+constexpr int KeptFramesPerRound = 60;
+constexpr int PlainFramesPerRound = 5;
+constexpr double FrameRatioTarget = 0.05;
 constexpr int PaceTicks = 100;
 constexpr int TickMs = 30;
 
 std::vector<TVector2> GPath;
-std::map<TDrawMode, std::vector<double>> GFrameSeconds;
-std::vector<double> GReadoutFrameSeconds;
 
-// One scene window late in a run.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One scene window late in a run, with the cursor that the main window's replay would own.
 struct TScene {
-  explicit TScene(TDrawMode mode) {
-    view.SetDrawMode(mode);
-    view.SetCursor(&cursor);
-    view.SetPath(&GPath);
+  TScene() {
+    view.SetPath(GPath.data(), static_cast<std::int32_t>(GPath.size()));
     view.resize(WindowW, WindowH);
     view.SetView(WindowW, WindowH);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)) std::fputs("scene window not exposed\n", stderr);
     cursor.SetSpeed(Speed);
-    StartOver();
   }
 
   // Back to the late position, with the picture there drawn (outside any measurement).
   void StartOver() {
     cursor.SetPos(LatePos);
-    view.ShowCurrent(true);
+    const TAdvanceResult current = cursor.Current(true);
+    view.SetShown(current.First, current.Last);
     Present();
   }
 
-  // Paints the frame and reads it back, which waits until the GL work is really done.
-  void Present() { benchmark::DoNotOptimize(view.grabFramebuffer().constBits()); }
+  // One tick of the replay: the cursor moves on, the scene is told what to show.
+  void Advance() {
+    const TAdvanceResult next = cursor.Advance(static_cast<std::int32_t>(GPath.size()) - 1, true);
+    view.SetShown(next.First, next.Last);
+  }
+
+  // Paints and presents the frame now, and waits until the GL work is really done.
+  void Present() {
+    view.RenderNow();
+    view.makeCurrent();
+    glFinish();
+    view.doneCurrent();
+  }
 
   TPlaybackCursor cursor;
   TSceneView view;
 };
 
-// A readout picture as the main window makes it: grey text on black, new every eighth frame.
-QImage ReadoutPicture(int frame) {
-  QImage image(QSize(460, 14), QImage::Format_RGB32);
-  image.fill(Qt::black);
-  QPainter painter(&image);
-  painter.setPen(QColor(140, 140, 140));
-  painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("step %1 of 1000000   speed 100   seed 0x00002026").arg(frame));
-  return image;
+std::unique_ptr<TScene> GScene;
+
+TScene& Scene() {
+  if (!GScene) GScene = std::make_unique<TScene>();
+  return *GScene;
 }
 
-constexpr int ReadoutEveryFrames = 8;
+// Per round, the median frame time of each mode.
+std::map<TDrawMode, std::vector<double>> GRoundCpu;
+std::map<TDrawMode, std::vector<double>> GRoundWall;
 
-void RunLateFrames(benchmark::State& state, TDrawMode mode, bool readout = false) {
-  TScene scene(mode);
-  std::vector<double>& samples = readout ? GReadoutFrameSeconds : GFrameSeconds[mode];
-  samples.clear();
-  // Made ahead, so that only what the scene does with them is measured.
-  std::vector<QImage> pictures;
-  for (int i = 0; readout && i < 16; ++i) pictures.push_back(ReadoutPicture(i));
-  int frame = 0;
+void RunLateFrames(benchmark::State& state, TDrawMode mode) {
+  TScene& scene = Scene();
+  scene.view.SetDrawMode(mode);
+  scene.StartOver();
+  const std::int64_t fullBefore = scene.view.FullRedrawCount();
+  std::vector<double> cpu, wall;
   for (auto _ : state) {
-    if (scene.cursor.Pos() + Speed > LateEnd) scene.StartOver();
-    const auto start = Clock::now();
-    if (readout && frame++ % ReadoutEveryFrames == 0) {
-      scene.view.SetOverlay(pictures[static_cast<std::size_t>(frame) % pictures.size()], {8, 4});
+    if (scene.cursor.Pos() + Speed > LateEnd) {
+      state.PauseTiming();
+      scene.StartOver();
+      state.ResumeTiming();
     }
-    scene.view.Frame(true);
+    const double cpu0 = CpuSeconds();
+    const double wall0 = WallSeconds();
+    scene.Advance();
     scene.Present();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    samples.push_back(seconds);
+    cpu.push_back(CpuSeconds() - cpu0);
+    wall.push_back(WallSeconds() - wall0);
+    state.SetIterationTime(cpu.back());
   }
-  state.counters["full_redraws"] = static_cast<double>(scene.view.FullRedrawCount());
+  GRoundCpu[mode].push_back(Median(cpu));
+  GRoundWall[mode].push_back(Median(wall));
+  state.counters["median_wall_ms"] = Median(wall) * 1e3;
+  state.counters["full_redraws"] = static_cast<double>(scene.view.FullRedrawCount() - fullBefore);
 }
 
 void BM_FrameLateTrace(benchmark::State& state) {
@@ -118,79 +148,86 @@ void BM_FrameLateTrace(benchmark::State& state) {
 void BM_FrameLateTraceImmediate(benchmark::State& state) {
   RunLateFrames(state, TDrawMode::Immediate);
 }
-void BM_FrameLateTraceReadout(benchmark::State& state) {
-  RunLateFrames(state, TDrawMode::Kept, true);
+
+void RegisterFrames() {
+  for (int round = 0; round < Rounds; ++round) {
+    benchmark::RegisterBenchmark("BM_FrameLateTrace", BM_FrameLateTrace)
+        ->UseManualTime()
+        ->MeasureProcessCPUTime()
+        ->Iterations(KeptFramesPerRound)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FrameLateTraceImmediate", BM_FrameLateTraceImmediate)
+        ->UseManualTime()
+        ->MeasureProcessCPUTime()
+        ->Iterations(PlainFramesPerRound)
+        ->Unit(benchmark::kMillisecond);
+  }
 }
 
-BENCHMARK(BM_FrameLateTrace)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameLateTraceReadout)
-    ->UseManualTime()
-    ->Iterations(200)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameLateTraceImmediate)
-    ->UseManualTime()
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond);
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+void PrintFrameRatio() {
+  const auto& kept = GRoundCpu[TDrawMode::Kept];
+  const auto& plain = GRoundCpu[TDrawMode::Immediate];
+  if (kept.empty() || kept.size() != plain.size()) return;
+  std::printf("\nLate trace frame, per round median CPU ms (kept / plain):");
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    std::printf(" %.3f/%.1f", kept[i] * 1e3, plain[i] * 1e3);
+  }
+  std::printf(
+      "\n  medians: kept picture %.3f ms CPU (%.3f ms wall), plain redraw %.3f ms CPU "
+      "(%.3f ms wall)\n",
+      Median(kept) * 1e3, Median(GRoundWall[TDrawMode::Kept]) * 1e3, Median(plain) * 1e3,
+      Median(GRoundWall[TDrawMode::Immediate]) * 1e3);
+  std::printf("  wall time, kept / plain: median pairwise ratio %.4f (shown, not a claim)\n",
+              MedianPairwiseRatio(GRoundWall[TDrawMode::Kept], GRoundWall[TDrawMode::Immediate]));
+  ReportRatio("Late trace frame CPU, kept picture / plain redraw", kept, plain, FrameRatioTarget);
 }
 
-// Wall time of PaceTicks ticks of the real animation timer, the last frame on screen.
-double PaceSeconds(TDrawMode mode) {
-  TScene scene(mode);
+struct TPace {
+  double Wall = 0;
+  double Cpu = 0;
+};
+
+// PaceTicks ticks of the real animation timer, the last frame on screen.
+TPace MeasurePace(TDrawMode mode) {
+  TScene& scene = Scene();
+  scene.view.SetDrawMode(mode);
+  scene.StartOver();
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
   timer.setInterval(TickMs);
   QEventLoop loop;
   int ticks = 0;
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    scene.view.Frame(true);
+    scene.Advance();
     if (++ticks == PaceTicks) {
       timer.stop();
       loop.quit();
     }
   });
-  const auto start = Clock::now();
+  const double cpu0 = CpuSeconds();
+  const double wall0 = WallSeconds();
   timer.start();
   loop.exec();
   scene.Present();  // the last tick's picture too
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void PrintFrameRatio() {
-  const auto& ours = GFrameSeconds[TDrawMode::Kept];
-  const auto& plain = GFrameSeconds[TDrawMode::Immediate];
-  if (ours.empty() || plain.empty()) return;
-  const double a = Median(ours), b = Median(plain);
-  std::printf(
-      "\nLate trace frame, median: kept picture %.3f ms, plain redraw %.3f ms, "
-      "ratio %.4f, target <= 0.05: %s\n",
-      a * 1e3, b * 1e3, a / b, a / b <= 0.05 ? "met" : "NOT met");
-  if (GReadoutFrameSeconds.empty()) return;
-  const double r = Median(GReadoutFrameSeconds);
-  std::printf(
-      "Late trace frame with the readout renewed every %d frames, median: %.3f ms, "
-      "ratio to without %.3f\n",
-      ReadoutEveryFrames, r * 1e3, r / a);
+  return {WallSeconds() - wall0, CpuSeconds() - cpu0};
 }
 
 void PrintPace() {
   const double nominal = PaceTicks * TickMs / 1000.0;
   std::printf(
-      "Replay pace, %d ticks of %d ms from position %lld, trace on, speed %d "
+      "\nReplay pace, %d ticks of %d ms from position %lld, trace on, speed %d "
       "(nominal %.1f s):\n",
       PaceTicks, TickMs, static_cast<long long>(LatePos), Speed, nominal);
   for (TDrawMode mode : {TDrawMode::Kept, TDrawMode::Immediate}) {
-    const double seconds = PaceSeconds(mode);
-    const double ratio = seconds / nominal;
+    const TPace pace = MeasurePace(mode);
+    const double ratio = pace.Wall / nominal;
+    const double share = 100.0 * pace.Cpu / pace.Wall;
     if (mode == TDrawMode::Kept) {
-      std::printf("  kept picture %6.3f s = %.3f x nominal, target <= 1.1: %s\n", seconds, ratio,
-                  ratio <= 1.1 ? "met" : "NOT met");
+      std::printf("  kept picture %6.3f s = %.3f x nominal, %5.1f %% of a core; pace <= 1.1: %s\n",
+                  pace.Wall, ratio, share, ratio <= 1.1 ? "met" : "NOT met");
     } else {
-      std::printf("  plain redraw %6.3f s = %.3f x nominal\n", seconds, ratio);
+      std::printf("  plain redraw %6.3f s = %.3f x nominal, %5.1f %% of a core\n", pace.Wall, ratio,
+                  share);
     }
   }
 }
@@ -206,9 +243,11 @@ int main(int argc, char** argv) {
   SetUniformRandomState(20240607);
   IntegratePath(GPath, velocity, [] { return UniformRandom(); });
 
+  RegisterFrames();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintFrameRatio();
   PrintPace();
+  GScene.reset();
   return 0;
 }
