@@ -60,7 +60,7 @@
 
 namespace {
 
-constexpr int KDefaultRounds = 5;
+constexpr int KDefaultRounds = 6;
 constexpr int KIdleMs = 5000;
 constexpr int KSettleMs = 500;  // after the window first shows, before any clock starts
 constexpr int KReplayTicks = 100;
