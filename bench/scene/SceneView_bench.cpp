@@ -16,13 +16,11 @@
 // Run under a display, e.g. xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_scene
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -32,6 +30,7 @@
 #include <GL/gl.h>
 
 #include "bench/PairedRatio.h"
+#include "bench/ProcessClock.h"
 #include "common/TessaryCommon.h"
 #include "render/SceneView.h"
 #include "sim/PathIntegrator.h"
@@ -54,19 +53,6 @@ constexpr int PaceTicks = 100;
 constexpr int TickMs = 30;
 
 std::vector<TVector2> GPath;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // One scene window late in a run, with the cursor that the main window's replay would own.
 struct TScene {

@@ -24,7 +24,6 @@
 // and on a dense screen with QT_SCALE_FACTOR=2 in the environment.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -38,7 +37,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +50,7 @@
 #include "app/WindowServices.h"
 #include "app/mainWin.h"
 #include "bench/PairedRatio.h"
+#include "bench/ProcessClock.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
@@ -75,19 +74,6 @@ constexpr double KIdleRatioTarget = 0.10;
 constexpr double KIdleShareTarget = 0.05;
 constexpr double KReplayShareTarget = 0.40;
 constexpr double KPaceTarget = 1.1;
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
-  };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 void RunEventLoopFor(int ms) {
   QEventLoop loop;
