@@ -193,11 +193,22 @@ void IntegrateFrom(std::vector<TVector2>& path, TVector2& velocity) {
   velocity = {vx, vy};
 }
 
-void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRandomSource& random) {
+TRunStart DrawRunStart(const TRandomSource& random, const TRunChoice& choice) {
+  TRunStart start;
+  start.Point.X = random() * 16.0 - 8.0;
+  start.Point.Y = random() * 16.0 - 8.0;
+  start.Velocity.X = random() * 0.01;
+  start.Velocity.Y = random() * 0.01;
+  if (choice.Start) start.Point = *choice.Start;
+  if (choice.Velocity) start.Velocity = *choice.Velocity;
+  return start;
+}
+
+void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRandomSource& random,
+                   const TRunChoice& choice) {
   path.resize(PathLength);  // reuses storage of the right length; strong guarantee on throw
-  path[0].X = random() * 16.0 - 8.0;
-  path[0].Y = random() * 16.0 - 8.0;
-  velocity.X = random() * 0.01;
-  velocity.Y = random() * 0.01;
+  const TRunStart start = DrawRunStart(random, choice);
+  path[0] = start.Point;
+  velocity = start.Velocity;
   IntegrateFrom(path, velocity);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/TVector2.h"
@@ -17,6 +18,23 @@ inline constexpr double WallTolerance = 0.01;
 // start X, start Y, velocity X, velocity Y.
 using TRandomSource = std::function<double()>;
 
+// Values chosen for a run in place of random draws. The draws are made all the same, so the
+// generator moves on exactly as it would without a choice.
+struct TRunChoice {
+  std::optional<TVector2> Start;     // each coordinate within (-8, 8)
+  std::optional<TVector2> Velocity;  // each component within [-0.01, 0.01]
+};
+
+// Where a run starts and how it moves at first.
+struct TRunStart {
+  TVector2 Point;
+  TVector2 Velocity;
+};
+
+// The run's four draws from random, in order (start X, start Y, velocity X, velocity Y), with
+// choice replacing drawn values.
+TRunStart DrawRunStart(const TRandomSource& random, const TRunChoice& choice = {});
+
 // Fills path with PathLength points and velocity with the last displacement per step.
 //
 // The start is uniform in [-8, 8)^2 and each velocity component uniform in [0, 0.01). Before
@@ -27,7 +45,9 @@ using TRandomSource = std::function<double()>;
 //
 // Storage of the right length is reused and nothing is allocated inside the loop. If growing
 // the path throws std::bad_alloc, path, velocity and the random source are left untouched.
-void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRandomSource& random);
+// choice, where given, replaces the drawn start or velocity.
+void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRandomSource& random,
+                   const TRunChoice& choice = {});
 
 // The stepping loop alone: overwrites path[1..] from path[0] and velocity, which ends holding
 // the last velocity. For callers that pick the start themselves.

@@ -8,12 +8,19 @@ void TReplay::ReservePath() {
   FPath.reserve(PathLength);
 }
 
-void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random) {
+void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice) {
   ReservePath();  // the only step that can fail, before anything changes
-  IntegratePath(FPath, FVelocity, random);
+  FPath.resize(PathLength);
+  const TRunStart start = DrawRunStart(random, choice);
+  FPath[0] = start.Point;
+  FVelocity = start.Velocity;
+  FStartVelocity = start.Velocity;
+  IntegrateFrom(FPath, FVelocity);
   FSeed = seed;
   FCursor.Reset();
   FState = TReplayState::Running;
+  FCoverage.Reset(FPath.data(), static_cast<std::int32_t>(FPath.size()));
+  CountCoverage();
 }
 
 TTickResult TReplay::Tick(bool traceOn) {
@@ -21,6 +28,7 @@ TTickResult TReplay::Tick(bool traceOn) {
   if (FState == TReplayState::Running) {
     result.JustCompleted = FCursor.Advance(LastIndex(), traceOn).Completed;
     if (result.JustCompleted) FState = TReplayState::Complete;
+    CountCoverage();
   }
   result.Shown = Shown(traceOn);
   return result;
@@ -40,6 +48,24 @@ void TReplay::TogglePause() {
   }
 }
 
+bool TReplay::StepTo(std::int64_t index) {
+  if (FState != TReplayState::Paused && FState != TReplayState::Complete) return false;
+  index = std::clamp<std::int64_t>(index, 0, LastIndex());
+  if (index == FCursor.Pos()) return false;
+  FCursor.SetPos(index);
+  FState = TReplayState::Paused;  // resuming goes on from here, to the end
+  CountCoverage();
+  return true;
+}
+
+bool TReplay::StepBy(std::int64_t delta) {
+  return StepTo(FCursor.Pos() + delta);
+}
+
+void TReplay::CountCoverage() {
+  FCellsVisited = FCoverage.CellsVisited(static_cast<std::int32_t>(FCursor.Pos()));
+}
+
 void TReplay::DoubleSpeed() {
   const auto speed = static_cast<std::int32_t>(Speed());
   SetSpeed(speed == 0 ? 1 : (speed >= MaxSpeed / 2 ? MaxSpeed : speed * 2));
@@ -55,17 +81,26 @@ std::int64_t TReplay::PointsShown() const {
 }
 
 std::string TReplay::ReadoutText() const {
-  char text[160];
+  char text[224];
   if (FState == TReplayState::NoRun) {
     std::snprintf(text, sizeof text, "speed %" PRIu32, Speed());
     return text;
   }
   const std::int64_t shown = PointsShown();
   const std::int64_t permille = shown * 1000 / PathLength;
+  const std::int64_t coveredPermille = std::int64_t{FCellsVisited} * 1000 / TCoverage::Cells;
   std::snprintf(text, sizeof text,
                 "step %" PRId64 " of %" PRId32 " (%" PRId64 ".%" PRId64 "%%)   speed %" PRIu32
-                "   seed 0x%08" PRIx32 "%s",
+                "   seed 0x%08" PRIx32 "   slope %s   coverage %" PRId64 ".%" PRId64 "%%%s",
                 shown, PathLength, permille / 10, permille % 10, Speed(), FSeed,
+                SlopeText().c_str(), coveredPermille / 10, coveredPermille % 10,
                 FState == TReplayState::Paused ? "   paused" : "");
+  return text;
+}
+
+std::string TReplay::SlopeText() const {
+  if (FStartVelocity.X == 0.0) return FStartVelocity.Y == 0.0 ? "none" : "vertical";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", FStartVelocity.Y / FStartVelocity.X);
   return text;
 }

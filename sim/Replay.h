@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/TVector2.h"
+#include "sim/Coverage.h"
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
 
@@ -41,8 +42,9 @@ class TReplay {
   // A new run from any state: start and velocity drawn from random (four draws), the path
   // integrated, the cursor back at the start point, the state Running. seed is the generator
   // state random draws from, kept for the readout. Throws std::bad_alloc, with nothing
-  // changed, when the path cannot get its memory.
-  void NewRun(std::uint32_t seed, const TRandomSource& random);
+  // changed, when the path cannot get its memory. choice replaces drawn values (see
+  // IntegratePath).
+  void NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice = {});
 
   // One animation tick: a running replay moves on by the speed and completes when it reaches
   // the last point; in every other state the points shown stay as they are.
@@ -52,6 +54,15 @@ class TReplay {
 
   // Pauses a running replay or resumes a paused one; does nothing in the other states.
   void TogglePause();
+
+  // Stepping through a paused or finished replay: to a point (clamped to the path), or by a
+  // number of points either way. A finished replay taken back from its last point is paused
+  // there; resuming goes on from the point reached. Returns whether the replay moved; in the
+  // other states it never does.
+  bool StepTo(std::int64_t index);
+  bool StepBy(std::int64_t delta);
+  // Page Up and Page Down move by this many points: 1 % of a run.
+  static constexpr std::int64_t PageStep = PathLength / 100;
 
   // Points revealed per tick, clamped to 0..MaxSpeed; applies from the next tick.
   void SetSpeed(std::int32_t value) { FCursor.SetSpeed(value); }
@@ -68,9 +79,16 @@ class TReplay {
   // run, PathLength at the end, 0 before the first run.
   std::int64_t PointsShown() const;
   std::uint32_t Seed() const { return FSeed; }
-  // "step N of 1000000 (P%)   speed S   seed 0xXXXXXXXX", "   paused" while paused; before
-  // the first run only "speed S". The percentage is cut, not rounded, to one decimal, so
-  // 100.0% means the whole path.
+  // The velocity the run started with, and its slope VY/VX as text: a number, "vertical"
+  // when VX is 0, "none" for a ball at rest.
+  TVector2 StartVelocity() const { return FStartVelocity; }
+  std::string SlopeText() const;
+  // Cells of the table's 256 x 256 grid that the points shown so far (the trace up to the
+  // newest point) have visited, of TCoverage::Cells.
+  std::int32_t CellsVisited() const { return FCellsVisited; }
+  // "step N of 1000000 (P%)   speed S   seed 0xXXXXXXXX   slope K   coverage C%", then
+  // "   paused" while paused; before the first run only "speed S". Percentages are cut, not
+  // rounded, to one decimal, so 100.0% means all of it.
   std::string ReadoutText() const;
 
   const std::vector<TVector2>& Path() const { return FPath; }
@@ -79,10 +97,14 @@ class TReplay {
 
  private:
   std::int32_t LastIndex() const { return static_cast<std::int32_t>(FPath.size()) - 1; }
+  void CountCoverage();
 
   std::vector<TVector2> FPath;
   TVector2 FVelocity;
   TPlaybackCursor FCursor;
   std::uint32_t FSeed = 0;
+  TVector2 FStartVelocity;
+  TCoverage FCoverage;
+  std::int32_t FCellsVisited = 0;
   TReplayState FState = TReplayState::NoRun;
 };

@@ -142,7 +142,8 @@ TEST_F(ReplayTest, SpeedDoublesAndHalvesWithinRange) {
   }
 }
 
-// The readout counts the points shown: the start point is step 1, the last step 1000000.
+// The readout counts the points shown: the start point is step 1, the last step 1000000. (What
+// follows the seed is checked below.)
 TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
   NewRun(0xabc);
   struct Case {
@@ -158,7 +159,7 @@ TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
        },
        "step 501 of 1000000 (0.0%)   speed 100   seed 0x00000abc"},
       {"paused", [](TReplay& r) { r.TogglePause(); },
-       "step 501 of 1000000 (0.0%)   speed 100   seed 0x00000abc   paused"},
+       "step 501 of 1000000 (0.0%)   speed 100   seed 0x00000abc   slope "},
       {"faster and resumed",
        [](TReplay& r) {
          r.TogglePause();
@@ -181,9 +182,127 @@ TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
   };
   for (const Case& c : cases) {
     c.act(replay);
-    EXPECT_EQ(replay.ReadoutText(), c.text) << c.name;
+    const std::string text = replay.ReadoutText();
+    EXPECT_EQ(text.substr(0, c.text.size()), c.text) << c.name;
+    EXPECT_EQ(text.ends_with("   paused"), std::string(c.name) == "paused") << text;
   }
   EXPECT_EQ(replay.State(), TReplayState::Complete);
+}
+
+}  // namespace
+
+namespace {
+
+// The slope of the run's first velocity and the share of the table visited, cut to one decimal.
+TEST_F(ReplayTest, ReadoutEndsWithSlopeCoverageAndPause) {
+  struct Case {
+    const char* name;
+    TVector2 velocity;
+    const char* slope;
+  } const cases[] = {{"golden", {0.001, 0.001618034}, "1.61803"},
+                     {"negative", {-0.004, 0.002}, "-0.5"},
+                     {"vertical", {0, 0.003}, "vertical"},
+                     {"at rest", {0, 0}, "none"}};
+  for (const Case& c : cases) {
+    replay.NewRun(1, [] { return 0.25; }, {TVector2{0.5, 0.5}, c.velocity});
+    EXPECT_EQ(replay.SlopeText(), c.slope) << c.name;
+    const std::string text = replay.ReadoutText();
+    EXPECT_NE(text.find("   slope " + std::string(c.slope) + "   coverage 0.0%"), std::string::npos)
+        << text;
+  }
+  replay.NewRun(1, [] { return 0.25; }, {TVector2{0.3, 1.1}, TVector2{0.005, 0}});
+  replay.SetSpeed(MaxSpeed);
+  replay.Tick(true);
+  EXPECT_EQ(replay.CellsVisited(), 256);
+  // 256 of 65536 cells: 0.39%, cut to 0.3%.
+  EXPECT_NE(replay.ReadoutText().find("coverage 0.3%"), std::string::npos) << replay.ReadoutText();
+  replay.StepTo(0);
+  EXPECT_EQ(replay.ReadoutText().substr(replay.ReadoutText().size() - 9), "   paused");
+}
+
+// Chosen values replace the draws they stand for; the generator moves on as without them.
+TEST_F(ReplayTest, ChosenStartAndVelocityReplaceTheirDraws) {
+  int draws = 0;
+  const TRandomSource counted = [&draws] {
+    ++draws;
+    return 0.75;
+  };
+  struct Case {
+    const char* name;
+    TRunChoice choice;
+    TVector2 start;
+    TVector2 velocity;
+  } const cases[] = {
+      {"none", {}, {4, 4}, {0.0075, 0.0075}},
+      {"start", {TVector2{-7.5, 0.25}, std::nullopt}, {-7.5, 0.25}, {0.0075, 0.0075}},
+      {"velocity", {std::nullopt, TVector2{-0.01, 0.002}}, {4, 4}, {-0.01, 0.002}},
+      {"both", {TVector2{1, 2}, TVector2{0, -0.003}}, {1, 2}, {0, -0.003}},
+  };
+  for (const Case& c : cases) {
+    draws = 0;
+    replay.NewRun(9, counted, c.choice);
+    EXPECT_EQ(draws, 4) << c.name;
+    EXPECT_EQ(replay.Path()[0], c.start) << c.name;
+    EXPECT_EQ(replay.StartVelocity(), c.velocity) << c.name;
+    std::vector<TVector2> expected(PathLength);
+    expected[0] = c.start;
+    TVector2 velocity = c.velocity;
+    IntegrateFrom(expected, velocity);
+    EXPECT_EQ(replay.Path(), expected) << c.name;
+  }
+}
+
+// Stepping moves a paused or finished replay point by point, by 1 %, or to either end, and
+// never beyond; resuming goes on from the point reached.
+TEST_F(ReplayTest, SteppingWithinBoundsAndResumingFromThere) {
+  NewRun();
+  EXPECT_FALSE(replay.StepBy(1)) << "a running replay does not step";
+  replay.Tick(true);
+  replay.TogglePause();
+  struct Step {
+    const char* name;
+    std::function<bool(TReplay&)> act;
+    bool moved;
+    std::int64_t pos;
+  } const steps[] = {
+      {"right", [](TReplay& r) { return r.StepBy(1); }, true, 101},
+      {"left", [](TReplay& r) { return r.StepBy(-1); }, true, 100},
+      {"page down", [](TReplay& r) { return r.StepBy(TReplay::PageStep); }, true, 10'100},
+      {"page up", [](TReplay& r) { return r.StepBy(-TReplay::PageStep); }, true, 100},
+      {"page up past the start", [](TReplay& r) { return r.StepBy(-TReplay::PageStep); }, true, 0},
+      {"left at the start", [](TReplay& r) { return r.StepBy(-1); }, false, 0},
+      {"home at the start", [](TReplay& r) { return r.StepTo(0); }, false, 0},
+      {"end", [](TReplay& r) { return r.StepTo(PathLength - 1); }, true, PathLength - 1},
+      {"right at the end", [](TReplay& r) { return r.StepBy(1); }, false, PathLength - 1},
+      {"page down past the end", [](TReplay& r) { return r.StepBy(-5); }, true, PathLength - 6},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.act(replay), s.moved) << s.name;
+    EXPECT_EQ(replay.Cursor().Pos(), s.pos) << s.name;
+    EXPECT_EQ(replay.State(), TReplayState::Paused) << s.name;
+    EXPECT_EQ(replay.Shown(false),
+              (TShownPoints{static_cast<std::int32_t>(s.pos), static_cast<std::int32_t>(s.pos)}))
+        << s.name;
+  }
+  // Coverage follows the point reached, back and forth.
+  replay.StepTo(0);
+  EXPECT_EQ(replay.CellsVisited(), 1);
+  replay.StepTo(50'000);
+  const std::int32_t at50k = replay.CellsVisited();
+  replay.StepTo(PathLength - 1);
+  replay.StepTo(50'000);
+  EXPECT_EQ(replay.CellsVisited(), at50k);
+
+  replay.TogglePause();
+  EXPECT_EQ(replay.Tick(true).Shown, (TShownPoints{0, 50'100})) << "resumes from the point";
+
+  replay.SetSpeed(MaxSpeed);
+  replay.Tick(true);
+  ASSERT_EQ(replay.State(), TReplayState::Complete);
+  EXPECT_TRUE(replay.StepBy(-1)) << "a finished replay steps back";
+  EXPECT_EQ(replay.State(), TReplayState::Paused);
+  replay.TogglePause();
+  EXPECT_TRUE(replay.Tick(true).JustCompleted) << "and finishes again when resumed";
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+// How much of the table a path has visited so far: the table [-8, 8]^2 is cut into a fixed
+// grid of 256 x 256 equal cells, and a cell counts once any point up to the newest shown lies
+// in it. Kept up to date from the points revealed since the last question, so following a
+// replay costs a look at each new point once.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/TVector2.h"
+
+class TCoverage {
+ public:
+  static constexpr int Grid = 256;
+  static constexpr std::int32_t Cells = Grid * Grid;
+
+  // The cell column (or row) of a coordinate, or -1 off the table. The far wall belongs to
+  // the last cell.
+  static int CellOf(double coordinate);
+
+  // A new path, not owned: nothing visited yet. count may be 0.
+  void Reset(const TVector2* points, std::int32_t count);
+
+  // Cells visited by points 0..last (clamped to the path). Growing last only looks at the
+  // points beyond those seen before; a smaller last is answered from the cells' first visits.
+  std::int32_t CellsVisited(std::int32_t last);
+
+ private:
+  const TVector2* FPoints = nullptr;
+  std::int32_t FCount = 0;
+  std::vector<std::int32_t> FFirstVisit;  // per cell, the first point in it, or Cells-wide "never"
+  std::int32_t FSeenTo = -1;              // points 0..FSeenTo are entered in FFirstVisit
+  std::int32_t FVisitedBySeen = 0;
+};

@@ -1,0 +1,87 @@
+#include "sim/Coverage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "common/TessaryCommon.h"
+#include "sim/PathIntegrator.h"
+#include "sim/Replay.h"
+
+namespace {
+
+TEST(Coverage, CellOfPutsEdgesAndWallsInTheRightCell) {
+  const double edge = -8.0 + 1.0 / 16.0;  // between cells 0 and 1
+  struct Case {
+    const char* name;
+    double coordinate;
+    int cell;
+  } const cases[] = {
+      {"near wall", -8.0, 0},
+      {"far wall belongs to the last cell", 8.0, 255},
+      {"on an edge", edge, 1},
+      {"just below an edge", std::nextafter(edge, -9.0), 0},
+      {"centre", 0.0, 128},
+      {"just below the centre", -1e-300, 127},
+      // 0.0625 - 2^-57 + 8 rounds up to 8.0625, the edge between cells 128 and 129.
+      {"sum that rounds onto an edge", std::nextafter(0.0625, 0.0), 128},
+      {"off the table", std::nextafter(8.0, 9.0), -1},
+      {"far off", -6008.0, -1},
+      {"not a number", std::numeric_limits<double>::quiet_NaN(), -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TCoverage::CellOf(c.coordinate), c.cell) << c.name;
+}
+
+// A small path counted by hand: cells (column, row) (0, 0), (128, 128), (255, 0), (255, 255).
+TEST(Coverage, SmallPathCountedByHand) {
+  const std::vector<TVector2> path = {{-8, -8},    {-7.99, -7.99}, {0, 0}, {0.01, 0.06},
+                                      {7.999, -8}, {8, 8},         {9, 0}, {0.05, 0.05}};
+  const int expected[] = {1, 1, 2, 2, 3, 4, 4, 4};
+  TCoverage coverage;
+  coverage.Reset(path.data(), static_cast<std::int32_t>(path.size()));
+  for (std::int32_t last = 0; last < 8; ++last) {
+    EXPECT_EQ(coverage.CellsVisited(last), expected[last]) << "growing to " << last;
+  }
+  for (std::int32_t last = 7; last >= 0; --last) {
+    EXPECT_EQ(coverage.CellsVisited(last), expected[last]) << "going back to " << last;
+  }
+  EXPECT_EQ(coverage.CellsVisited(100), 4) << "beyond the path";
+  EXPECT_EQ(coverage.CellsVisited(-1), 0);
+}
+
+// A ball moving along an axis covers exactly one row or one column of cells, all of it.
+TEST(Coverage, AxisParallelRunCoversOneLine) {
+  struct Case {
+    const char* name;
+    TVector2 start;
+    TVector2 velocity;
+  } const cases[] = {{"horizontal", {0.3, 1.1}, {0.005, 0}},
+                     {"vertical", {-2.7, 0.4}, {0, -0.0073}}};
+  for (const Case& c : cases) {
+    TReplay replay;
+    replay.SetSpeed(MaxSpeed);
+    replay.NewRun(0, [] { return 0.5; }, {c.start, c.velocity});
+    replay.Tick(true);
+    ASSERT_EQ(replay.State(), TReplayState::Complete);
+    EXPECT_EQ(replay.CellsVisited(), TCoverage::Grid) << c.name;
+  }
+}
+
+// A whole run of a fixed seed, followed tick by tick as a replay does, against a stored count
+// and against counting all of it at once.
+TEST(Coverage, WholeRunOfAFixedSeed) {
+  SetUniformRandomState(0x2026);
+  TReplay replay;
+  replay.SetSpeed(7'919);
+  replay.NewRun(0x2026, [] { return UniformRandom(); });
+  while (replay.Tick(true).JustCompleted == false) {
+  }
+  TCoverage once;
+  once.Reset(replay.Path().data(), PathLength);
+  EXPECT_EQ(once.CellsVisited(PathLength - 1), replay.CellsVisited());
+  EXPECT_EQ(replay.CellsVisited(), 52'668);
+}
+
+}  // namespace
