@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLocale>
+#include <cmath>
 #include <string_view>
 
 #include "common/TessaryCommon.h"
@@ -148,6 +150,17 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
                      "(decimal, or hexadecimal after 0x)."),
       QStringLiteral("N"));
   parser.addOption(seed);
+  const QCommandLineOption start(
+      QStringLiteral("start"),
+      QStringLiteral("Start the first run at X,Y, each within (-8, 8), e.g. 0.5,-3."),
+      QStringLiteral("X,Y"));
+  parser.addOption(start);
+  const QCommandLineOption velocity(
+      QStringLiteral("velocity"),
+      QStringLiteral("Move the first run by VX,VY a step, each within [-0.01, 0.01], not both "
+                     "0, e.g. 0.004,0.0024721."),
+      QStringLiteral("VX,VY"));
+  parser.addOption(velocity);
   // "-stlye" is then one unknown option, not five unknown letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
@@ -191,7 +204,53 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
                        .arg(values[0]));
     }
   }
+  const auto pair = [&](const QCommandLineOption& option, double lowest, double highest, bool open,
+                        std::optional<TVector2>& out, const char* expected) {
+    const QStringList values = parser.values(option);
+    if (values.isEmpty()) return true;
+    const QString name = option.names().constFirst();
+    if (values.size() > 1) {
+      usage(QStringLiteral("--%1 is given more than once").arg(name));
+      return false;
+    }
+    out = ParsePair(values[0], lowest, highest, open);
+    if (!out) {
+      usage(
+          QStringLiteral("bad %1 '%2': expected %3").arg(name, values[0], QLatin1String(expected)));
+      return false;
+    }
+    return true;
+  };
+  if (!pair(start, -TableHalfSize, TableHalfSize, true, result.Options.FirstRun.Start,
+            "two numbers X,Y, each greater than -8 and less than 8")) {
+    return result;
+  }
+  if (!pair(velocity, -WallTolerance, WallTolerance, false, result.Options.FirstRun.Velocity,
+            "two numbers VX,VY, each from -0.01 to 0.01, not both 0")) {
+    return result;
+  }
+  const std::optional<TVector2>& v = result.Options.FirstRun.Velocity;
+  if (v && v->X == 0.0 && v->Y == 0.0) {
+    return usage(
+        QStringLiteral("bad velocity '%1': the ball would never move").arg(parser.value(velocity)));
+  }
   return result;
+}
+
+std::optional<TVector2> ParsePair(const QString& text, double lowest, double highest, bool open) {
+  const QStringList parts = text.split(u',');
+  if (parts.size() != 2) return std::nullopt;
+  double values[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    // The C locale: a decimal point, whatever the desktop's language.
+    bool ok = false;
+    values[i] = QLocale::c().toDouble(parts[i], &ok);
+    if (!ok || !std::isfinite(values[i])) return std::nullopt;
+    const bool inside = open ? (values[i] > lowest && values[i] < highest)
+                             : (values[i] >= lowest && values[i] <= highest);
+    if (!inside) return std::nullopt;
+  }
+  return TVector2{values[0], values[1]};
 }
 
 void ApplySeed(const TCommandLine& options) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The program's command line: --help, --version and --seed N, and Qt's own options (-platform,
+// The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
+// and Qt's own options (-platform,
 // -style, -display, -session, ...), which are set aside for QApplication. Parsed before the
 // application object exists, so that help, version and a bad command line need no display and
 // never open a window.
@@ -11,9 +12,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/PathIntegrator.h"
+
 struct TCommandLine {
   // The random generator's 32-bit state that the first "New Simulation" draws from.
   std::optional<std::uint32_t> Seed;
+  // Start point and velocity chosen for the first "New Simulation" in place of its draws.
+  TRunChoice FirstRun;
   // Positions in the parsed arguments of Qt's own options and their values, in the order given;
   // the program hands exactly these, after its name, to QApplication.
   QList<int> ForQt;
@@ -39,6 +44,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments);
 
 // Seeds the program's random generator: from the --seed value when given, else from the clock.
 void ApplySeed(const TCommandLine& options);
+
+// Two finite decimal numbers separated by a comma ("-1.5,2e-3"), each within [lowest, highest]
+// and, when open is set, not on either bound.
+std::optional<TVector2> ParsePair(const QString& text, double lowest, double highest, bool open);
 
 // A seed written as decimal digits or as 0x followed by hexadecimal digits, within 32 bits.
 std::optional<std::uint32_t> ParseSeed(const QString& text);

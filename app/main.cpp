@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
   QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));
   TmainFrm mainFrm;
+  mainFrm.SetNextRunChoice(command.Options.FirstRun);
   mainFrm.show();
   return QApplication::exec();
 }

@@ -142,6 +142,9 @@ void TmainFrm::CreateComponents() {
   lblReadout->setAutoFillBackground(true);
   lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lblReadout->setTextFormat(Qt::PlainText);
+  lblReadout->setToolTip(
+      tr("While paused: Left and Right step one point, Page Up and Page Down 1 %, Home and End "
+         "go to the first and the last point; P resumes."));
 
   btnRun->SetOnClick([this](QObject* sender) { btnRunClick(sender); });
   btnShowTrace->SetOnClick([this](QObject* sender) { btnShowTraceClick(sender); });
@@ -176,6 +179,12 @@ void TmainFrm::CreateShortcuts() {
   bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), tr("Faster"), [this] { DoubleSpeed(); });
   bind(QKeySequence(Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
   bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
+  bind(QKeySequence(Qt::Key_Right), tr("Step"), [this] { StepBy(1); });
+  bind(QKeySequence(Qt::Key_Left), tr("Step"), [this] { StepBy(-1); });
+  bind(QKeySequence(Qt::Key_PageDown), tr("Step"), [this] { StepBy(TReplay::PageStep); });
+  bind(QKeySequence(Qt::Key_PageUp), tr("Step"), [this] { StepBy(-TReplay::PageStep); });
+  bind(QKeySequence(Qt::Key_Home), tr("Step"), [this] { StepTo(0); });
+  bind(QKeySequence(Qt::Key_End), tr("Step"), [this] { StepTo(PathLength - 1); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_S), tr("Save Picture"), [this] { SaveScenePicture(); });
   bind(QKeySequence(Qt::CTRL | Qt::Key_E), tr("Export Path"), [this] { ExportPathCsv(); });
 }
@@ -184,13 +193,10 @@ void TmainFrm::LayOut() {
   // The readout holds the strip above the scene; the scene fills what lies between it and
   // the panel. Where the table is tall enough to reach the strip or the panel, those cover it.
   const QFontMetrics metrics(lblReadout->font());
-  const int readoutWidth =
-      std::max(0, std::min(metrics.horizontalAdvance(QStringLiteral(
-                               "step 1000000 of 1000000 (100.0%)   speed 1000000   seed "
-                               "0xffffffff   paused")) +
-                               8,
-                           width() - 2 * KReadoutPos.x()));
+  // The readout takes the strip's whole width; a text too long for it is cut with an ellipsis.
+  const int readoutWidth = std::max(0, width() - 2 * KReadoutPos.x());
   lblReadout->setGeometry(QRect(KReadoutPos, QSize(readoutWidth, metrics.height())));
+  lblReadout->setText(metrics.elidedText(FReadoutShown, Qt::ElideRight, readoutWidth));
   const int sceneTop = lblReadout->geometry().bottom() + 1;
   SceneBox->setGeometry(0, sceneTop, width(), std::max(0, height() - KPanelHeight - sceneTop));
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
@@ -258,7 +264,9 @@ void TmainFrm::btnRunClick(QObject* /*sender*/) {
 
 void TmainFrm::IntegratePath() {
   const std::uint32_t seed = UniformRandomState();
-  FReplay.NewRun(seed, [] { return UniformRandom(); });
+  FReplay.NewRun(
+      seed, [] { return UniformRandom(); }, FNextRunChoice);
+  FNextRunChoice = {};
   Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
   ShowCurrent();
   SyncTimer();
@@ -285,6 +293,17 @@ void TmainFrm::TogglePause() {
   FReplay.TogglePause();
   SyncTimer();
   UpdateReadout();
+}
+
+void TmainFrm::StepBy(std::int64_t delta) {
+  if (!FReplay.StepBy(delta)) return;
+  lblSimComplete->hide();  // taken back from the end: paused, no longer complete
+  ShowCurrent();
+  UpdateReadout();
+}
+
+void TmainFrm::StepTo(std::int64_t index) {
+  StepBy(index - FReplay.Cursor().Pos());
 }
 
 void TmainFrm::DoubleSpeed() {

@@ -58,6 +58,13 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // Doubles the speed (0 becomes 1) or halves it, within 0..1 000 000.
   void DoubleSpeed();
   void HalveSpeed();
+  // While paused (or finished): one point on or back, 1 % of the run on or back, or to the
+  // first or last point. The picture and the readout follow at once.
+  void StepBy(std::int64_t delta);
+  void StepTo(std::int64_t index);
+  // A start point and velocity for the next "New Simulation" instead of its draws (the
+  // command line's choice for the first run).
+  void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
   // Ask for a file and write the scene as PNG, or the path as CSV ("step,x,y"). A write that
   // fails leaves no file behind, says why in a message box and changes nothing else.
   void SaveScenePicture();
@@ -118,6 +125,7 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
 
   std::unique_ptr<TWindowServices> FServices;
   TReplay FReplay;
+  TRunChoice FNextRunChoice;
   bool FCreated = false;
   bool FFramePending = false;
   int FFramesSinceReadout = 0;

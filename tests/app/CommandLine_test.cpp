@@ -82,6 +82,70 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The real program, with no display at all: a bad command line must end before any window
 // is attempted, with status 2 and a message on stderr.
+// Start and velocity chosen on the command line.
+struct ChoiceCase {
+  const char* name;
+  QStringList args;
+  TCommandLineAction action;
+  std::optional<TVector2> start = std::nullopt;
+  std::optional<TVector2> velocity = std::nullopt;
+};
+
+class CommandLineChoices : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(CommandLineChoices, TakeGoodValuesAndRefuseTheRest) {
+  const ChoiceCase& c = GetParam();
+  const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+  EXPECT_EQ(r.Action, c.action) << r.Output.toStdString();
+  if (c.action == TCommandLineAction::Run) {
+    EXPECT_EQ(r.Options.FirstRun.Start, c.start);
+    EXPECT_EQ(r.Options.FirstRun.Velocity, c.velocity);
+  } else {
+    EXPECT_EQ(r.Output.count(u'\n'), 2) << "one line of problem, one of advice";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineChoices,
+    ::testing::Values(
+        ChoiceCase{"start", {"--start", "0.5,-3"}, Run, TVector2{0.5, -3}},
+        ChoiceCase{"startNearWalls", {"--start=-7.999,7.999"}, Run, TVector2{-7.999, 7.999}},
+        ChoiceCase{"velocity",
+                   {"--velocity", "0.004,2.4721e-3"},
+                   Run,
+                   std::nullopt,
+                   TVector2{0.004, 0.0024721}},
+        ChoiceCase{"velocityNegativeAsNextArgument",
+                   {"--velocity", "-0.01,0.01"},
+                   Run,
+                   std::nullopt,
+                   TVector2{-0.01, 0.01}},
+        ChoiceCase{
+            "velocityAlongAnAxis", {"--velocity=0,-0.003"}, Run, std::nullopt, TVector2{0, -0.003}},
+        ChoiceCase{"both with a seed",
+                   {"--seed", "9", "--start", "1,2", "--velocity", "0.001,0.002"},
+                   Run,
+                   TVector2{1, 2},
+                   TVector2{0.001, 0.002}},
+        ChoiceCase{"startOnTheWall", {"--start", "8,0"}, ExitUsage},
+        ChoiceCase{"startBeyondTheWall", {"--start", "0,-8.5"}, ExitUsage},
+        ChoiceCase{"startOneNumber", {"--start", "1"}, ExitUsage},
+        ChoiceCase{"startThreeNumbers", {"--start", "1,2,3"}, ExitUsage},
+        ChoiceCase{"startWithBlank", {"--start", "1, 2"}, Run, TVector2{1, 2}},
+        ChoiceCase{"startDecimalComma", {"--start", "1,5;2"}, ExitUsage},
+        ChoiceCase{"startNotANumber", {"--start", "nan,1"}, ExitUsage},
+        ChoiceCase{"startInfinite", {"--start", "inf,1"}, ExitUsage},
+        ChoiceCase{"startTwice", {"--start", "1,1", "--start", "2,2"}, ExitUsage},
+        ChoiceCase{"velocityTooFast", {"--velocity", "0.0101,0"}, ExitUsage},
+        ChoiceCase{"velocityAtRest", {"--velocity", "0,-0"}, ExitUsage},
+        ChoiceCase{"velocityLetters", {"--velocity", "fast,slow"}, ExitUsage},
+        ChoiceCase{"velocityMissing", {"--velocity"}, ExitUsage}),
+    [](const auto& p) {
+      std::string name = p.param.name;
+      std::erase(name, ' ');
+      return name;
+    });
+
 struct ProcessCase {
   const char* name;
   QStringList args;
@@ -114,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"help", {"--help"}, 0, "--seed <N>", ""},
         ProcessCase{"version", {"--version"}, 0, "Caromel ", ""},
         ProcessCase{"badSeed", {"--seed", "x1"}, 2, "", "bad seed 'x1'"},
+        ProcessCase{"badStart", {"--start", "9,0"}, 2, "", "bad start '9,0'"},
+        ProcessCase{"velocityAtRest", {"--velocity", "0,0"}, 2, "", "never move"},
         ProcessCase{"unknownOption", {"--turbo"}, 2, "", "Unknown option 'turbo'"},
         ProcessCase{"qtStyleVersion", {"-style", "Fusion", "--version"}, 0, "Caromel ", ""},
         ProcessCase{"qtSessionHelp", {"-session", "1a2b_3c", "--help"}, 0, "-platform", ""},

@@ -130,12 +130,13 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   EXPECT_EQ(frm->ReadoutText(), "speed 100");
   Key(Qt::Key_N, Qt::ControlModifier);
   const QString seed = QStringLiteral("0x%1").arg(frm->RunSeed(), 8, 16, QLatin1Char('0'));
-  EXPECT_EQ(frm->ReadoutShown(),
-            QStringLiteral("step 1 of 1000000 (0.0%)   speed 100   seed %1").arg(seed));
+  EXPECT_TRUE(frm->ReadoutShown().startsWith(
+      QStringLiteral("step 1 of 1000000 (0.0%)   speed 100   seed %1   slope ").arg(seed)))
+      << frm->ReadoutShown().toStdString();
   EXPECT_EQ(frm->lblReadout->text(), frm->ReadoutShown());
   Tick(5);
-  EXPECT_EQ(frm->ReadoutText(),
-            QStringLiteral("step 501 of 1000000 (0.0%)   speed 100   seed %1").arg(seed));
+  EXPECT_TRUE(frm->ReadoutText().startsWith(
+      QStringLiteral("step 501 of 1000000 (0.0%)   speed 100   seed %1   slope ").arg(seed)));
   EXPECT_TRUE(frm->ReadoutShown().startsWith("step 1 of")) << "a few updates a second";
   Tick(3);
   EXPECT_TRUE(frm->ReadoutShown().startsWith("step 801 of"));
@@ -167,6 +168,49 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   EXPECT_TRUE(frm->lblReadout->isVisible());
   EXPECT_LE(frm->lblReadout->geometry().right(), frm->width() - 8);
   EXPECT_TRUE(frm->lblReadout->text().startsWith("step 801 of"));
+}
+
+// Keys step through a paused replay; the picture and the readout follow at once.
+TEST_F(WindowExtras, KeysStepThroughAPausedReplay) {
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(3);
+  Key(Qt::Key_Right);
+  EXPECT_EQ(frm->Cursor().Pos(), 300) << "a running replay does not step";
+  Key(Qt::Key_P);
+  struct Step {
+    Qt::Key key;
+    std::int64_t pos;
+  } const steps[] = {{Qt::Key_Right, 301},  {Qt::Key_Left, 300},    {Qt::Key_PageDown, 10'300},
+                     {Qt::Key_PageUp, 300}, {Qt::Key_End, 999'999}, {Qt::Key_Right, 999'999},
+                     {Qt::Key_Home, 0},     {Qt::Key_Left, 0}};
+  for (const Step& s : steps) {
+    Key(s.key);
+    EXPECT_EQ(frm->Cursor().Pos(), s.pos);
+    EXPECT_TRUE(frm->ReadoutShown().startsWith(QStringLiteral("step %1 of").arg(s.pos + 1)))
+        << frm->ReadoutShown().toStdString();
+  }
+  Key(Qt::Key_PageDown);
+  Key(Qt::Key_Left);
+  frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
+  const QImage full = frm->ScenePicture();
+  frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
+  EXPECT_EQ(frm->ScenePicture(), full) << "stepping back shows the trace up to the point reached";
+  Key(Qt::Key_P);
+  Tick();
+  EXPECT_EQ(frm->Cursor().Pos(), 9'999 + 100) << "resumes from the point reached";
+}
+
+// A start and velocity chosen on the command line make the first run; the next one draws.
+TEST_F(WindowExtras, ChosenStartMakesTheFirstRunOnly) {
+  const TCommandLineResult chosen =
+      ParseCommandLine({"caromel", "--start", "0.5,-3", "--velocity", "0.004,-0.001"});
+  ASSERT_EQ(chosen.Action, TCommandLineAction::Run);
+  frm->SetNextRunChoice(chosen.Options.FirstRun);
+  Key(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(frm->Path()[0], (TVector2{0.5, -3}));
+  EXPECT_TRUE(frm->ReadoutText().contains("slope -0.25")) << frm->ReadoutText().toStdString();
+  Key(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_NE(frm->Path()[0], (TVector2{0.5, -3}));
 }
 
 TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
