@@ -55,6 +55,8 @@
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "render/TessaryGL.h"
+#include "sim/Coverage.h"
+#include "sim/PathIntegrator.h"
 #include "sim/Replay.h"
 
 namespace {
@@ -547,6 +549,28 @@ const char* MetText(bool met) {
   return met ? "met" : "NOT met";
 }
 
+// CPU seconds the table's coverage takes to follow one tick of KReplaySpeed new points, over
+// the benchmark's own path: the replay model does this inside every tick measured above.
+double CoverageSecondsPerTick() {
+  std::vector<TVector2> path;
+  TVector2 velocity;
+  SetUniformRandomState(KRunSeed);
+  IntegratePath(path, velocity, [] { return UniformRandom(); });
+  constexpr int KRepeats = 20;
+  TCoverage coverage;
+  std::int64_t sink = 0;
+  const double start = CpuSeconds();
+  for (int r = 0; r < KRepeats; ++r) {
+    coverage.Reset(path.data(), PathLength);
+    for (std::int32_t last = 0; last < PathLength; last += KReplaySpeed) {
+      sink += coverage.CellsVisited(last);
+    }
+  }
+  const double seconds = CpuSeconds() - start;
+  benchmark::DoNotOptimize(sink);
+  return seconds / (KRepeats * (PathLength / KReplaySpeed));
+}
+
 void PrintSummary() {
   if (GIdle[0].Cpu.empty() || GIdle[1].Cpu.empty() || GReplay[0].Cpu.empty() ||
       GReplay[1].Cpu.empty()) {
@@ -574,6 +598,14 @@ void PrintSummary() {
   ReportRatio("Idle CPU, ours / baseline", GIdle[0].Cpu, GIdle[1].Cpu, KIdleRatioTarget);
   ReportRatio("Replay CPU at speed 10000, ours / baseline", GReplay[0].Cpu, GReplay[1].Cpu,
               KReplayRatioTarget);
+
+  const double coverageTick = CoverageSecondsPerTick();
+  const double oursTick = Median(GReplay[0].Cpu) / KReplayTicks;
+  std::printf(
+      "\nCoverage of the table, updated from each tick's %d new points: %.1f us CPU a tick, "
+      "%.2f %% of a tick's CPU (%.2f ms); <= 5 %%: %s\n",
+      KReplaySpeed, coverageTick * 1e6, 100 * coverageTick / oursTick, oursTick * 1e3,
+      MetText(coverageTick <= 0.05 * oursTick));
 
   const double idleOurs = Median(GIdle[0].Share);
   const double idleBase = Median(GIdle[1].Share);
