@@ -47,8 +47,11 @@ class TSceneView : public QOpenGLWindow {
   // The main window's outer width and height (frame included), and how far the scene
   // window's bottom edge lies above the client's bottom edge.
   void SetView(int W, int H, int bottomOffset = 0);
-  // On: the shown points as the density picture instead of the white trace. Switching back
-  // shows the trace exactly as before.
+  // On: the shown points as the density picture instead of the white trace, whatever the
+  // draw mode. A point counts for the device pixel containing its window coordinate under the
+  // view, (ViewX + (x + 10) / 20 * ViewWidth, ViewY + (y + 10) / 20 * ViewHeight) floored,
+  // and only inside the window. Switching back shows the trace exactly as before (drawn
+  // afresh).
   void SetDensity(bool on);
   bool Density() const { return FDensity; }
 
@@ -58,7 +61,7 @@ class TSceneView : public QOpenGLWindow {
   // --- For tests and benchmarks ---------------------------------------------------------------
   // Kept: the kept picture described above. Immediate: every paint clears and redraws the
   // whole picture, one glVertex2d call per point; the plain way, kept as the baseline that the
-  // kept picture is checked and measured against.
+  // kept picture is checked and measured against. The mode concerns the trace only.
   enum class TDrawMode { Kept, Immediate };
   void SetDrawMode(TDrawMode mode);
   TDrawMode DrawMode() const { return FDrawMode; }
