@@ -66,6 +66,12 @@ void TSceneView::SetView(int W, int H, int bottomOffset) {
   update();
 }
 
+void TSceneView::SetDensity(bool on) {
+  if (on == FDensity) return;
+  FDensity = on;
+  update();
+}
+
 void TSceneView::RenderNow() {
   if (!isExposed()) return;
   update();
@@ -82,6 +88,7 @@ void TSceneView::SetDrawMode(TDrawMode mode) {
 
 void TSceneView::initializeGL() {
   FKeptValid = false;
+  FDensityShown = false;
   FGLReady = GLContextUsable(context());
   if (!FGLReady) {
     ReportGLContextFailure();
@@ -94,12 +101,14 @@ void TSceneView::initializeGL() {
 void TSceneView::resizeGL(int, int) {
   // The window has just made a new framebuffer of the new size: nothing is kept.
   FKeptValid = false;
+  FDensityShown = false;
 }
 
 void TSceneView::ReleaseGL() {
   // The points are drawn from the path's own memory, so there is no GL object to delete; the
   // picture goes with the context's framebuffer.
   FKeptValid = false;
+  FDensityShown = false;
   FGLReady = false;
 }
 
@@ -149,6 +158,11 @@ void TSceneView::paintGL() {
   const TCanvas canvas = CurrentCanvas();
   ApplyCanvas(canvas);
   const TRun run = WantedRun();
+  if (FDensity) {
+    UpdateDensityView(canvas, run);
+    return;
+  }
+  FDensityShown = false;
   if (FDrawMode == TDrawMode::Immediate) {
     DrawImmediate(run);
   } else {
@@ -198,4 +212,60 @@ void TSceneView::DrawImmediate(const TRun& run) {
   glEnd();
   FKeptValid = false;
   ++FFullRedraws;
+}
+
+void TSceneView::UpdateDensityView(const TCanvas& canvas, const TRun& run) {
+  CountDensity(canvas, run);
+  // The whole picture unless the framebuffer already shows it apart from the changed rows.
+  const bool shown = FDensityShown && canvas == FDensityCanvas;
+  const TDensityPicture::TRows rows =
+      shown ? FDensityPicture.ChangedRows() : TDensityPicture::TRows{0, canvas.DeviceHeight - 1};
+  // The trace picture is gone from the framebuffer from here on.
+  FKeptValid = false;
+  FDensityShown = true;
+  FDensityCanvas = canvas;
+  FDensityPicture.MarkDrawn();
+  if (rows.First > rows.Last) return;
+  DrawDensityRows(canvas, rows);
+  // Rows drawn over the outline take it away where they cross it: all of it goes on again.
+  ApplyCanvas(canvas);
+  DrawOutline();
+}
+
+void TSceneView::CountDensity(const TCanvas& canvas, const TRun& run) {
+  const TDensityPicture::TGeometry geometry{canvas.DeviceWidth, canvas.DeviceHeight,
+                                            canvas.ViewX,       canvas.ViewY,
+                                            canvas.ViewWidth,   canvas.ViewHeight};
+  const bool grows = FDensityCounted && geometry == FDensityPicture.Geometry() &&
+                     FDensityGeneration == FPathGeneration && run.First == FDensityRun.First &&
+                     run.Last >= FDensityRun.Last;
+  if (grows) {
+    FDensityPicture.Add(FPoints, FDensityRun.Last + 1, run.Last);
+  } else {
+    FDensityPicture.Reset(geometry);
+    FDensityPicture.Add(FPoints, run.First, run.Last);
+    FDensityCounted = true;
+    FDensityGeneration = FPathGeneration;
+    ++FFullRedraws;
+  }
+  FDensityRun = run;
+}
+
+void TSceneView::DrawDensityRows(const TCanvas& canvas, TDensityPicture::TRows rows) const {
+  // Whole device pixels of the window: a viewport over all of it and one world unit per pixel
+  // put the raster position on the first row's left edge.
+  glViewport(0, 0, canvas.DeviceWidth, canvas.DeviceHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, canvas.DeviceWidth, 0, canvas.DeviceHeight, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glRasterPos2i(0, rows.First);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // QRgb is 0xAARRGGBB in a 32-bit word, which is what BGRA with the reversed 8-8-8-8 packing
+  // reads on any byte order.
+  const QRgb* first = FDensityPicture.Colours().data() +
+                      static_cast<std::ptrdiff_t>(rows.First) * canvas.DeviceWidth;
+  glDrawPixels(canvas.DeviceWidth, rows.Last - rows.First + 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+               first);
 }

@@ -15,14 +15,23 @@
 // points shown since; it starts again from a cleared picture only when the kept one no
 // longer holds. Either way the pixels are those of a full redraw.
 //
+// The density view shows the same points as a visit-density picture instead: black where no
+// point fell, elsewhere a colour for how many points fell on that device pixel (see
+// TDensityPicture for which pixel a point counts for and the colour scale), and the outline
+// in white on top. Its counts are kept like the trace picture: when the shown points only grow
+// the new ones are added, anything else counts afresh.
+//
 // Sizes are logical pixels; on a dense screen points are 2 and the outline 1 logical pixel
-// wide. A pure view: it never changes what it is given. User-interface thread only.
+// wide, and the density counts device pixels. A pure view: it never changes what it is given.
+// User-interface thread only.
 
 #include <QImage>
 #include <QOpenGLWindow>
 #include <cstdint>
+#include <vector>
 
 #include "common/TVector2.h"
+#include "render/DensityPicture.h"
 
 class TSceneView : public QOpenGLWindow {
   Q_OBJECT
@@ -38,6 +47,13 @@ class TSceneView : public QOpenGLWindow {
   // The main window's outer width and height (frame included), and how far the scene
   // window's bottom edge lies above the client's bottom edge.
   void SetView(int W, int H, int bottomOffset = 0);
+  // On: the shown points as the density picture instead of the white trace, whatever the
+  // draw mode. A point counts for the device pixel containing its window coordinate under the
+  // view, (ViewX + (x + 10) / 20 * ViewWidth, ViewY + (y + 10) / 20 * ViewHeight) floored,
+  // and only inside the window. Switching back shows the trace exactly as before (drawn
+  // afresh).
+  void SetDensity(bool on);
+  bool Density() const { return FDensity; }
 
   // Paints now instead of at the next update request (tests, benchmarks, picture saving).
   void RenderNow();
@@ -45,12 +61,22 @@ class TSceneView : public QOpenGLWindow {
   // --- For tests and benchmarks ---------------------------------------------------------------
   // Kept: the kept picture described above. Immediate: every paint clears and redraws the
   // whole picture, one glVertex2d call per point; the plain way, kept as the baseline that the
-  // kept picture is checked and measured against.
+  // kept picture is checked and measured against. The mode concerns the trace only.
   enum class TDrawMode { Kept, Immediate };
   void SetDrawMode(TDrawMode mode);
   TDrawMode DrawMode() const { return FDrawMode; }
-  // Paints that cleared the picture and drew it from scratch, since construction.
+  // Paints that drew the picture from scratch, since construction: for the trace, those that
+  // cleared it and drew every shown point; for the density view, those that counted every
+  // shown point afresh.
   std::int64_t FullRedrawCount() const { return FFullRedraws; }
+  // The density view's counts as of its last paint, one per device pixel of the window, row
+  // by row from the bottom row up (TDensityPicture::Counts); empty before the first.
+  const std::vector<std::uint32_t>& DensityCounts() const { return FDensityPicture.Counts(); }
+  // The colour the density view gives a pixel with count visits when the most visited has
+  // maxCount (TDensityPicture::Colour).
+  static QRgb DensityColour(std::uint32_t count, std::uint32_t maxCount) {
+    return TDensityPicture::Colour(count, maxCount);
+  }
 
  protected:
   void initializeGL() override;
@@ -85,6 +111,10 @@ class TSceneView : public QOpenGLWindow {
   void DrawImmediate(const TRun& run);
   // Brings the kept picture up to run.
   void UpdateKeptPicture(const TCanvas& canvas, const TRun& run);
+  // Brings the density counts up to run, and the framebuffer up to the density picture.
+  void UpdateDensityView(const TCanvas& canvas, const TRun& run);
+  void CountDensity(const TCanvas& canvas, const TRun& run);
+  void DrawDensityRows(const TCanvas& canvas, TDensityPicture::TRows rows) const;
   void ReleaseGL();
 
   const TVector2* FPoints = nullptr;
@@ -96,10 +126,20 @@ class TSceneView : public QOpenGLWindow {
   int FBottomOffset = 0;
   std::uint64_t FPathGeneration = 0;
   TDrawMode FDrawMode = TDrawMode::Kept;
+  bool FDensity = false;
 
   bool FGLReady = false;
   bool FKeptValid = false;
   TCanvas FKeptCanvas;
   TRun FKeptRun;
   std::int64_t FFullRedraws = 0;
+
+  // The density counts of FDensityRun of the path generation FDensityGeneration, and whether
+  // the framebuffer (of FDensityCanvas) shows them as of the picture's last MarkDrawn.
+  TDensityPicture FDensityPicture;
+  bool FDensityCounted = false;
+  TRun FDensityRun;
+  std::uint64_t FDensityGeneration = 0;
+  bool FDensityShown = false;
+  TCanvas FDensityCanvas;
 };

@@ -12,6 +12,13 @@
 //    beside it.
 // 2. The replay's pace: 100 ticks of a real 30 ms precise timer from position 990 000, wall
 //    time against the nominal 3.0 s, both ways, with the process's share of a core.
+// 3. Switching to the density view late in a run: points 0..990 000 shown, the counts stale
+//    (the path handed over again, unmeasured), from SetDensity(true) until the picture is
+//    drawn and glFinish returns; target <= 100 ms wall. Interleaved with the way back, a
+//    switch to the trace, which draws all those points again with one vertex array call:
+//    the plain way of putting that many points on screen, shown beside it.
+// 4. A frame that adds 10 000 points (a tick at speed 10 000) from position 890 000 on, in
+//    the density view and in the kept trace, rounds interleaved; information only.
 //
 // Run under a display, e.g. xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_scene
 
@@ -51,6 +58,12 @@ constexpr int PlainFramesPerRound = 5;
 constexpr double FrameRatioTarget = 0.05;
 constexpr int PaceTicks = 100;
 constexpr int TickMs = 30;
+constexpr std::int32_t SwitchLast = 990'000;
+constexpr int SwitchRepetitions = 9;
+constexpr double SwitchTargetMs = 100;
+constexpr std::int64_t BigTickFrom = 890'000;
+constexpr int BigTickSpeed = 10'000;
+constexpr int BigTicksPerRound = 10;
 
 std::vector<TVector2> GPath;
 
@@ -66,8 +79,8 @@ struct TScene {
   }
 
   // Back to the late position, with the picture there drawn (outside any measurement).
-  void StartOver() {
-    cursor.SetPos(LatePos);
+  void StartOver(std::int64_t pos = LatePos) {
+    cursor.SetPos(pos);
     const TAdvanceResult current = cursor.Current(true);
     view.SetShown(current.First, current.Last);
     Present();
@@ -218,6 +231,86 @@ void PrintPace() {
   }
 }
 
+struct TTimes {
+  std::vector<double> Cpu, Wall;
+  void Add(double cpu, double wall) {
+    Cpu.push_back(cpu);
+    Wall.push_back(wall);
+  }
+};
+
+// Runs what, then presents the frame; adds its CPU and wall time to times.
+template <typename F>
+void Timed(TScene& scene, TTimes& times, F what) {
+  const double cpu0 = CpuSeconds();
+  const double wall0 = WallSeconds();
+  what();
+  scene.Present();
+  times.Add(CpuSeconds() - cpu0, WallSeconds() - wall0);
+}
+
+void PrintDensitySwitch() {
+  TScene& scene = Scene();
+  scene.view.SetDrawMode(TDrawMode::Kept);
+  scene.view.SetDensity(false);
+  scene.view.SetShown(0, SwitchLast);
+  scene.Present();
+  TTimes toDensity, toTrace;
+  std::int64_t full = 0;
+  for (int i = 0; i < SwitchRepetitions; ++i) {
+    // The same points handed over again: the density counts no longer hold.
+    scene.view.SetPath(GPath.data(), static_cast<std::int32_t>(GPath.size()));
+    const std::int64_t before = scene.view.FullRedrawCount();
+    Timed(scene, toDensity, [&] { scene.view.SetDensity(true); });
+    Timed(scene, toTrace, [&] { scene.view.SetDensity(false); });
+    full += scene.view.FullRedrawCount() - before;
+  }
+  const double wallMs = Median(toDensity.Wall) * 1e3;
+  std::printf(
+      "\nSwitch to the density view, points 0..%d, %d x %d, %d repetitions (%lld drawn from "
+      "scratch, expected %d):\n",
+      SwitchLast, WindowW, WindowH, SwitchRepetitions, static_cast<long long>(full),
+      2 * SwitchRepetitions);
+  std::printf("  to density: median %.1f ms wall, %.1f ms CPU; target <= %.0f ms: %s\n", wallMs,
+              Median(toDensity.Cpu) * 1e3, SwitchTargetMs,
+              wallMs <= SwitchTargetMs ? "met" : "NOT met");
+  std::printf("  back to the trace: median %.1f ms wall, %.1f ms CPU\n", Median(toTrace.Wall) * 1e3,
+              Median(toTrace.Cpu) * 1e3);
+  std::printf("  density / trace, wall: median pairwise ratio %.2f (shown, not a claim)\n",
+              MedianPairwiseRatio(toDensity.Wall, toTrace.Wall));
+}
+
+void PrintDensityFrames() {
+  TScene& scene = Scene();
+  scene.view.SetDrawMode(TDrawMode::Kept);
+  scene.cursor.SetSpeed(BigTickSpeed);
+  TTimes density, trace;
+  std::vector<double> densityRounds, traceRounds;
+  for (int round = 0; round < Rounds; ++round) {
+    for (const bool on : {true, false}) {
+      scene.view.SetDensity(on);
+      scene.StartOver(BigTickFrom);
+      TTimes frames;
+      for (int i = 0; i < BigTicksPerRound; ++i) Timed(scene, frames, [&] { scene.Advance(); });
+      (on ? densityRounds : traceRounds).push_back(Median(frames.Cpu));
+      TTimes& all = on ? density : trace;
+      all.Cpu.insert(all.Cpu.end(), frames.Cpu.begin(), frames.Cpu.end());
+      all.Wall.insert(all.Wall.end(), frames.Wall.begin(), frames.Wall.end());
+    }
+  }
+  scene.view.SetDensity(false);
+  scene.cursor.SetSpeed(Speed);
+  std::printf(
+      "\nA frame adding %d points from position %lld, %d rounds of %d frames (information):\n",
+      BigTickSpeed, static_cast<long long>(BigTickFrom), Rounds, BigTicksPerRound);
+  std::printf("  density view: median %.2f ms CPU, %.2f ms wall\n", Median(density.Cpu) * 1e3,
+              Median(density.Wall) * 1e3);
+  std::printf("  kept trace:   median %.2f ms CPU, %.2f ms wall\n", Median(trace.Cpu) * 1e3,
+              Median(trace.Wall) * 1e3);
+  std::printf("  density / trace, CPU: median pairwise ratio of round medians %.2f\n",
+              MedianPairwiseRatio(densityRounds, traceRounds));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -234,6 +327,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   PrintFrameRatio();
   PrintPace();
+  PrintDensitySwitch();
+  PrintDensityFrames();
   GScene.reset();
   return 0;
 }

@@ -140,6 +140,83 @@ class SceneViewTest : public ::testing::Test {
 
   // The plain full redraw of the current state, in a second window of the same size.
   QImage Reference(bool trace) {
+    PrepareReference();
+    FRef->SetDensity(false);
+    const TAdvanceResult r = FCursor.Current(trace);
+    FRef->SetShown(r.First, r.Last);
+    return Grab(*FRef);
+  }
+
+  // The density view of points first..last counted at once, in the second window; its
+  // counts in counts.
+  QImage DensityAtOnce(std::int32_t first, std::int32_t last, std::vector<std::uint32_t>& counts) {
+    PrepareReference();
+    FRef->SetDensity(true);
+    FRef->SetShown(first, last);
+    const QImage image = Grab(*FRef);
+    counts = FRef->DensityCounts();
+    return image;
+  }
+
+  // The plain redraw with no path at all: the outline alone. (Our path stays where it is: the
+  // scene reads the points from its storage.)
+  QImage OutlineOnly() {
+    PrepareReference();
+    FRef->SetDensity(false);
+    FRef->SetPath(nullptr, 0);
+    return Grab(*FRef);
+  }
+
+  void ExpectMatchesReference(bool trace, const std::string& what) {
+    const QImage ours = Grab();
+    const QImage reference = Reference(trace);
+    EXPECT_TRUE(ours == reference) << what << ": " << Difference(ours, reference);
+    EXPECT_TRUE(OnlyBlackAndWhite(ours)) << what;
+  }
+
+  // The density view read back against the counts it shows: the outline white, every other
+  // pixel the colour of its count.
+  void ExpectDensityShowsItsCounts(const std::string& what) {
+    const QImage image = Grab();
+    const QImage outline = OutlineOnly();
+    const std::vector<std::uint32_t>& counts = FView->DensityCounts();
+    ASSERT_EQ(counts.size(), static_cast<std::size_t>(image.width()) * image.height()) << what;
+    const std::uint32_t maxCount = *std::max_element(counts.begin(), counts.end());
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const std::uint32_t count = counts[static_cast<std::size_t>(y) * image.width() + x];
+        const int row = image.height() - 1 - y;
+        const QRgb expected = IsWhite(outline.pixel(x, row))
+                                  ? 0xFFFFFFFFu
+                                  : TSceneView::DensityColour(count, maxCount);
+        if ((image.pixel(x, row) & 0xFFFFFFu) == (expected & 0xFFFFFFu)) continue;
+        if (wrong++ == 0)
+          first = " first at (" + std::to_string(x) + ", " + std::to_string(y) + ") from below";
+      }
+    EXPECT_EQ(wrong, 0) << what << ": pixels off their count's colour," << first;
+  }
+
+  // The density view as it stands equals the view of the same points counted at once.
+  void ExpectDensityEqualsCountedAtOnce(std::int32_t first, std::int32_t last,
+                                        const std::string& what) {
+    const QImage ours = Grab();
+    std::vector<std::uint32_t> counts;
+    const QImage atOnce = DensityAtOnce(first, last, counts);
+    EXPECT_TRUE(FView->DensityCounts() == counts) << what << ": counts differ";
+    EXPECT_TRUE(ours == atOnce) << what << ": " << Difference(ours, atOnce);
+  }
+
+  TPlaybackCursor FCursor;
+  std::vector<TVector2> FPath;
+  std::unique_ptr<TSceneView> FView;
+  int FW = 0;
+  int FH = 0;
+
+ private:
+  // The second window, at the size and view of ours and with our path.
+  void PrepareReference() {
     if (!FRef) {
       FRef = std::make_unique<TSceneView>();
       FRef->SetDrawMode(TDrawMode::Immediate);
@@ -151,34 +228,8 @@ class SceneViewTest : public ::testing::Test {
     FRef->resize(FView->size());
     FRef->SetView(FW, FH);
     FRef->SetPath(FPath.data(), static_cast<std::int32_t>(FPath.size()));
-    const TAdvanceResult r = FCursor.Current(trace);
-    FRef->SetShown(r.First, r.Last);
-    return Grab(*FRef);
   }
 
-  // The plain redraw with no path at all: the outline alone.
-  QImage OutlineOnly() {
-    const std::vector<TVector2> saved = std::move(FPath);
-    FPath.clear();
-    const QImage outline = Reference(true);
-    FPath = saved;
-    return outline;
-  }
-
-  void ExpectMatchesReference(bool trace, const std::string& what) {
-    const QImage ours = Grab();
-    const QImage reference = Reference(trace);
-    EXPECT_TRUE(ours == reference) << what << ": " << Difference(ours, reference);
-    EXPECT_TRUE(OnlyBlackAndWhite(ours)) << what;
-  }
-
-  TPlaybackCursor FCursor;
-  std::vector<TVector2> FPath;
-  std::unique_ptr<TSceneView> FView;
-  int FW = 0;
-  int FH = 0;
-
- private:
   std::unique_ptr<TSceneView> FRef;
 };
 
@@ -459,6 +510,163 @@ TEST_F(SceneViewTest, SurfaceMadeAgainKeepsThePictureRight) {
   Tick(true, 2);
   EXPECT_EQ(FView->FullRedrawCount(), full) << "the picture is kept again";
   ExpectMatchesReference(true, "grown in the new surface");
+}
+
+// --- The density view ---------------------------------------------------------------------------
+
+// A hand-made path on a 400 x 320 window: points placed inside three chosen device pixels,
+// several on one, and the shown part of it counted by hand.
+TEST_F(SceneViewTest, DensityViewShowsTheCountsOfTheShownPoints) {
+  Open(400, 320);
+  const int ratio = static_cast<int>(std::lround(FView->devicePixelRatio()));
+  const int width = 400 * ratio, height = 320 * ratio;
+  const int viewBottom = 20 * ratio, viewHeight = 300 * ratio;
+  struct TPixel {
+    int X, Y;  // device pixels, Y counted up from the bottom row
+  };
+  const TPixel a{100 * ratio + 1, 85 * ratio}, b{250 * ratio, 160 * ratio + 1},
+      c{170 * ratio, 230 * ratio};
+  struct TPlaced {
+    TPixel pixel;
+    double dx, dy;  // from the pixel's centre
+  };
+  const TPlaced placed[] = {{a, -0.4, 0.3}, {b, 0, 0},      {a, 0.3, -0.4},
+                            {c, 0.2, 0.2},  {a, 0.4, 0.45}, {c, -0.3, -0.1}};
+  std::vector<TVector2> hand;
+  for (const TPlaced& p : placed) {
+    hand.push_back({(p.pixel.X + 0.5 + p.dx) / width * 20 - 10,
+                    (p.pixel.Y - viewBottom + 0.5 + p.dy) / viewHeight * 20 - 10});
+  }
+  UsePath(hand);
+  FView->SetDensity(true);
+
+  struct Case {
+    const char* name;
+    std::int32_t first, last;
+  };
+  const Case cases[] = {
+      {"every point: three on one pixel, two on another, one alone", 0, 5},
+      {"the later points only", 2, 5},
+      {"a single point", 1, 1},
+      {"none", 3, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    FView->SetShown(k.first, k.last);
+    const QImage image = Grab();
+    ASSERT_EQ(image.size(), QSize(width, height));
+
+    std::vector<std::uint32_t> expected(static_cast<std::size_t>(width) * height, 0);
+    for (std::int32_t i = k.first; i <= k.last; ++i) {
+      const TPixel p = placed[i].pixel;
+      ++expected[static_cast<std::size_t>(p.Y) * width + p.X];
+    }
+    EXPECT_TRUE(FView->DensityCounts() == expected) << "counts differ from the hand count";
+    ExpectDensityShowsItsCounts(k.name);
+
+    // The most visited pixel shows the ramp's top, viridis yellow.
+    const auto most = std::max_element(expected.begin(), expected.end()) - expected.begin();
+    if (expected[static_cast<std::size_t>(most)] > 0) {
+      const int x = static_cast<int>(most % width), y = static_cast<int>(most / width);
+      EXPECT_EQ(image.pixel(x, height - 1 - y) & 0xFFFFFFu, 0xFDE725u);
+    }
+  }
+}
+
+// A real path shown in growing steps, some never painted, counts and draws the same as the
+// same points counted at once; the counts are kept while the points only grow and made afresh
+// on anything else.
+TEST_F(SceneViewTest, DensityGrownInStepsEqualsCountedAtOnce) {
+  enum class TChange { None, Resize, NewPath };
+  struct Step {
+    const char* name;
+    std::int32_t first, last;
+    bool paint;
+    bool recount;  // the step's paint counts every shown point afresh
+    TChange change = TChange::None;
+  };
+  const std::int32_t end = PathLength - 1;
+  const Step steps[] = {
+      {"switched on at the first point", 0, 0, true, true},
+      {"a few more", 0, 10, true, false},
+      {"a tick at speed 100", 0, 110, true, false},
+      {"grown without a paint", 0, 5'000, false, false},
+      {"painted after that", 0, 60'000, true, false},
+      {"a big jump", 0, 600'000, true, false},
+      {"late in the run", 0, 990'000, true, false},
+      {"to the end", 0, end, true, false},
+      {"fewer points", 0, 300'000, true, true},
+      {"starting later", 5'000, 300'000, true, true},
+      {"resized", 5'000, 300'000, true, true, TChange::Resize},
+      {"a new path in the same storage", 5'000, 300'000, true, true, TChange::NewPath},
+      {"growing again", 5'000, 400'000, true, false},
+  };
+  Open(640, 480);
+  UsePath(SharedRealPath());
+  FView->SetDensity(true);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.change == TChange::Resize) Resize(560, 420);
+    if (s.change == TChange::NewPath) {
+      const std::vector<TVector2> other = RealPath(77);
+      std::copy(other.begin(), other.end(), FPath.begin());
+      ShowPath();
+    }
+    FView->SetShown(s.first, s.last);
+    if (!s.paint) continue;
+    const std::int64_t fullBefore = FView->FullRedrawCount();
+    FView->RenderNow();
+    EXPECT_EQ(FView->FullRedrawCount() - fullBefore, s.recount ? 1 : 0);
+    ExpectDensityEqualsCountedAtOnce(s.first, s.last, s.name);
+  }
+  ExpectDensityShowsItsCounts("at the end");
+}
+
+// The density view switched on and off during a replay: back on the trace, the picture is the
+// plain redraw's pixel for pixel, and it goes on growing as a kept picture.
+TEST_F(SceneViewTest, SwitchingBackFromDensityShowsTheTraceAsBefore) {
+  struct Step {
+    const char* name;
+    int speed;
+    int ticks;
+    bool trace;  // the window hands the density view the whole trace, as with the trace on
+    bool density;
+    int W = 0, H = 0;  // resize first, when given
+  };
+  const Step steps[] = {
+      {"the trace grows", 1'000, 3, true, false},
+      {"density switched on", 10'000, 3, true, true},
+      {"back to the trace", 10'000, 3, true, false},
+      {"the trace off", 100, 2, false, false},
+      {"density again", 100, 3, true, true},
+      {"density resized", 1'000, 2, true, true, 560, 420},
+      {"back to the trace after the resize", 1'000, 2, true, false},
+      {"density to the end", 100'000, 5, true, true},
+      {"the trace at the end", 100'000, 2, true, false},
+  };
+  Open(640, 480);
+  UsePath(SharedRealPath());
+  FCursor.SetPos(600'000);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.W > 0) Resize(s.W, s.H);
+    FView->SetDensity(s.density);
+    FCursor.SetSpeed(s.speed);
+    Tick(s.trace);  // the step's first frame may draw everything
+    const std::int64_t fullBefore = FView->FullRedrawCount();
+    Tick(s.trace, s.ticks - 1);
+    if (s.trace) {
+      EXPECT_EQ(FView->FullRedrawCount(), fullBefore) << "growth redrew from scratch";
+    }
+    if (s.density) {
+      ExpectDensityShowsItsCounts(s.name);
+      const TAdvanceResult shown = FCursor.Current(true);
+      ExpectDensityEqualsCountedAtOnce(shown.First, shown.Last, s.name);
+    } else {
+      ExpectMatchesReference(s.trace, s.name);
+    }
+  }
+  EXPECT_EQ(FCursor.Pos(), PathLength - 1);
 }
 
 // --- A context the scene cannot use ------------------------------------------------------------

@@ -1,0 +1,86 @@
+#pragma once
+
+// A visit-density picture of path points over the scene's window: how many points fell on
+// each device pixel, and the colour that shows each count. Plain data, no OpenGL: the scene
+// hands the colours to OpenGL, tests read the counts.
+//
+// The pixel a point counts for is the one containing the point's window coordinate under
+// the scene's view, the world [-10, 10] x [-10, 10] mapped onto the viewport as glViewport
+// and glOrtho map it:
+//   x_w = ViewX + (x + 10) / 20 * ViewWidth,  y_w = ViewY + (y + 10) / 20 * ViewHeight,
+// pixel (floor(x_w), floor(y_w)), in window coordinates counted up from the bottom row.
+// A point whose pixel lies outside the window counts nowhere.
+//
+// Colours: a pixel no point fell on is black. A pixel with c visits, when the most visited
+// pixel has m, takes the viridis ramp at t = log(1 + c) / log(1 + m), which lies in (0, 1]:
+// the most visited pixels are the ramp's yellow end, rarely visited ones its dark violet
+// start, never black. The log keeps the many pixels crossed a few times apart from the few
+// the ball lingers on.
+//
+// Counting is incremental: Add counts more points on top of those counted since the last
+// Reset. When the most visited count changes, every colour changes with it and all are
+// recomputed from the counts; otherwise only the pixels the new points fell on.
+
+#include <QRgb>
+#include <cstdint>
+#include <vector>
+
+#include "common/TVector2.h"
+
+class TDensityPicture {
+ public:
+  // The window's size and the viewport within it, in device pixels.
+  struct TGeometry {
+    int Width = 0;
+    int Height = 0;
+    int ViewX = 0, ViewY = 0, ViewWidth = 0, ViewHeight = 0;
+    friend bool operator==(const TGeometry&, const TGeometry&) = default;
+  };
+  // Rows of the window, First..Last inclusive, counted up from the bottom row; none when
+  // First > Last.
+  struct TRows {
+    int First = 0;
+    int Last = -1;
+  };
+
+  // No point counted, every pixel black, for a window of this geometry (negative sizes are
+  // taken as 0). Every row counts as changed.
+  void Reset(const TGeometry& geometry);
+  // Counts points[first..last] (none when first > last) on top of those counted so far.
+  void Add(const TVector2* points, std::int32_t first, std::int32_t last);
+
+  const TGeometry& Geometry() const { return FGeometry; }
+  // Width * Height counts, row by row from the window's bottom row up (OpenGL's order): the
+  // count of pixel (x, y) is at y * Width + x.
+  const std::vector<std::uint32_t>& Counts() const { return FCounts; }
+  // The highest count; 0 when no point is counted.
+  std::uint32_t MaxCount() const { return FMaxCount; }
+  // Colour(count, MaxCount()) of every pixel, laid out as Counts(). Opaque.
+  const std::vector<QRgb>& Colours() const { return FColours; }
+
+  // The rows whose colours changed since the last MarkDrawn().
+  TRows ChangedRows() const { return FChanged; }
+  void MarkDrawn() { FChanged = {}; }
+
+  // The colour of a pixel with count visits when the most visited has maxCount (counts above
+  // maxCount are taken as maxCount). Opaque black for 0 visits.
+  static QRgb Colour(std::uint32_t count, std::uint32_t maxCount);
+
+ private:
+  // Index into Counts() of the pixel a point counts for, or -1 outside the window.
+  std::int64_t PixelOf(const TVector2& point) const;
+  QRgb ColourOf(std::uint32_t count) const;
+  void RecolourAll();
+  void MarkChanged(int row);
+
+  TGeometry FGeometry;
+  std::vector<std::uint32_t> FCounts;
+  std::vector<QRgb> FColours;
+  std::uint32_t FMaxCount = 0;
+  // Colour(c, FMaxCount) for the counts c up to a bound: one logarithm per count instead of
+  // one per pixel.
+  std::vector<QRgb> FColourOfCount;
+  // The pixels the points of one Add fell on.
+  std::vector<std::int64_t> FTouched;
+  TRows FChanged;
+};
