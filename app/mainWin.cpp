@@ -126,7 +126,9 @@ void TmainFrm::CreateComponents() {
   QWidget::setTabOrder(btnShowTrace, btnSetSpeed);
   QWidget::setTabOrder(btnSetSpeed, btnRun);
   btnRun->setToolTip(tr("New Simulation (Ctrl+N)"));
-  btnShowTrace->setToolTip(tr("Show Trace (Ctrl+T)"));
+  btnShowTrace->setToolTip(
+      tr("Show Trace (Ctrl+T); V shows how often the ball visited each "
+         "pixel instead"));
   btnSetSpeed->setToolTip(tr("Set Speed... (Ctrl+D); + and - double and halve it"));
 
   // The readout: grey text at the top left, one fixed height so that a new text repaints
@@ -179,6 +181,7 @@ void TmainFrm::CreateShortcuts() {
   bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), tr("Faster"), [this] { DoubleSpeed(); });
   bind(QKeySequence(Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
   bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
+  bind(QKeySequence(Qt::Key_V), tr("Density View"), [this] { ToggleDensity(); });
   bind(QKeySequence(Qt::Key_Right), tr("Step"), [this] { StepBy(1); });
   bind(QKeySequence(Qt::Key_Left), tr("Step"), [this] { StepBy(-1); });
   bind(QKeySequence(Qt::Key_PageDown), tr("Step"), [this] { StepBy(TReplay::PageStep); });
@@ -222,7 +225,7 @@ void TmainFrm::FormResize(QObject* sender) {
 }
 
 void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
-  const TTickResult tick = FReplay.Tick(btnShowTrace->Down());
+  const TTickResult tick = FReplay.Tick(AllPointsShown());
   Scene->SetShown(tick.Shown.First, tick.Shown.Last);
   if (tick.JustCompleted) ReplayCompleted();
   // Nobody reads a number that changes 33 times a second; a few updates a second keep the
@@ -235,8 +238,12 @@ void TmainFrm::ReplayCompleted() {
   SyncTimer();
 }
 
+bool TmainFrm::AllPointsShown() const {
+  return btnShowTrace->Down() || Scene->Density();
+}
+
 void TmainFrm::ShowCurrent() {
-  const TShownPoints shown = FReplay.Shown(btnShowTrace->Down());
+  const TShownPoints shown = FReplay.Shown(AllPointsShown());
   Scene->SetShown(shown.First, shown.Last);
 }
 
@@ -304,6 +311,11 @@ void TmainFrm::StepBy(std::int64_t delta) {
 
 void TmainFrm::StepTo(std::int64_t index) {
   StepBy(index - FReplay.Cursor().Pos());
+}
+
+void TmainFrm::ToggleDensity() {
+  Scene->SetDensity(!Scene->Density());
+  ShowCurrent();
 }
 
 void TmainFrm::DoubleSpeed() {

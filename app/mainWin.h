@@ -62,6 +62,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // first or last point. The picture and the readout follow at once.
   void StepBy(std::int64_t delta);
   void StepTo(std::int64_t index);
+  // Switches between the white trace (or point) and the visit density of the points revealed.
+  void ToggleDensity();
   // A start point and velocity for the next "New Simulation" instead of its draws (the
   // command line's choice for the first run).
   void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
@@ -115,6 +117,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   void ReplayCompleted();
   // Shows the replay's current points with the trace switch as it stands.
   void ShowCurrent();
+  // Whether the scene shows every point up to the newest: the trace, or the density view.
+  bool AllPointsShown() const;
   // The timer runs exactly while the replay moves on.
   void SyncTimer();
   void UpdateReadout();

@@ -200,6 +200,42 @@ TEST_F(WindowExtras, KeysStepThroughAPausedReplay) {
   EXPECT_EQ(frm->Cursor().Pos(), 9'999 + 100) << "resumes from the point reached";
 }
 
+// V shows the visit density of every point revealed, with or without the trace, and back.
+TEST_F(WindowExtras, VSwitchesToTheDensityViewAndBack) {
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(20);
+  const auto coloured = [](const QImage& picture, int top) {
+    int n = 0;
+    for (int y = top; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        n += (c.red() != c.green() || c.green() != c.blue()) ? 1 : 0;  // not black, white or grey
+      }
+    }
+    return n;
+  };
+  const int top = frm->lblReadout->geometry().bottom() + 1;
+  const QImage trace = frm->ScenePicture();
+  EXPECT_EQ(coloured(trace, top), 0);
+
+  Key(Qt::Key_V);
+  EXPECT_TRUE(frm->Scene->Density());
+  const int visited = coloured(frm->ScenePicture(), top);
+  EXPECT_GT(visited, 500) << "one pixel a point, 2001 points";
+  Key(Qt::Key_T, Qt::ControlModifier);  // the trace switch does not thin the density out
+  EXPECT_EQ(coloured(frm->ScenePicture(), top), visited);
+  Tick();
+  EXPECT_GT(coloured(frm->ScenePicture(), top), visited) << "it grows with the replay";
+
+  Key(Qt::Key_T, Qt::ControlModifier);
+  Key(Qt::Key_V);
+  EXPECT_FALSE(frm->Scene->Density());
+  frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
+  const QImage full = frm->ScenePicture();
+  frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
+  EXPECT_EQ(frm->ScenePicture(), full) << "the white trace, as a full redraw gives it";
+}
+
 // A start and velocity chosen on the command line make the first run; the next one draws.
 TEST_F(WindowExtras, ChosenStartMakesTheFirstRunOnly) {
   const TCommandLineResult chosen =
