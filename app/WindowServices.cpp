@@ -1,12 +1,17 @@
 #include "app/WindowServices.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "render/SceneView.h"
 #include "sim/Replay.h"
 
 namespace {
@@ -46,4 +51,29 @@ void TDesktopServices::Beep() {
 
 void TDesktopServices::ReservePath(TReplay& replay) {
   replay.ReservePath();
+}
+
+void TDesktopServices::ReserveDensity(TSceneView& scene) {
+  scene.ReserveDensity();
+}
+
+void TDesktopServices::ShowHelp(QWidget* parent, const QString& title, const QString& html) {
+  // One help window per main window: asking again brings it to the front.
+  auto* help = parent->findChild<QDialog*>(QStringLiteral("CaromelHelp"));
+  if (!help) {
+    help = new QDialog(parent);
+    help->setObjectName(QStringLiteral("CaromelHelp"));
+    auto* text = new QTextBrowser(help);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, help);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, help, &QDialog::close);
+    auto* layout = new QVBoxLayout(help);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    help->resize(620, 520);
+  }
+  help->setWindowTitle(title);
+  help->findChild<QTextBrowser*>()->setHtml(html);
+  help->show();
+  help->raise();
+  help->activateWindow();
 }

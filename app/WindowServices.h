@@ -8,6 +8,7 @@
 
 class QWidget;
 class TReplay;
+class TSceneView;
 
 class TWindowServices {
  public:
@@ -26,6 +27,11 @@ class TWindowServices {
   // Makes sure the replay's path has room for a whole run before anything else changes.
   // Throws std::bad_alloc when the memory is not there.
   virtual void ReservePath(TReplay& replay) = 0;
+  // Makes room for the scene's density view before it is switched on. Throws std::bad_alloc
+  // when the memory is not there.
+  virtual void ReserveDensity(TSceneView& scene) = 0;
+  // Shows the help (rich text) in a window of its own that stays open beside the main window.
+  virtual void ShowHelp(QWidget* parent, const QString& title, const QString& html) = 0;
 };
 
 // The real dialogs, message boxes, beep and allocation.
@@ -37,4 +43,6 @@ class TDesktopServices : public TWindowServices {
   void ReportError(QWidget* parent, const QString& text) override;
   void Beep() override;
   void ReservePath(TReplay& replay) override;
+  void ReserveDensity(TSceneView& scene) override;
+  void ShowHelp(QWidget* parent, const QString& title, const QString& html) override;
 };

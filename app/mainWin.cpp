@@ -1,21 +1,24 @@
 #include "app/mainWin.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImageWriter>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 #include <new>
 
 #include <xcb/xproto.h>
 
+#include "app/CaromelApplication.h"
 #include "app/SafeFileWrite.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
@@ -38,8 +41,6 @@ constexpr int KReadoutFontPixels = 11;
 constexpr int KReadoutEveryFrames = 8;  // about four times a second at 30 ms a frame
 const QPoint KReadoutPos(8, 4);
 const QColor KReadoutColor(140, 140, 140);
-// The name the application's error report gives a command that failed.
-const char* const KCommandName = "commandName";
 
 TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int indent) {
   auto* button = new TGlimmButton2(parent);
@@ -48,7 +49,6 @@ TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int
   button->SetCaption(caption);
   button->SetIndentSize(indent);
   button->setCursor(Qt::PointingHandCursor);
-  button->setProperty(KCommandName, caption);
   return button;
 }
 
@@ -100,7 +100,7 @@ void TmainFrm::CreateComponents() {
   GLTimer = new QTimer(this);
   GLTimer->setInterval(KFrameInterval);
   GLTimer->setTimerType(Qt::PreciseTimer);
-  GLTimer->setProperty(KCommandName, tr("Replay"));
+  GLTimer->setProperty(KCommandNameProperty, tr("Replay"));
   connect(GLTimer, &QTimer::timeout, this, [this] { GLTimerTimer(GLTimer); });
 
   CmdPanel = new QWidget(this);
@@ -120,16 +120,10 @@ void TmainFrm::CreateComponents() {
   lblSimComplete->hide();
 
   btnShowTrace = MakeButton(CmdPanel, QStringLiteral("Show Trace"), 152, 0);
-  btnShowTrace->SetDown(true);
   btnSetSpeed = MakeButton(CmdPanel, QStringLiteral("Set Speed..."), 286, 0);
   btnRun = MakeButton(CmdPanel, QStringLiteral("New Simulation"), 18, 16);
   QWidget::setTabOrder(btnShowTrace, btnSetSpeed);
   QWidget::setTabOrder(btnSetSpeed, btnRun);
-  btnRun->setToolTip(tr("New Simulation (Ctrl+N)"));
-  btnShowTrace->setToolTip(
-      tr("Show Trace (Ctrl+T); V shows how often the ball visited each "
-         "pixel instead"));
-  btnSetSpeed->setToolTip(tr("Set Speed... (Ctrl+D); + and - double and halve it"));
 
   // The readout: grey text at the top left, one fixed height so that a new text repaints
   // only itself.
@@ -144,14 +138,11 @@ void TmainFrm::CreateComponents() {
   lblReadout->setAutoFillBackground(true);
   lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lblReadout->setTextFormat(Qt::PlainText);
-  lblReadout->setToolTip(
-      tr("While paused: Left and Right step one point, Page Up and Page Down 1 %, Home and End "
-         "go to the first and the last point; P resumes."));
 
-  btnRun->SetOnClick([this](QObject* sender) { btnRunClick(sender); });
-  btnShowTrace->SetOnClick([this](QObject* sender) { btnShowTraceClick(sender); });
-  btnSetSpeed->SetOnClick([this](QObject* sender) { btnSetSpeedClick(sender); });
-  CreateShortcuts();
+  CreateActions();
+  BindButton(btnRun, actNewSimulation);
+  BindButton(btnShowTrace, actShowTrace);
+  BindButton(btnSetSpeed, actSetSpeed);
 }
 
 void TmainFrm::CreateScene() {
@@ -162,34 +153,102 @@ void TmainFrm::CreateScene() {
   SceneBox = QWidget::createWindowContainer(Scene, this);
   SceneBox->setFocusPolicy(Qt::NoFocus);
   SceneBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+  SceneBox->setAccessibleName(tr("Table"));
+  connect(Scene, &TSceneView::DensityOutOfMemory, this, &TmainFrm::DensityFailed,
+          Qt::QueuedConnection);
 }
 
-void TmainFrm::CreateShortcuts() {
-  const auto bind = [this](QKeySequence keys, const QString& name, auto action) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setProperty(KCommandName, name);
-    connect(shortcut, &QShortcut::activated, this, action);
+void TmainFrm::CreateActions() {
+  // text, description, shortcuts (the first is the one menus show), checkable, handler
+  const auto make = [this](const QString& text, const QString& description,
+                           const QList<QKeySequence>& keys, auto handler) {
+    auto* action = new QAction(text, this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setStatusTip(description);
+    QStringList keyTexts;
+    for (const QKeySequence& key : keys) keyTexts << key.toString(QKeySequence::NativeText);
+    action->setToolTip(keys.isEmpty() ? text
+                                      : QStringLiteral("%1 (%2)\n%3").arg(
+                                            text, keyTexts.join(QStringLiteral(", ")), description));
+    action->setProperty(KCommandNameProperty, text);
+    connect(action, &QAction::triggered, this, handler);
+    addAction(action);
+    return action;
   };
-  bind(QKeySequence(Qt::CTRL | Qt::Key_N), tr("New Simulation"), [this] { btnRunClick(btnRun); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_T), tr("Show Trace"),
-       [this] { btnShowTraceClick(btnShowTrace); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_D), tr("Set Speed..."),
-       [this] { btnSetSpeedClick(btnSetSpeed); });
-  bind(QKeySequence(Qt::Key_P), tr("Pause"), [this] { TogglePause(); });
-  bind(QKeySequence(Qt::Key_Plus), tr("Faster"), [this] { DoubleSpeed(); });
-  bind(QKeySequence(Qt::Key_Equal), tr("Faster"), [this] { DoubleSpeed(); });  // + without Shift
-  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Plus), tr("Faster"), [this] { DoubleSpeed(); });
-  bind(QKeySequence(Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
-  bind(QKeySequence(Qt::KeypadModifier | Qt::Key_Minus), tr("Slower"), [this] { HalveSpeed(); });
-  bind(QKeySequence(Qt::Key_V), tr("Density View"), [this] { ToggleDensity(); });
-  bind(QKeySequence(Qt::Key_Right), tr("Step"), [this] { StepBy(1); });
-  bind(QKeySequence(Qt::Key_Left), tr("Step"), [this] { StepBy(-1); });
-  bind(QKeySequence(Qt::Key_PageDown), tr("Step"), [this] { StepBy(TReplay::PageStep); });
-  bind(QKeySequence(Qt::Key_PageUp), tr("Step"), [this] { StepBy(-TReplay::PageStep); });
-  bind(QKeySequence(Qt::Key_Home), tr("Step"), [this] { StepTo(0); });
-  bind(QKeySequence(Qt::Key_End), tr("Step"), [this] { StepTo(PathLength - 1); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_S), tr("Save Picture"), [this] { SaveScenePicture(); });
-  bind(QKeySequence(Qt::CTRL | Qt::Key_E), tr("Export Path"), [this] { ExportPathCsv(); });
+  const auto checkable = [](QAction* action) {
+    action->setCheckable(true);
+    return action;
+  };
+
+  actNewSimulation =
+      make(tr("New Simulation"), tr("Computes a new random path and replays it."),
+           {QKeySequence(Qt::CTRL | Qt::Key_N)}, [this] { btnRunClick(btnRun); });
+  actPause = checkable(make(tr("Pause"), tr("Pauses the replay, or resumes it."),
+                            {QKeySequence(Qt::Key_P)}, [this] { TogglePause(); }));
+  actSetSpeed =
+      make(tr("Set Speed..."), tr("Asks for the points revealed per 30 ms tick, 0 to 1000000."),
+           {QKeySequence(Qt::CTRL | Qt::Key_D)}, [this] { btnSetSpeedClick(btnSetSpeed); });
+  // + is Shift and = on many keyboards: = alone doubles the speed too.
+  actFaster = make(tr("Faster"), tr("Doubles the speed (from 0, gives 1)."),
+                   {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
+                    QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
+                   [this] { DoubleSpeed(); });
+  actSlower = make(tr("Slower"), tr("Halves the speed."),
+                   {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
+                   [this] { HalveSpeed(); });
+  actShowTrace = checkable(make(tr("Show Trace"),
+                                tr("Shows the growing trace of every point, or the moving point "
+                                   "alone."),
+                                {QKeySequence(Qt::CTRL | Qt::Key_T)},
+                                [this] { btnShowTraceClick(btnShowTrace); }));
+  actDensity = checkable(make(tr("Density View"),
+                              tr("Shows how often the ball visited each pixel instead of the "
+                                 "white trace."),
+                              {QKeySequence(Qt::Key_V)}, [this] { ToggleDensity(); }));
+  actStepForward = make(tr("Next Point"), tr("While paused: one point on."),
+                        {QKeySequence(Qt::Key_Right)}, [this] { StepBy(1); });
+  actStepBack = make(tr("Previous Point"), tr("While paused: one point back."),
+                     {QKeySequence(Qt::Key_Left)}, [this] { StepBy(-1); });
+  actPageForward = make(tr("Page Forward"), tr("While paused: 1 % of the run on."),
+                        {QKeySequence(Qt::Key_PageDown)}, [this] { StepBy(TReplay::PageStep); });
+  actPageBack = make(tr("Page Back"), tr("While paused: 1 % of the run back."),
+                     {QKeySequence(Qt::Key_PageUp)}, [this] { StepBy(-TReplay::PageStep); });
+  actFirstPoint = make(tr("First Point"), tr("While paused: the start point."),
+                       {QKeySequence(Qt::Key_Home)}, [this] { StepTo(0); });
+  actLastPoint = make(tr("Last Point"), tr("While paused: the last point."),
+                      {QKeySequence(Qt::Key_End)}, [this] { StepTo(PathLength - 1); });
+  actSavePicture = make(tr("Save Picture..."),
+                        tr("Saves the table with the readout as a PNG picture."),
+                        {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { SaveScenePicture(); });
+  actExportPath = make(tr("Export Path..."), tr("Writes the path as CSV: step,x,y."),
+                       {QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { ExportPathCsv(); });
+  actHelp = make(tr("Help"), tr("Lists every command with its keys."),
+                 {QKeySequence(QKeySequence::HelpContents)}, [this] { ShowHelp(); });
+
+  FCommandGroups = {{actNewSimulation, actPause, actSetSpeed, actFaster, actSlower},
+                    {actShowTrace, actDensity},
+                    {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint,
+                     actLastPoint},
+                    {actSavePicture, actExportPath},
+                    {actHelp}};
+  FContextMenu = new QMenu(this);
+  for (const auto& group : FCommandGroups) {
+    if (!FContextMenu->isEmpty()) FContextMenu->addSeparator();
+    FContextMenu->addActions(QList<QAction*>(group.begin(), group.end()));
+  }
+}
+
+void TmainFrm::BindButton(TGlimmButton2* button, QAction* action) {
+  button->setProperty(KCommandNameProperty, action->text());
+  button->SetOnClick([action](QObject*) { action->trigger(); });
+  const auto follow = [button, action] {
+    button->SetEnabled(action->isEnabled());
+    if (action->isCheckable()) button->SetDown(action->isChecked());
+    button->setToolTip(action->toolTip());
+  };
+  connect(action, &QAction::changed, button, follow);
+  follow();
 }
 
 void TmainFrm::LayOut() {
@@ -212,46 +271,78 @@ QSize TmainFrm::OuterSize() const {
 
 void TmainFrm::FormCreate() {
   FReplay.SetSpeed(static_cast<std::int32_t>(DefaultSpeed));
-  Scene->SetPath(nullptr, 0);
   FCreated = true;
-  UpdateReadout();
+  Refresh();
 }
 
-void TmainFrm::FormResize(QObject* sender) {
+void TmainFrm::FormResize(QObject* /*sender*/) {
   const QSize outer = OuterSize();
   Scene->SetView(outer.width(), outer.height(), KPanelHeight);
-  if (GLTimer->isActive()) return;
-  GLTimerTimer(sender);  // the replay stands still: this shows the current picture again
+  Refresh();  // the replay stands still or moves on with the next tick: the picture follows
 }
 
 void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
-  const TTickResult tick = FReplay.Tick(AllPointsShown());
-  Scene->SetShown(tick.Shown.First, tick.Shown.Last);
-  if (tick.JustCompleted) ReplayCompleted();
-  // Nobody reads a number that changes 33 times a second; a few updates a second keep the
-  // readout's repaint out of the frame time. The final step always shows.
-  if (++FFramesSinceReadout >= KReadoutEveryFrames || !GLTimer->isActive()) UpdateReadout();
+  FReplay.Tick();
+  Refresh(TRefreshCause::Tick);
 }
 
-void TmainFrm::ReplayCompleted() {
-  lblSimComplete->show();
-  SyncTimer();
-}
-
-bool TmainFrm::AllPointsShown() const {
-  return btnShowTrace->Down() || Scene->Density();
-}
-
-void TmainFrm::ShowCurrent() {
-  const TShownPoints shown = FReplay.Shown(AllPointsShown());
+void TmainFrm::Refresh(TRefreshCause cause) {
+  if (FSceneRun != FRunCount) {
+    Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
+    FSceneRun = FRunCount;
+  }
+  Scene->SetDensity(FView.Density);
+  const TShownPoints shown = ShownPoints(FReplay, FView);
   Scene->SetShown(shown.First, shown.Last);
-}
-
-void TmainFrm::SyncTimer() {
+  lblSimComplete->setVisible(FReplay.State() == TReplayState::Complete);
+  RefreshActions();
+  // The timer runs exactly while the replay moves on.
   if (!FReplay.Ticking()) {
     GLTimer->stop();
   } else if (!GLTimer->isActive()) {
     GLTimer->start();
+  }
+  // Nobody reads a number that changes 33 times a second; a few updates a second keep the
+  // readout's repaint out of the frame time. Commands and the final step show at once.
+  if (cause == TRefreshCause::Tick && ++FFramesSinceReadout < KReadoutEveryFrames &&
+      FReplay.Ticking()) {
+    return;
+  }
+  RefreshReadout();
+}
+
+void TmainFrm::RefreshActions() {
+  const TReplayState state = FReplay.State();
+  actShowTrace->setChecked(FView.Trace);
+  actDensity->setChecked(FView.Density);
+  actPause->setEnabled(state == TReplayState::Running || state == TReplayState::Paused);
+  actPause->setChecked(state == TReplayState::Paused);
+  const bool stepping = state == TReplayState::Paused || state == TReplayState::Complete;
+  for (QAction* step : {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint,
+                        actLastPoint}) {
+    step->setEnabled(stepping);
+  }
+}
+
+void TmainFrm::RefreshReadout() {
+  FFramesSinceReadout = 0;
+  const QString text = ReadoutText();
+  if (FReadoutShown == text) return;
+  FReadoutShown = text;
+  lblReadout->setText(
+      lblReadout->fontMetrics().elidedText(text, Qt::ElideRight, lblReadout->width()));
+  // A screen reader reads the whole text, however narrow the window.
+  lblReadout->setAccessibleName(text);
+  if (FReplay.State() == TReplayState::NoRun) {
+    SceneBox->setAccessibleDescription(tr("Empty table, no run yet"));
+  } else {
+    const std::int64_t coveredPermille =
+        std::int64_t{FReplay.CellsVisited()} * 1000 / TCoverage::Cells;
+    SceneBox->setAccessibleDescription(tr("Table, step %1 of %2, coverage %3.%4 %")
+                                           .arg(FReplay.PointsShown())
+                                           .arg(PathLength)
+                                           .arg(coveredPermille / 10)
+                                           .arg(coveredPermille % 10));
   }
 }
 
@@ -263,10 +354,7 @@ void TmainFrm::btnRunClick(QObject* /*sender*/) {
                                     "The current one is kept."));
     return;
   }
-  lblSimComplete->hide();
-  GLTimer->stop();
   IntegratePath();
-  UpdateReadout();
 }
 
 void TmainFrm::IntegratePath() {
@@ -274,14 +362,13 @@ void TmainFrm::IntegratePath() {
   FReplay.NewRun(
       seed, [] { return UniformRandom(); }, FNextRunChoice);
   FNextRunChoice = {};
-  Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
-  ShowCurrent();
-  SyncTimer();
+  ++FRunCount;
+  Refresh();
 }
 
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {
-  btnShowTrace->SetDown(!btnShowTrace->Down());
-  ShowCurrent();  // a running replay would pick it up with the next frame; show it now anyway
+  FView.Trace = !FView.Trace;
+  Refresh();  // a running replay would pick it up with the next frame; show it now anyway
 }
 
 void TmainFrm::btnSetSpeedClick(QObject* /*sender*/) {
@@ -290,23 +377,24 @@ void TmainFrm::btnSetSpeedClick(QObject* /*sender*/) {
   std::int32_t value = 0;
   if (TryTextToInt32(text.toStdString(), value)) {
     FReplay.SetSpeed(value);
-    UpdateReadout();
+    Refresh();
   } else {
     FServices->Beep();
   }
 }
 
+void TmainFrm::SetSpeed(std::int32_t speed) {
+  FReplay.SetSpeed(speed);
+  Refresh();
+}
+
 void TmainFrm::TogglePause() {
   FReplay.TogglePause();
-  SyncTimer();
-  UpdateReadout();
+  Refresh();
 }
 
 void TmainFrm::StepBy(std::int64_t delta) {
-  if (!FReplay.StepBy(delta)) return;
-  lblSimComplete->hide();  // taken back from the end: paused, no longer complete
-  ShowCurrent();
-  UpdateReadout();
+  if (FReplay.StepBy(delta)) Refresh();
 }
 
 void TmainFrm::StepTo(std::int64_t index) {
@@ -314,31 +402,65 @@ void TmainFrm::StepTo(std::int64_t index) {
 }
 
 void TmainFrm::ToggleDensity() {
-  Scene->SetDensity(!Scene->Density());
-  ShowCurrent();
+  if (!FView.Density) {
+    try {
+      FServices->ReserveDensity(*Scene);
+    } catch (const std::bad_alloc&) {
+      FServices->ReportError(this, tr("There is not enough memory for the density view.\n"
+                                      "The trace is kept."));
+      return;
+    }
+  }
+  FView.Density = !FView.Density;
+  Refresh();
+}
+
+void TmainFrm::DensityFailed() {
+  if (!FView.Density) return;
+  FView.Density = false;
+  Refresh();
+  FServices->ReportError(this, tr("There is not enough memory for the density view at this "
+                                  "size.\nThe trace is shown instead."));
 }
 
 void TmainFrm::DoubleSpeed() {
   FReplay.DoubleSpeed();
-  UpdateReadout();
+  Refresh();
 }
 
 void TmainFrm::HalveSpeed() {
   FReplay.HalveSpeed();
-  UpdateReadout();
+  Refresh();
 }
 
 QString TmainFrm::ReadoutText() const {
   return QString::fromStdString(FReplay.ReadoutText());
 }
 
-void TmainFrm::UpdateReadout() {
-  FFramesSinceReadout = 0;
-  const QString text = ReadoutText();
-  if (FReadoutShown == text) return;
-  FReadoutShown = text;
-  lblReadout->setText(
-      lblReadout->fontMetrics().elidedText(text, Qt::ElideRight, lblReadout->width()));
+void TmainFrm::ShowHelp() {
+  FServices->ShowHelp(this, tr("Caromel Help"), HelpText());
+}
+
+QString TmainFrm::HelpText() const {
+  QString rows;
+  for (const auto& group : FCommandGroups) {
+    for (const QAction* action : group) {
+      QStringList keys;
+      for (const QKeySequence& key : action->shortcuts())
+        keys << key.toString(QKeySequence::NativeText).toHtmlEscaped();
+      rows += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
+                  .arg(action->text().toHtmlEscaped(), keys.join(QStringLiteral(", ")),
+                       action->statusTip().toHtmlEscaped());
+    }
+  }
+  return tr("<p>Caromel replays one ball on a frictionless square table.</p>"
+            "<table cellspacing=\"4\">%1</table>"
+            "<p>The grey readout at the top left shows the step reached of the run, the speed "
+            "(points per 30 ms tick), the run's seed (start Caromel with --seed and that number "
+            "to repeat the run), the slope VY/VX the run started with, the share of the table "
+            "visited on a 256 x 256 grid, and whether the replay is paused.</p>"
+            "<p>Right-click the window for a menu of every command.</p>")
+      .arg(rows);
 }
 
 void TmainFrm::SaveScenePicture() {
@@ -403,6 +525,10 @@ void TmainFrm::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   LayOut();
   if (FCreated && isVisible()) FormResize(this);
+}
+
+void TmainFrm::contextMenuEvent(QContextMenuEvent* event) {
+  FContextMenu->popup(event->globalPos());
 }
 
 void TmainFrm::showEvent(QShowEvent* event) {

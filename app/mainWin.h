@@ -2,8 +2,14 @@
 
 // The main window: the table's scene with a command panel along the bottom holding "New
 // Simulation", "Show Trace" and "Set Speed..." and the completion label, and a readout at the
-// top left. It owns the replay (path, velocity, cursor, run seed, state), ticks it from its
-// 30 ms timer while it runs and hands the scene what to draw. User-interface thread only.
+// top left. It owns the replay (path, velocity, cursor, run seed, state) and the view options,
+// ticks the replay from its 30 ms timer while it runs and hands the scene what to draw.
+//
+// Every command is one QAction holding its text, shortcuts, tooltip and state; the buttons, the
+// context menu and the help are views of the actions. Handlers change the replay or the view
+// options and then call Refresh, the one place that derives what the window shows: the scene,
+// the readout, the completion label, the actions' states and the timer. User-interface thread
+// only.
 
 #include <QAbstractNativeEventFilter>
 #include <QFont>
@@ -19,9 +25,12 @@
 #include "app/WindowServices.h"
 #include "common/TVector2.h"
 #include "sim/Replay.h"
+#include "sim/ViewOptions.h"
 
+class QAction;
 class QIODevice;
 class QLabel;
+class QMenu;
 class QTimer;
 class TGlimmButton2;
 class TSceneView;
@@ -41,6 +50,10 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // services: the dialogs, messages, beep and allocation; the desktop's own when null.
   explicit TmainFrm(std::unique_ptr<TWindowServices> services = nullptr, QWidget* parent = nullptr);
   ~TmainFrm() override;
+
+  // Why the window refreshes: a tick of the replay timer renews the readout only every few
+  // frames; anything else shows at once.
+  enum class TRefreshCause { Command, Tick };
 
   // Event handlers; the sender is passed along and not used.
   void FormCreate();
@@ -64,9 +77,14 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   void StepTo(std::int64_t index);
   // Switches between the white trace (or point) and the visit density of the points revealed.
   void ToggleDensity();
+  // Opens help: every command with its shortcuts, generated from the actions, and what the
+  // readout shows.
+  void ShowHelp();
   // A start point and velocity for the next "New Simulation" instead of its draws (the
   // command line's choice for the first run).
   void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
+  // Points revealed per tick, clamped to 0..1 000 000 (the command line's choice).
+  void SetSpeed(std::int32_t speed);
   // Ask for a file and write the scene as PNG, or the path as CSV ("step,x,y"). A write that
   // fails leaves no file behind, says why in a message box and changes nothing else.
   void SaveScenePicture();
@@ -78,7 +96,16 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // What the screen shows above the panel: the scene with the readout, opaque.
   QImage ScenePicture();
 
+  // Derives everything the window shows from the replay and the view options.
+  void Refresh(TRefreshCause cause = TRefreshCause::Command);
+
   const TReplay& Replay() const { return FReplay; }
+  const TViewOptions& ViewOptions() const { return FView; }
+  // Every command, in groups as the context menu and the help list them.
+  const std::vector<std::vector<QAction*>>& CommandGroups() const { return FCommandGroups; }
+  QMenu* ContextMenu() const { return FContextMenu; }
+  // The help's text (HTML): one row per action with its shortcuts, then the readout's line.
+  QString HelpText() const;
   bool Paused() const { return FReplay.State() == TReplayState::Paused; }
   std::uint32_t RunSeed() const { return FReplay.Seed(); }
   const std::vector<TVector2>& Path() const { return FReplay.Path(); }
@@ -90,6 +117,24 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   QString ReadoutShown() const { return FReadoutShown; }
   // The outer size the view is mapped from: the client size plus the window manager's frame.
   QSize OuterSize() const;
+
+  // Commands.
+  QAction* actNewSimulation = nullptr;
+  QAction* actShowTrace = nullptr;  // checkable: the growing trace, else the newest point
+  QAction* actSetSpeed = nullptr;
+  QAction* actFaster = nullptr;
+  QAction* actSlower = nullptr;
+  QAction* actPause = nullptr;    // checkable: paused
+  QAction* actDensity = nullptr;  // checkable: the density view
+  QAction* actStepForward = nullptr;
+  QAction* actStepBack = nullptr;
+  QAction* actPageForward = nullptr;
+  QAction* actPageBack = nullptr;
+  QAction* actFirstPoint = nullptr;
+  QAction* actLastPoint = nullptr;
+  QAction* actSavePicture = nullptr;
+  QAction* actExportPath = nullptr;
+  QAction* actHelp = nullptr;
 
   // Components, owned by the window through Qt's parent-child ownership.
   QTimer* GLTimer = nullptr;
@@ -104,6 +149,7 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
   // Watches the window manager's properties on this window: its frame extents arrive after
   // the window is shown and may change later.
@@ -112,16 +158,14 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
  private:
   void CreateComponents();
   void CreateScene();
-  void CreateShortcuts();
+  void CreateActions();
+  void BindButton(TGlimmButton2* button, QAction* action);
   void LayOut();
-  void ReplayCompleted();
-  // Shows the replay's current points with the trace switch as it stands.
-  void ShowCurrent();
-  // Whether the scene shows every point up to the newest: the trace, or the density view.
-  bool AllPointsShown() const;
-  // The timer runs exactly while the replay moves on.
-  void SyncTimer();
-  void UpdateReadout();
+  // Parts of Refresh.
+  void RefreshActions();
+  void RefreshReadout();
+  // The scene could not get the memory for the density view while painting.
+  void DensityFailed();
   // Takes the frame as the window manager now reports it: the minimum outer size and the
   // view follow it.
   void FollowFrame();
@@ -129,6 +173,12 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
 
   std::unique_ptr<TWindowServices> FServices;
   TReplay FReplay;
+  TViewOptions FView;
+  // Runs started, and the run whose path the scene was last handed.
+  std::uint64_t FRunCount = 0;
+  std::uint64_t FSceneRun = 0;
+  std::vector<std::vector<QAction*>> FCommandGroups;
+  QMenu* FContextMenu = nullptr;
   TRunChoice FNextRunChoice;
   bool FCreated = false;
   bool FFramePending = false;

@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include <GL/gl.h>
 
@@ -69,7 +70,14 @@ void TSceneView::SetView(int W, int H, int bottomOffset) {
 void TSceneView::SetDensity(bool on) {
   if (on == FDensity) return;
   FDensity = on;
+  FDensityFailed = false;
   update();
+}
+
+void TSceneView::ReserveDensity() {
+  if (FDensityAllocationFails) throw std::bad_alloc();
+  FDensityPicture.Reset(DensityGeometry(CurrentCanvas()));
+  FDensityCounted = false;
 }
 
 void TSceneView::RenderNow() {
@@ -159,7 +167,17 @@ void TSceneView::paintGL() {
   ApplyCanvas(canvas);
   const TRun run = WantedRun();
   if (FDensity) {
-    UpdateDensityView(canvas, run);
+    if (FDensityFailed) {
+      DensityFailed(canvas);
+      return;
+    }
+    try {
+      UpdateDensityView(canvas, run);
+    } catch (const std::bad_alloc&) {
+      FDensityFailed = true;
+      DensityFailed(canvas);
+      emit DensityOutOfMemory();
+    }
     return;
   }
   FDensityShown = false;
@@ -232,16 +250,31 @@ void TSceneView::UpdateDensityView(const TCanvas& canvas, const TRun& run) {
   DrawOutline();
 }
 
+TDensityPicture::TGeometry TSceneView::DensityGeometry(const TCanvas& canvas) {
+  return {canvas.DeviceWidth, canvas.DeviceHeight, canvas.ViewX,
+          canvas.ViewY,       canvas.ViewWidth,    canvas.ViewHeight};
+}
+
+void TSceneView::DensityFailed(const TCanvas& canvas) {
+  FDensityPicture = TDensityPicture();
+  FDensityCounted = false;
+  FDensityShown = false;
+  FKeptValid = false;
+  glClear(GL_COLOR_BUFFER_BIT);
+  ApplyCanvas(canvas);
+  DrawOutline();
+}
+
 void TSceneView::CountDensity(const TCanvas& canvas, const TRun& run) {
-  const TDensityPicture::TGeometry geometry{canvas.DeviceWidth, canvas.DeviceHeight,
-                                            canvas.ViewX,       canvas.ViewY,
-                                            canvas.ViewWidth,   canvas.ViewHeight};
+  const TDensityPicture::TGeometry geometry = DensityGeometry(canvas);
   const bool grows = FDensityCounted && geometry == FDensityPicture.Geometry() &&
                      FDensityGeneration == FPathGeneration && run.First == FDensityRun.First &&
                      run.Last >= FDensityRun.Last;
   if (grows) {
     FDensityPicture.Add(FPoints, FDensityRun.Last + 1, run.Last);
   } else {
+    if (FDensityAllocationFails) throw std::bad_alloc();
+    FDensityCounted = false;
     FDensityPicture.Reset(geometry);
     FDensityPicture.Add(FPoints, run.First, run.Last);
     FDensityCounted = true;

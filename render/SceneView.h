@@ -54,6 +54,9 @@ class TSceneView : public QOpenGLWindow {
   // afresh).
   void SetDensity(bool on);
   bool Density() const { return FDensity; }
+  // Makes the density view's room for the scene's present size, before it is switched on.
+  // Throws std::bad_alloc when the memory is not there; nothing is shown differently then.
+  void ReserveDensity();
 
   // Paints now instead of at the next update request (tests, benchmarks, picture saving).
   void RenderNow();
@@ -77,6 +80,14 @@ class TSceneView : public QOpenGLWindow {
   static QRgb DensityColour(std::uint32_t count, std::uint32_t maxCount) {
     return TDensityPicture::Colour(count, maxCount);
   }
+  // Makes every allocation of the density view fail, as it would short of memory.
+  void SetDensityAllocationFails(bool fail) { FDensityAllocationFails = fail; }
+
+ signals:
+  // A paint could not get the memory for the density view. The scene has let go of the
+  // density counts and shows the table without points until the owner switches the view off
+  // (or on again when there may be room). Sent once per failure, never on every paint.
+  void DensityOutOfMemory();
 
  protected:
   void initializeGL() override;
@@ -115,6 +126,10 @@ class TSceneView : public QOpenGLWindow {
   void UpdateDensityView(const TCanvas& canvas, const TRun& run);
   void CountDensity(const TCanvas& canvas, const TRun& run);
   void DrawDensityRows(const TCanvas& canvas, TDensityPicture::TRows rows) const;
+  static TDensityPicture::TGeometry DensityGeometry(const TCanvas& canvas);
+  // A density view that could not get its memory: the counts are let go, the table shows its
+  // outline only.
+  void DensityFailed(const TCanvas& canvas);
   void ReleaseGL();
 
   const TVector2* FPoints = nullptr;
@@ -142,4 +157,7 @@ class TSceneView : public QOpenGLWindow {
   std::uint64_t FDensityGeneration = 0;
   bool FDensityShown = false;
   TCanvas FDensityCanvas;
+  bool FDensityAllocationFails = false;
+  // The density view failed for want of memory and has not been switched off since.
+  bool FDensityFailed = false;
 };

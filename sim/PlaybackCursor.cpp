@@ -9,14 +9,19 @@ void TPlaybackCursor::SetSpeed(std::int32_t value) {
 }
 
 TAdvanceResult TPlaybackCursor::Advance(std::int32_t lastIndex, bool traceOn) {
+  const bool completed = Step(lastIndex);
+  TAdvanceResult result = Current(traceOn);
+  result.Completed = completed;
+  return result;
+}
+
+bool TPlaybackCursor::Step(std::int32_t lastIndex) {
   FPos += static_cast<std::int64_t>(FSpeed);
   const bool completed = FPos >= lastIndex;
   // FPos stays within a few million, so the clamp fits 32 bits.
   assert(FPos <= 0x7FFF'FFFF && FPos >= -1);
   FPos = Clamp(static_cast<std::int32_t>(FPos), 0, lastIndex);
-  TAdvanceResult result = Current(traceOn);
-  result.Completed = completed;
-  return result;
+  return completed;
 }
 
 TAdvanceResult TPlaybackCursor::Current(bool traceOn) const {

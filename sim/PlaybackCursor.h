@@ -28,6 +28,8 @@ class TPlaybackCursor {
   // path's length - 1, so -1 while it is empty) and clamps FPos to 0..lastIndex, the upper
   // bound last. First is 0 with the trace on, else FPos.
   TAdvanceResult Advance(std::int32_t lastIndex, bool traceOn);
+  // The same tick without choosing the points to show: moves FPos on and returns Completed.
+  bool Step(std::int32_t lastIndex);
 
   // The run a frame at the current position shows, without moving on.
   TAdvanceResult Current(bool traceOn) const;

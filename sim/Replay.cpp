@@ -23,21 +23,17 @@ void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRun
   CountCoverage();
 }
 
-TTickResult TReplay::Tick(bool traceOn) {
-  TTickResult result;
-  if (FState == TReplayState::Running) {
-    result.JustCompleted = FCursor.Advance(LastIndex(), traceOn).Completed;
-    if (result.JustCompleted) FState = TReplayState::Complete;
-    CountCoverage();
-  }
-  result.Shown = Shown(traceOn);
-  return result;
+bool TReplay::Tick() {
+  if (FState != TReplayState::Running) return false;
+  const bool completed = FCursor.Step(LastIndex());
+  if (completed) FState = TReplayState::Complete;
+  CountCoverage();
+  return completed;
 }
 
-TShownPoints TReplay::Shown(bool traceOn) const {
-  if (FState == TReplayState::NoRun) return {};
-  const TAdvanceResult current = FCursor.Current(traceOn);
-  return {current.First, current.Last};
+std::int32_t TReplay::Newest() const {
+  if (FState == TReplayState::NoRun) return -1;
+  return static_cast<std::int32_t>(FCursor.Pos());
 }
 
 void TReplay::TogglePause() {

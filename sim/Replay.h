@@ -28,11 +28,6 @@ struct TShownPoints {
   friend bool operator==(const TShownPoints&, const TShownPoints&) = default;
 };
 
-struct TTickResult {
-  TShownPoints Shown;
-  bool JustCompleted = false;  // this tick revealed the last point
-};
-
 class TReplay {
  public:
   // Makes room for a whole path, so that a new run cannot fail half way. Throws
@@ -47,10 +42,12 @@ class TReplay {
   void NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice = {});
 
   // One animation tick: a running replay moves on by the speed and completes when it reaches
-  // the last point; in every other state the points shown stay as they are.
-  TTickResult Tick(bool traceOn);
-  // What a picture shows now: with the trace every point up to the newest, else the newest.
-  TShownPoints Shown(bool traceOn) const;
+  // the last point; in every other state nothing changes. Returns whether this tick revealed
+  // the last point.
+  bool Tick();
+  // The index of the newest point revealed; -1 before the first run. Which points a picture
+  // shows is the view's choice (see TViewOptions).
+  std::int32_t Newest() const;
 
   // Pauses a running replay or resumes a paused one; does nothing in the other states.
   void TogglePause();

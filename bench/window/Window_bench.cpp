@@ -58,6 +58,7 @@
 #include "sim/Coverage.h"
 #include "sim/PathIntegrator.h"
 #include "sim/Replay.h"
+#include "sim/ViewOptions.h"
 
 namespace {
 
@@ -280,7 +281,7 @@ class TFormerWindow : public QWidget {
     FReplay.SetSpeed(speed);
     FReplay.NewRun(UniformRandomState(), [] { return UniformRandom(); });
     Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
-    const TShownPoints shown = FReplay.Shown(btnShowTrace->Down());
+    const TShownPoints shown = ShownPoints(FReplay, {.Trace = btnShowTrace->Down()});
     Scene->SetShown(shown.First, shown.Last);
     lblSimComplete->hide();
     GLTimer->start();
@@ -307,9 +308,10 @@ class TFormerWindow : public QWidget {
 
  private:
   void Tick() {
-    const TTickResult tick = FReplay.Tick(btnShowTrace->Down());
-    Scene->SetShown(tick.Shown.First, tick.Shown.Last);
-    if (tick.JustCompleted) {
+    const bool completed = FReplay.Tick();
+    const TShownPoints shown = ShownPoints(FReplay, {.Trace = btnShowTrace->Down()});
+    Scene->SetShown(shown.First, shown.Last);
+    if (completed) {
       lblSimComplete->show();
       GLTimer->stop();
     }

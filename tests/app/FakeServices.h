@@ -16,6 +16,8 @@ class TFakeServices : public TWindowServices {
   std::optional<QString> SpeedAnswer;  // nullopt: Cancel
   QString SaveAs;                      // what the save dialog answers; empty = Cancel
   bool FailReserve = false;
+  bool FailDensity = false;
+  QString HelpShown;  // the help's text when asked for
   QStringList Errors;
   int Beeps = 0;
 
@@ -33,4 +35,8 @@ class TFakeServices : public TWindowServices {
     if (FailReserve) throw std::bad_alloc();
     replay.ReservePath();
   }
+  void ReserveDensity(TSceneView&) override {
+    if (FailDensity) throw std::bad_alloc();
+  }
+  void ShowHelp(QWidget*, const QString&, const QString& html) override { HelpShown = html; }
 };

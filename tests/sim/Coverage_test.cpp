@@ -63,7 +63,7 @@ TEST(Coverage, AxisParallelRunCoversOneLine) {
     TReplay replay;
     replay.SetSpeed(MaxSpeed);
     replay.NewRun(0, [] { return 0.5; }, {c.start, c.velocity});
-    replay.Tick(true);
+    replay.Tick();
     ASSERT_EQ(replay.State(), TReplayState::Complete);
     EXPECT_EQ(replay.CellsVisited(), TCoverage::Grid) << c.name;
   }
@@ -76,7 +76,7 @@ TEST(Coverage, WholeRunOfAFixedSeed) {
   TReplay replay;
   replay.SetSpeed(7'919);
   replay.NewRun(0x2026, [] { return UniformRandom(); });
-  while (replay.Tick(true).JustCompleted == false) {
+  while (!replay.Tick()) {
   }
   TCoverage once;
   once.Reset(replay.Path().data(), PathLength);

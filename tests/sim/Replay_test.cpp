@@ -1,4 +1,5 @@
 #include "sim/Replay.h"
+#include "sim/ViewOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,18 @@ class ReplayTest : public ::testing::Test {
     replay.NewRun(seed, [] { return UniformRandom(); });
   }
   // Ticks until the replay completes or n ticks have passed; returns the ticks taken.
-  int TickUntilComplete(int n, bool trace = true) {
+  int TickUntilComplete(int n) {
     for (int i = 1; i <= n; ++i) {
-      if (replay.Tick(trace).JustCompleted) return i;
+      if (replay.Tick()) return i;
     }
     return -1;
   }
+  // What a picture shows after a tick, with the trace on or off.
+  TShownPoints TickAndShow(bool trace) {
+    replay.Tick();
+    return Shown(trace);
+  }
+  TShownPoints Shown(bool trace) const { return ShownPoints(replay, {.Trace = trace}); }
 
   TReplay replay;
 };
@@ -31,9 +38,9 @@ TEST_F(ReplayTest, BeforeTheFirstRunTicksShowTheEmptyTable) {
   EXPECT_EQ(replay.State(), TReplayState::NoRun);
   EXPECT_FALSE(replay.Ticking());
   for (bool trace : {true, false}) {
-    const TTickResult r = replay.Tick(trace);
-    EXPECT_FALSE(r.JustCompleted) << "there is nothing to complete";
-    EXPECT_TRUE(r.Shown.Empty());
+    EXPECT_FALSE(replay.Tick()) << "there is nothing to complete";
+    EXPECT_TRUE(Shown(trace).Empty());
+    EXPECT_TRUE(ShownPoints(replay, {.Trace = trace, .Density = true}).Empty());
   }
   replay.TogglePause();
   EXPECT_EQ(replay.State(), TReplayState::NoRun) << "nothing to pause";
@@ -47,7 +54,7 @@ TEST_F(ReplayTest, NewRunStartsAtTheStartPointAndDrawsFromTheGivenSource) {
   EXPECT_TRUE(replay.Ticking());
   ASSERT_EQ(replay.Path().size(), static_cast<std::size_t>(PathLength));
   EXPECT_EQ(replay.Seed(), 0x1234abcdu);
-  EXPECT_EQ(replay.Shown(true), (TShownPoints{0, 0}));
+  EXPECT_EQ(Shown(true), (TShownPoints{0, 0}));
 
   // The same seed gives the same run, bit for bit; a new run replaces the old one.
   const std::vector<TVector2> first = replay.Path();
@@ -77,9 +84,8 @@ TEST_F(ReplayTest, CompletesOnTheLastTickAndStaysComplete) {
     EXPECT_EQ(replay.State(), TReplayState::Complete);
     EXPECT_FALSE(replay.Ticking());
     for (bool trace : {true, false}) {
-      const TTickResult again = replay.Tick(trace);
-      EXPECT_FALSE(again.JustCompleted);
-      EXPECT_EQ(again.Shown, (TShownPoints{trace ? 0 : PathLength - 1, PathLength - 1}));
+      EXPECT_FALSE(replay.Tick());
+      EXPECT_EQ(Shown(trace), (TShownPoints{trace ? 0 : PathLength - 1, PathLength - 1}));
     }
   }
 }
@@ -88,29 +94,31 @@ TEST_F(ReplayTest, SpeedZeroNeverCompletes) {
   replay.SetSpeed(0);
   NewRun();
   EXPECT_EQ(TickUntilComplete(1000), -1);
-  EXPECT_EQ(replay.Shown(false), (TShownPoints{0, 0}));
+  EXPECT_EQ(Shown(false), (TShownPoints{0, 0}));
 }
 
 TEST_F(ReplayTest, PauseHoldsThePointsAndResumeGoesOn) {
   NewRun();
-  replay.Tick(true);
-  replay.Tick(true);
+  replay.Tick();
+  replay.Tick();
   replay.TogglePause();
   EXPECT_EQ(replay.State(), TReplayState::Paused);
   EXPECT_FALSE(replay.Ticking());
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(replay.Tick(true).Shown, (TShownPoints{0, 200}));
-  EXPECT_EQ(replay.Tick(false).Shown, (TShownPoints{200, 200}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TickAndShow(true), (TShownPoints{0, 200}));
+  EXPECT_EQ(TickAndShow(false), (TShownPoints{200, 200}));
+  EXPECT_EQ(ShownPoints(replay, {.Trace = false, .Density = true}), (TShownPoints{0, 200}))
+      << "the density view counts every point revealed, whatever the trace";
 
   replay.TogglePause();
   EXPECT_EQ(replay.State(), TReplayState::Running);
-  EXPECT_EQ(replay.Tick(true).Shown, (TShownPoints{0, 300}));
+  EXPECT_EQ(TickAndShow(true), (TShownPoints{0, 300}));
 
   replay.TogglePause();
   NewRun();
   EXPECT_EQ(replay.State(), TReplayState::Running) << "a new run starts unpaused";
 
   replay.SetSpeed(MaxSpeed);
-  replay.Tick(true);
+  replay.Tick();
   replay.TogglePause();
   EXPECT_EQ(replay.State(), TReplayState::Complete) << "a finished replay has nothing to pause";
 }
@@ -155,7 +163,7 @@ TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
       {"fresh run", [](TReplay&) {}, "step 1 of 1000000 (0.0%)   speed 100   seed 0x00000abc"},
       {"five ticks",
        [](TReplay& r) {
-         for (int i = 0; i < 5; ++i) r.Tick(true);
+         for (int i = 0; i < 5; ++i) r.Tick();
        },
        "step 501 of 1000000 (0.0%)   speed 100   seed 0x00000abc"},
       {"paused", [](TReplay& r) { r.TogglePause(); },
@@ -164,19 +172,19 @@ TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
        [](TReplay& r) {
          r.TogglePause();
          r.SetSpeed(99'400);
-         r.Tick(true);
+         r.Tick();
        },
        "step 99901 of 1000000 (9.9%)   speed 99400   seed 0x00000abc"},
       {"one point short of the end",
        [](TReplay& r) {
          r.SetSpeed(900'098);
-         r.Tick(true);
+         r.Tick();
        },
        "step 999999 of 1000000 (99.9%)   speed 900098   seed 0x00000abc"},
       {"the end",
        [](TReplay& r) {
          r.SetSpeed(1);
-         r.Tick(true);
+         r.Tick();
        },
        "step 1000000 of 1000000 (100.0%)   speed 1   seed 0x00000abc"},
   };
@@ -212,7 +220,7 @@ TEST_F(ReplayTest, ReadoutEndsWithSlopeCoverageAndPause) {
   }
   replay.NewRun(1, [] { return 0.25; }, {TVector2{0.3, 1.1}, TVector2{0.005, 0}});
   replay.SetSpeed(MaxSpeed);
-  replay.Tick(true);
+  replay.Tick();
   EXPECT_EQ(replay.CellsVisited(), 256);
   // 256 of 65536 cells: 0.39%, cut to 0.3%.
   EXPECT_NE(replay.ReadoutText().find("coverage 0.3%"), std::string::npos) << replay.ReadoutText();
@@ -257,7 +265,7 @@ TEST_F(ReplayTest, ChosenStartAndVelocityReplaceTheirDraws) {
 TEST_F(ReplayTest, SteppingWithinBoundsAndResumingFromThere) {
   NewRun();
   EXPECT_FALSE(replay.StepBy(1)) << "a running replay does not step";
-  replay.Tick(true);
+  replay.Tick();
   replay.TogglePause();
   struct Step {
     const char* name;
@@ -280,7 +288,7 @@ TEST_F(ReplayTest, SteppingWithinBoundsAndResumingFromThere) {
     EXPECT_EQ(s.act(replay), s.moved) << s.name;
     EXPECT_EQ(replay.Cursor().Pos(), s.pos) << s.name;
     EXPECT_EQ(replay.State(), TReplayState::Paused) << s.name;
-    EXPECT_EQ(replay.Shown(false),
+    EXPECT_EQ(Shown(false),
               (TShownPoints{static_cast<std::int32_t>(s.pos), static_cast<std::int32_t>(s.pos)}))
         << s.name;
   }
@@ -294,15 +302,15 @@ TEST_F(ReplayTest, SteppingWithinBoundsAndResumingFromThere) {
   EXPECT_EQ(replay.CellsVisited(), at50k);
 
   replay.TogglePause();
-  EXPECT_EQ(replay.Tick(true).Shown, (TShownPoints{0, 50'100})) << "resumes from the point";
+  EXPECT_EQ(TickAndShow(true), (TShownPoints{0, 50'100})) << "resumes from the point";
 
   replay.SetSpeed(MaxSpeed);
-  replay.Tick(true);
+  replay.Tick();
   ASSERT_EQ(replay.State(), TReplayState::Complete);
   EXPECT_TRUE(replay.StepBy(-1)) << "a finished replay steps back";
   EXPECT_EQ(replay.State(), TReplayState::Paused);
   replay.TogglePause();
-  EXPECT_TRUE(replay.Tick(true).JustCompleted) << "and finishes again when resumed";
+  EXPECT_TRUE(replay.Tick()) << "and finishes again when resumed";
 }
 
 }  // namespace
