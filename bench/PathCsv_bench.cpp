@@ -43,7 +43,7 @@ void BM_ExportCsvFprintf(benchmark::State& state) {
     std::FILE* f = std::tmpfile();
     std::fputs("step,x,y\n", f);
     for (std::size_t i = 0; i < path.size(); ++i) {
-      std::fprintf(f, "%zu,%.17g,%.17g\n", i, path[i].X, path[i].Y);
+      std::fprintf(f, "%zu,%.17g,%.17g\n", i + 1, path[i].X, path[i].Y);
     }
     std::fclose(f);
   }

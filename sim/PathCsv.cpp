@@ -6,7 +6,8 @@
 namespace {
 
 constexpr std::string_view KHeader = "step,x,y\n";
-// Longest line: a 7-digit index, two shortest doubles of at most 24 characters, separators.
+// Longest line: a 7-digit step (a whole path ends at step 1000000), two shortest doubles of at
+// most 24 characters, separators.
 constexpr std::size_t KMaxLine = 7 + 1 + 24 + 1 + 24 + 1;
 
 char* PutDouble(char* at, char* end, double v) {
@@ -22,7 +23,7 @@ void FormatPathCsv(const std::vector<TVector2>& path, std::string& out) {
   char* const end = out.data() + out.size();
   at = std::copy(KHeader.begin(), KHeader.end(), at);
   for (std::size_t i = 0; i < path.size(); ++i) {
-    at = std::to_chars(at, end, static_cast<std::uint64_t>(i)).ptr;
+    at = std::to_chars(at, end, static_cast<std::uint64_t>(i + 1)).ptr;
     *at++ = ',';
     at = PutDouble(at, end, path[i].X);
     *at++ = ',';
@@ -41,7 +42,8 @@ bool ParsePathCsv(std::string_view text, std::vector<TVector2>& path) {
     std::uint64_t index = 0;
     TVector2 p;
     auto r = std::from_chars(at, end, index);
-    if (r.ec != std::errc() || index != path.size() || r.ptr == end || *r.ptr != ',') return false;
+    if (r.ec != std::errc() || index != path.size() + 1 || r.ptr == end || *r.ptr != ',')
+      return false;
     r = std::from_chars(r.ptr + 1, end, p.X);
     if (r.ec != std::errc() || r.ptr == end || *r.ptr != ',') return false;
     r = std::from_chars(r.ptr + 1, end, p.Y);

@@ -1,8 +1,9 @@
 #pragma once
 
 // The path as comma-separated text: a header line "step,x,y", then one line per point with
-// its index and both coordinates, each double in the shortest form that reads back to the
-// same bits.
+// its step and both coordinates, each double in the shortest form that reads back to the
+// same bits. Steps count from 1 (the start point), as the readout counts them, so the last
+// line of a whole path is step path.size().
 
 #include <string>
 #include <string_view>
@@ -14,5 +15,5 @@
 void FormatPathCsv(const std::vector<TVector2>& path, std::string& out);
 
 // Reads text written by FormatPathCsv. Returns false on any line that is not "i,x,y" with i
-// counting up from 0; path then holds the points read so far.
+// counting up from 1; path then holds the points read so far.
 bool ParsePathCsv(std::string_view text, std::vector<TVector2>& path);

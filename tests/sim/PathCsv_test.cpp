@@ -16,6 +16,8 @@ bool SameBits(const std::vector<TVector2>& a, const std::vector<TVector2>& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TVector2)) == 0;
 }
 
+// Steps count as the readout does: the start point is step 1, the last point of a whole path
+// step 1000000.
 TEST(PathCsv, AWholePathReadsBackBitForBit) {
   std::vector<TVector2> path;
   TVector2 velocity;
@@ -23,6 +25,9 @@ TEST(PathCsv, AWholePathReadsBackBitForBit) {
   IntegratePath(path, velocity, [] { return UniformRandom(); });
   std::string text;
   FormatPathCsv(path, text);
+  EXPECT_TRUE(text.starts_with("step,x,y\n1,")) << text.substr(0, 40);
+  const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+  EXPECT_EQ(text.substr(lastLine, text.find(',', lastLine) - lastLine), std::to_string(PathLength));
   std::vector<TVector2> back;
   ASSERT_TRUE(ParsePathCsv(text, back));
   EXPECT_TRUE(SameBits(path, back));
@@ -37,7 +42,7 @@ TEST(PathCsv, AwkwardValuesKeepTheirBits) {
   };
   std::string text;
   FormatPathCsv(path, text);
-  EXPECT_TRUE(text.starts_with("step,x,y\n0,-0,0\n1,0.1,-7.989999999999999\n")) << text;
+  EXPECT_TRUE(text.starts_with("step,x,y\n1,-0,0\n2,0.1,-7.989999999999999\n")) << text;
   std::vector<TVector2> back;
   ASSERT_TRUE(ParsePathCsv(text, back));
   EXPECT_TRUE(SameBits(path, back));
@@ -51,8 +56,9 @@ TEST(PathCsv, AnEmptyPathIsTheHeaderAlone) {
 
 TEST(PathCsv, RejectsMalformedText) {
   std::vector<TVector2> path;
-  for (const char* bad : {"", "x,y\n0,1,2\n", "step,x,y\n1,0,0\n", "step,x,y\n0,1\n",
-                          "step,x,y\n0,1,2", "step,x,y\n0,1,2,3\n", "step,x,y\n0,a,2\n"}) {
+  for (const char* bad :
+       {"", "x,y\n1,1,2\n", "step,x,y\n0,0,0\n", "step,x,y\n2,0,0\n", "step,x,y\n1,0,0\n1,0,0\n",
+        "step,x,y\n1,1\n", "step,x,y\n1,1,2", "step,x,y\n1,1,2,3\n", "step,x,y\n1,a,2\n"}) {
     EXPECT_FALSE(ParsePathCsv(bad, path)) << bad;
   }
 }
