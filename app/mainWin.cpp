@@ -406,6 +406,7 @@ void TmainFrm::ToggleDensity() {
     try {
       FServices->ReserveDensity(*Scene);
     } catch (const std::bad_alloc&) {
+      Refresh();  // the action has checked itself: put it back
       FServices->ReportError(this, tr("There is not enough memory for the density view.\n"
                                       "The trace is kept."));
       return;
