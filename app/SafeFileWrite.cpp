@@ -9,10 +9,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
+#include "app/TerminationSignals.h"
+
 namespace {
+
+bool GNamedNewFilesOnly = false;
 
 QString Tr(const char* text) {
   return QCoreApplication::translate("WriteFileSafely", text);
@@ -23,7 +28,8 @@ QString SystemText(int error) {
 }
 
 // Writes straight to a file descriptor and keeps the errno of a write that failed: a buffered
-// device would report a short write, or the failure only when flushed, without its cause.
+// device would report a short write, or the failure only when flushed, without its cause. Large
+// data goes in chunks so that a termination signal stops it within one chunk's time.
 class TDescriptorDevice : public QIODevice {
  public:
   explicit TDescriptorDevice(int descriptor) : FDescriptor(descriptor) {
@@ -37,9 +43,15 @@ class TDescriptorDevice : public QIODevice {
   qint64 readData(char*, qint64) override { return -1; }
 
   qint64 writeData(const char* data, qint64 size) override {
+    constexpr qint64 KChunk = 1 << 20;
     qint64 done = 0;
     while (done < size) {
-      const ssize_t n = ::write(FDescriptor, data + done, static_cast<size_t>(size - done));
+      if (TTerminationSignals::Received()) {
+        setErrorString(Tr("interrupted"));
+        return -1;
+      }
+      const qint64 chunk = std::min(size - done, KChunk);
+      const ssize_t n = ::write(FDescriptor, data + done, static_cast<size_t>(chunk));
       if (n < 0) {
         if (errno == EINTR) continue;
         FError = errno;
@@ -56,32 +68,43 @@ class TDescriptorDevice : public QIODevice {
   int FError = 0;
 };
 
+// The file systems without unnamed files say so in these ways (a kernel that predates them
+// takes the flag for a directory open).
+bool UnnamedFilesUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
 // The new file beside the target: closed and removed when it goes out of scope, unless it has
-// been put in place.
+// been put in place. Where the file system allows, it has no name (and so leaves nothing behind
+// whatever happens to the program) until its data is complete; it is then given a short hidden
+// name for the rename. Otherwise it is a short hidden file from the start. Short, so that a
+// target whose name is as long as the file system allows still has room beside it.
 class TNewFile {
  public:
   ~TNewFile() {
     if (Descriptor >= 0) ::close(Descriptor);
-    if (!Path.isEmpty()) ::unlink(Path.constData());
+    if (!FPath.isEmpty()) ::unlink(FPath.constData());
   }
 
-  // Creates a file no one else has, hidden, in the target's folder so that the rename stays
-  // on one file system. Returns 0 or the errno.
+  // Creates the file in the target's folder so that the rename stays on one file system.
+  // Returns 0 or the errno.
   int Create(const QString& target) {
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const QString name =
-          QStringLiteral(".%1.%2.tmp")
-              .arg(info.fileName(), QString::number(QRandomGenerator::global()->generate(), 36));
-      const QByteArray path = QFile::encodeName(info.dir().filePath(name));
-      Descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (Descriptor >= 0) {
-        Path = path;
-        return 0;
-      }
-      if (errno != EEXIST) return errno;
+    FFolder = QFile::encodeName(QFileInfo(target).path());
+    if (!GNamedNewFilesOnly) {
+      Descriptor = ::open(FFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (Descriptor >= 0) return 0;
+      if (!UnnamedFilesUnsupported(errno)) return errno;
     }
-    return EEXIST;
+    return WithUniqueName([this](const QByteArray& path) {
+      Descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      return Descriptor >= 0 ? 0 : errno;
+    });
+  }
+
+  // Gives an unnamed file its hidden name, a named one keeps its own. Returns 0 or the errno.
+  int Name() {
+    if (!FPath.isEmpty()) return 0;
+    return WithUniqueName([this](const QByteArray& path) { return Link(path); });
   }
 
   // Closes the descriptor; returns 0 or the errno. The descriptor is gone either way.
@@ -91,15 +114,43 @@ class TNewFile {
     return result == 0 ? 0 : errno;
   }
 
-  // Renames the file over target; returns 0 or the errno.
+  // Renames the named file over target; returns 0 or the errno.
   int PutInPlace(const QString& target) {
-    if (::rename(Path.constData(), QFile::encodeName(target).constData()) != 0) return errno;
-    Path.clear();
+    if (::rename(FPath.constData(), QFile::encodeName(target).constData()) != 0) return errno;
+    FPath.clear();
     return 0;
   }
 
   int Descriptor = -1;
-  QByteArray Path;
+
+ private:
+  // Tries make() on fresh hidden names in the folder until one is not taken; keeps the name
+  // that worked. Returns 0 or the errno.
+  template <typename Make>
+  int WithUniqueName(const Make& make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const QByteArray path =
+          FFolder + "/.caromel-" +
+          QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
+      const int error = make(path);
+      if (error == 0) FPath = path;
+      if (error != EEXIST) return error;
+    }
+    return EEXIST;
+  }
+
+  int Link(const QByteArray& path) const {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(Descriptor);
+    if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0) {
+      return 0;
+    }
+    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return errno;
+    // Without /proc the descriptor itself is linked, where the process is allowed to.
+    return ::linkat(Descriptor, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  }
+
+  QByteArray FFolder;
+  QByteArray FPath;  // empty while the file has no name
 };
 
 // The file that is really replaced: a symbolic link's target, not the link.
@@ -113,8 +164,8 @@ QString ResolvedTarget(const QString& fileName) {
 
 QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
   const QString shown = QDir::toNativeSeparators(fileName);
-  const auto cannotWrite = [&](int error) {
-    return Tr("Cannot write %1: %2").arg(shown, SystemText(error));
+  const auto cannotWrite = [&](const QString& reason) {
+    return Tr("Cannot write %1: %2").arg(shown, reason);
   };
   const auto writingFailed = [&](const QString& reason) {
     return Tr("Writing %1 failed: %2").arg(shown, reason);
@@ -123,23 +174,33 @@ QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODev
   const QString target = ResolvedTarget(fileName);
   struct stat existing {};
   const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
-  // Found now rather than after all the data has been written only to fail the rename.
-  if (exists && S_ISDIR(existing.st_mode)) return cannotWrite(EISDIR);
+  // Found now rather than after all the data has been written only to fail the rename. A
+  // device, FIFO or socket would be replaced by a plain file, losing what the node stands for.
+  if (exists && S_ISDIR(existing.st_mode)) return cannotWrite(SystemText(EISDIR));
+  if (exists && !S_ISREG(existing.st_mode)) return cannotWrite(Tr("it is not a regular file"));
 
   TNewFile file;
-  if (const int error = file.Create(target)) return cannotWrite(error);
+  if (const int error = file.Create(target)) return cannotWrite(SystemText(error));
   // The replacement keeps the permissions the user gave the file; where the file system cannot
   // store them, the new file's defaults stand, as for any new file there.
   if (exists) ::fchmod(file.Descriptor, existing.st_mode & 07777);
 
   TDescriptorDevice device(file.Descriptor);
-  if (!write(device)) {
+  const bool written = write(device);
+  // Checked even when write() claims success: it may have ignored a refused write.
+  if (TTerminationSignals::Received()) return writingFailed(Tr("interrupted"));
+  if (!written) {
     return writingFailed(device.Error() ? SystemText(device.Error())
                                         : Tr("the data could not be prepared"));
   }
   // A full or failing disk often shows only here, when the data really reaches it.
   if (::fsync(file.Descriptor) != 0) return writingFailed(SystemText(errno));
+  if (const int error = file.Name()) return cannotWrite(SystemText(error));
   if (const int error = file.Close()) return writingFailed(SystemText(error));
-  if (const int error = file.PutInPlace(target)) return cannotWrite(error);
+  if (const int error = file.PutInPlace(target)) return cannotWrite(SystemText(error));
   return {};
+}
+
+void UseNamedNewFilesForTesting(bool named) {
+  GNamedNewFilesOnly = named;
 }

@@ -5,6 +5,7 @@
 
 #include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
+#include "app/TerminationSignals.h"
 #include "app/mainWin.h"
 
 namespace {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   qtArgv.push_back(nullptr);
 
   TCaromelApplication app(qtArgc, qtArgv.data());
+  TTerminationSignals::Install(app);
   QApplication::setApplicationName(QStringLiteral("Caromel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
   QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -183,5 +187,128 @@ TEST_F(SafeFileWrite, ThroughALinkReplacesItsTargetAndKeepsTheLink) {
   EXPECT_EQ(Read("real/path.csv"), "nn");
   EXPECT_EQ(QDir(Path("real")).entryList(QDir::Files | QDir::Hidden), QStringList{"path.csv"});
 }
+
+// Makers of special files: 0 or the errno.
+int MakeFifo(const char* path) {
+  return ::mkfifo(path, 0644) == 0 ? 0 : errno;
+}
+
+int MakeNullDevice(const char* path) {
+  return ::mknod(path, S_IFCHR | 0666, makedev(1, 3)) == 0 ? 0 : errno;
+}
+
+int MakeSocket(const char* path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return errno;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+  const int error =
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+  ::close(fd);
+  return error;
+}
+
+struct SpecialCase {
+  const char* name;
+  int (*make)(const char* path);
+  bool throughLink;
+};
+
+class SafeFileWriteSpecialFiles : public SafeFileWrite,
+                                  public ::testing::WithParamInterface<SpecialCase> {};
+
+TEST_P(SafeFileWriteSpecialFiles, AreRefusedAndKept) {
+  const SpecialCase& c = GetParam();
+  const QByteArray node = QFile::encodeName(Path("node"));
+  if (const int error = c.make(node.constData())) {
+    if (error == EPERM) {
+      GTEST_SKIP() << "may not make this node here: " << std::strerror(error);
+    }
+    FAIL() << std::strerror(error);
+  }
+  struct stat before {};
+  ASSERT_EQ(::lstat(node.constData(), &before), 0);
+  if (c.throughLink) {
+    ASSERT_TRUE(QFile::link(Path("node"), Path("link")));
+  }
+  const QStringList files = Files();
+  const QString target = Path(c.throughLink ? "link" : "node");
+
+  EXPECT_EQ(WriteFileSafely(target, Bytes(100)),
+            QStringLiteral("Cannot write %1: it is not a regular file")
+                .arg(QDir::toNativeSeparators(target)));
+  EXPECT_EQ(Files(), files);
+  struct stat after {};
+  ASSERT_EQ(::lstat(node.constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_rdev, before.st_rdev);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SafeFileWriteSpecialFiles,
+                         ::testing::Values(SpecialCase{"fifo", MakeFifo, false},
+                                           SpecialCase{"fifoThroughLink", MakeFifo, true},
+                                           SpecialCase{"characterDevice", MakeNullDevice, false},
+                                           SpecialCase{"socket", MakeSocket, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Each test runs with the new file unnamed (where the file system has such files) and named (as
+// where it has not).
+class SafeFileWriteEachNewFile : public SafeFileWrite, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { UseNamedNewFilesForTesting(GetParam()); }
+  void TearDown() override {
+    UseNamedNewFilesForTesting(false);
+    SafeFileWrite::TearDown();
+  }
+
+  // Writes n bytes while noting the folder's other entries, those the write makes.
+  std::function<bool(QIODevice&)> BytesNotingNewEntries(qint64 n, const QString& target) {
+    return [this, n, target](QIODevice& device) {
+      newEntries = Files();
+      newEntries.removeAll(target);
+      return Bytes(n)(device);
+    };
+  }
+
+  QStringList newEntries;
+};
+
+TEST_P(SafeFileWriteEachNewFile, LongestNameIsWrittenAndReplaced) {
+  const QString name(255, u'n');
+  EXPECT_EQ(WriteFileSafely(Path(name), BytesNotingNewEntries(5, name)), QString());
+  if (GetParam()) {
+    ASSERT_EQ(newEntries.size(), 1);
+    EXPECT_TRUE(newEntries[0].startsWith(".caromel-")) << newEntries[0].toStdString();
+  } else {
+    EXPECT_EQ(newEntries, QStringList());
+  }
+  EXPECT_EQ(Read(name), "xxxxx");
+
+  ASSERT_TRUE(QFile::setPermissions(Path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_EQ(WriteFileSafely(Path(name), Bytes(2, 'r')), QString());
+  EXPECT_EQ(Read(name), "rr");
+  EXPECT_EQ(Files(), QStringList{name});
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path(name)).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_P(SafeFileWriteEachNewFile, FailedWriteLeavesOnlyTheOldFile) {
+  Put("path.csv", "old");
+  const auto halfThenGiveUp = [](QIODevice& device) {
+    Bytes(100 * 1024)(device);
+    return false;
+  };
+  EXPECT_EQ(WriteFileSafely(Path("path.csv"), halfThenGiveUp),
+            QStringLiteral("Writing %1 failed: the data could not be prepared")
+                .arg(QDir::toNativeSeparators(Path("path.csv"))));
+  EXPECT_EQ(Files(), QStringList{"path.csv"});
+  EXPECT_EQ(Read("path.csv"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SafeFileWriteEachNewFile, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "named" : "unnamed"; });
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "app/TerminationSignals.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <ostream>
+#include <string>
+
+namespace {
+
+// Generous: these bound waits for another process, they do not measure it.
+constexpr int KWaitMs = 60000;
+
+// The stand-in program (TerminationHelper.cpp), driven through its standard output.
+class THelper {
+ public:
+  explicit THelper(const QStringList& arguments) {
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(TERMINATION_HELPER), arguments);
+  }
+
+  ~THelper() {
+    if (process.state() != QProcess::NotRunning) {
+      process.kill();
+      process.waitForFinished(KWaitMs);
+    }
+  }
+
+  // The next line the helper prints, without its end; empty if it ended first.
+  std::string Line() {
+    while (!process.canReadLine()) {
+      if (!process.waitForReadyRead(KWaitMs)) return {};
+    }
+    return QString::fromLocal8Bit(process.readLine().trimmed()).toStdString();
+  }
+
+  void Send(int signal) { ::kill(static_cast<pid_t>(process.processId()), signal); }
+
+  // Waits for the end; true when it ended by itself (exit status in code) and not by a signal.
+  bool Exited(int& code) {
+    EXPECT_TRUE(process.waitForFinished(KWaitMs)) << "the helper did not end";
+    code = process.exitCode();
+    return process.exitStatus() == QProcess::NormalExit;
+  }
+
+  QProcess process;
+};
+
+struct SignalCase {
+  const char* name;
+  int signal;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TerminationSignals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminationSignals, EndTheEventLoopWithTheShellsStatus) {
+  THelper helper({"idle"});
+  ASSERT_EQ(helper.Line(), "ready");
+  helper.Send(GetParam().signal);
+  int code = -1;
+  EXPECT_TRUE(helper.Exited(code));
+  EXPECT_EQ(code, 128 + GetParam().signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminationSignals,
+                         ::testing::Values(SignalCase{"term", SIGTERM}, SignalCase{"int", SIGINT},
+                                           SignalCase{"hup", SIGHUP}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A program that is busy away from its event loop cannot end cleanly; the same signal again
+// ends it at once.
+TEST(TerminationSignal, RepeatedEndsABusyProgramAtOnce) {
+  THelper helper({"busy"});
+  ASSERT_EQ(helper.Line(), "ready");
+  helper.Send(SIGINT);
+  ASSERT_EQ(helper.Line(), "received");
+  helper.Send(SIGINT);
+  int signal = -1;
+  EXPECT_FALSE(helper.Exited(signal));
+  EXPECT_EQ(signal, SIGINT);
+}
+
+class TerminationDuringExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QFile file(Target());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write("old"), 3);
+  }
+
+  QString Target() const { return dir.filePath("path.csv"); }
+
+  QStringList Files() const {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  QByteArray Content() const {
+    QFile file(Target());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+
+  QTemporaryDir dir;
+};
+
+struct ExportCase {
+  const char* name;
+  QStringList options;
+};
+void PrintTo(const ExportCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TerminationDuringExports : public TerminationDuringExport,
+                                 public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(TerminationDuringExports, AbandonsTheFileAndEndsCleanly) {
+  THelper helper(QStringList{"export", Target()} + GetParam().options);
+  ASSERT_EQ(helper.Line(), "ready");
+  helper.Send(SIGTERM);
+  EXPECT_EQ(helper.Line(), "refused");
+  EXPECT_EQ(helper.Line(), QStringLiteral("Writing %1 failed: interrupted")
+                               .arg(QDir::toNativeSeparators(Target()))
+                               .toStdString());
+  int code = -1;
+  EXPECT_TRUE(helper.Exited(code));
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(Files(), QStringList{"path.csv"});
+  EXPECT_EQ(Content(), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminationDuringExports,
+                         ::testing::Values(ExportCase{"unnamedNewFile", {}},
+                                           ExportCase{"namedNewFile", {"named"}},
+                                           ExportCase{"writerIgnoresRefusal", {"careless"}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Nothing runs on SIGKILL: only a new file without a name is sure to leave nothing behind.
+TEST_F(TerminationDuringExport, SigkillLeavesNothingBehind) {
+  THelper helper({"export", Target()});
+  ASSERT_EQ(helper.Line(), "ready");
+  helper.Send(SIGKILL);
+  int signal = -1;
+  EXPECT_FALSE(helper.Exited(signal));
+  EXPECT_EQ(signal, SIGKILL);
+  EXPECT_EQ(Files(), QStringList{"path.csv"});
+  EXPECT_EQ(Content(), "old");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QCoreApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
