@@ -5,6 +5,7 @@
 
 #include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
+#include "app/PlatformCheck.h"
 #include "app/TerminationSignals.h"
 #include "app/mainWin.h"
 
@@ -34,7 +35,18 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(qtArgv.size());
   qtArgv.push_back(nullptr);
 
+  QStringList qtArguments;
+  for (std::size_t i = 1; i + 1 < qtArgv.size(); ++i) qtArguments << QString::fromLocal8Bit(qtArgv[i]);
+  if (const std::optional<TPlatformProblem> problem = CheckPlatform(qtArguments)) {
+    std::fputs(problem->Message.toLocal8Bit().constData(), stderr);
+    return problem->ExitCode;
+  }
+
   TCaromelApplication app(qtArgc, qtArgv.data());
+  if (const std::optional<TPlatformProblem> problem = CheckOpenGL()) {
+    std::fputs(problem->Message.toLocal8Bit().constData(), stderr);
+    return problem->ExitCode;
+  }
   TTerminationSignals::Install(app);
   QApplication::setApplicationName(QStringLiteral("Caromel"));
   QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));

@@ -1,0 +1,135 @@
+#include "app/PlatformCheck.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QPluginLoader>
+#include <QSet>
+
+#include <xcb/xcb.h>
+
+#include "render/TessaryGL.h"
+
+namespace {
+
+// The value of a Qt option given as "-name value", "--name value" or "-name=value".
+std::optional<QString> QtOptionValue(const QStringList& arguments, const QString& name) {
+  std::optional<QString> value;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    QString option = arguments[i];
+    if (option.startsWith(QLatin1String("--"))) option.remove(0, 1);
+    if (option == u'-' + name && i + 1 < arguments.size()) {
+      value = arguments[++i];
+    } else if (option.startsWith(u'-' + name + u'=')) {
+      value = option.mid(name.size() + 2);
+    }
+  }
+  return value;
+}
+
+// The keys (lower case) of every platform plugin Qt would find.
+QSet<QString> PlatformKeys(const std::optional<QString>& extraPath) {
+  QStringList folders;
+  if (extraPath) folders << *extraPath;
+  for (const QString& path : qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH").split(u':'))
+    if (!path.isEmpty()) folders << path;
+  for (const QString& path : QCoreApplication::libraryPaths())
+    folders << path + QStringLiteral("/platforms");
+  folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms");
+  QSet<QString> keys;
+  for (const QString& folder : folders) {
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList({QStringLiteral("*.so")}, QDir::Files)) {
+      // Reads the plugin's metadata without loading its code.
+      const QPluginLoader loader(dir.filePath(file));
+      const QJsonArray fileKeys =
+          loader.metaData().value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+      for (const auto& key : fileKeys) keys.insert(key.toString().toLower());
+    }
+  }
+  return keys;
+}
+
+bool CanReachX11(const QString& display) {
+  if (display.isEmpty()) return false;
+  xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reached;
+}
+
+QString Quoted(const QString& text) {
+  constexpr int shown = 60;
+  return u'\'' + (text.size() > shown ? text.left(shown) + QStringLiteral("...") : text) + u'\'';
+}
+
+}  // namespace
+
+std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
+  const std::optional<QString> option = QtOptionValue(qtArguments, QStringLiteral("platform"));
+  const QString requested = option ? *option : qEnvironmentVariable("QT_QPA_PLATFORM");
+  // Qt takes a list of platforms to try in turn, each optionally followed by ":options".
+  QStringList names;
+  for (const QString& entry : requested.split(u';', Qt::SkipEmptyParts))
+    names << entry.section(u':', 0, 0).trimmed().toLower();
+  names.removeAll(QString());
+
+  if (!names.isEmpty()) {
+    const QSet<QString> keys =
+        PlatformKeys(QtOptionValue(qtArguments, QStringLiteral("platformpluginpath")));
+    bool known = false;
+    for (const QString& name : names) known = known || keys.contains(name);
+    // Without any plugin found, the plugin folders are elsewhere than we know: let Qt look.
+    if (!known && !keys.isEmpty()) {
+      QStringList available(keys.begin(), keys.end());
+      available.sort();
+      return TPlatformProblem{
+          2, QStringLiteral("caromel: unknown platform %1; available: %2\n")
+                 .arg(Quoted(requested), available.join(QStringLiteral(", ")))};
+    }
+  }
+
+  // Only the X11 platform, chosen or by default, is checked for its display.
+  if (!names.isEmpty() && names.first() != QLatin1String("xcb")) return std::nullopt;
+  const QString display =
+      QtOptionValue(qtArguments, QStringLiteral("display")).value_or(qEnvironmentVariable("DISPLAY"));
+  if (CanReachX11(display)) return std::nullopt;
+  if (names.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return std::nullopt;
+  const QString why =
+      display.isEmpty()
+          ? QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset")
+          : QStringLiteral("the X display %1 cannot be reached").arg(Quoted(display));
+  return TPlatformProblem{
+      1, QStringLiteral("caromel: no display to open the window on: %1; start it from a "
+                        "desktop session, or set DISPLAY or WAYLAND_DISPLAY\n")
+             .arg(why)};
+}
+
+std::optional<TPlatformProblem> CheckOpenGL() {
+  // Qt explains its failures here in words of its own; the one line below says what matters.
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
+                                                              const QString&) {});
+  bool usable = false;
+  {
+    QOpenGLContext context;
+    context.setFormat(GLPixelFormat());
+    if (context.create()) {
+      QOffscreenSurface surface;
+      surface.setFormat(context.format());
+      surface.create();
+      if (surface.isValid() && context.makeCurrent(&surface)) {
+        usable = GLContextUsable(&context);
+        context.doneCurrent();
+      }
+    }
+  }
+  qInstallMessageHandler(previous);
+  if (usable) return std::nullopt;
+  return TPlatformProblem{
+      1, QStringLiteral("caromel: no usable OpenGL context (desktop OpenGL, compatibility "
+                        "profile) on this display, so the table cannot be drawn\n")};
+}

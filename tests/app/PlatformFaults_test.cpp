@@ -1,0 +1,78 @@
+// The program at the edges of its platform: no display, an unknown platform plugin, no
+// OpenGL. Each ends in one line of ours on stderr and an exit status, never a signal.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+namespace {
+
+struct Case {
+  const char* name;
+  QStringList arguments;
+  // Environment changes: "NAME=value" sets, "NAME" alone removes.
+  QStringList environment;
+  int exitCode;
+  const char* says;  // part of the program's line
+};
+
+class PlatformFaults : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PlatformFaults, EndInOneLineAndAStatus) {
+  const Case& c = GetParam();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const QString& change : c.environment) {
+    const qsizetype eq = change.indexOf(u'=');
+    if (eq < 0) {
+      env.remove(change);
+    } else {
+      env.insert(change.left(eq), change.mid(eq + 1));
+    }
+  }
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(CAROMEL_EXE), c.arguments);
+  ASSERT_TRUE(program.waitForStarted());
+  if (!program.waitForFinished(60'000)) {
+    program.kill();
+    program.waitForFinished();
+    FAIL() << "still running: the program opened a window";
+  }
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+  EXPECT_EQ(program.exitCode(), c.exitCode);
+  // Qt may say something of its own about the environment first; ours is one line, the last.
+  const QStringList lines =
+      QString::fromLocal8Bit(program.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_EQ(lines.filter(QStringLiteral("caromel:")).size(), 1) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines.last().startsWith(QStringLiteral("caromel: ")));
+  EXPECT_TRUE(lines.last().contains(QString::fromUtf8(c.says))) << lines.last().toStdString();
+  EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlatformFaults,
+    ::testing::Values(
+        Case{"noDisplay", {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 1,
+             "DISPLAY and WAYLAND_DISPLAY are unset"},
+        Case{"unreachableDisplay", {}, {"DISPLAY=:987", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 1,
+             "':987' cannot be reached"},
+        Case{"displayOption", {"-display", ":988"}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 1,
+             "':988' cannot be reached"},
+        Case{"unknownPlatformOption", {"-platform", "offscreenxx"}, {"QT_QPA_PLATFORM"}, 2,
+             "unknown platform 'offscreenxx'"},
+        Case{"unknownPlatformVariable", {}, {"QT_QPA_PLATFORM=nonesuch"}, 2,
+             "unknown platform 'nonesuch'"},
+        Case{"longPlatformNameCut", {"-platform", QString(5000, u'p')}, {"QT_QPA_PLATFORM"}, 2,
+             "unknown platform 'pppppppppp"},
+        // These two need the display the tests run on.
+        Case{"noGLIntegration", {}, {"QT_XCB_GL_INTEGRATION=none", "QT_QPA_PLATFORM"}, 1,
+             "no usable OpenGL context"},
+        Case{"platformWithoutGL", {"-platform", "minimal"}, {"QT_QPA_PLATFORM"}, 1,
+             "no usable OpenGL context"}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+}  // namespace
