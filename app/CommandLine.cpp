@@ -7,24 +7,42 @@
 #include <string_view>
 
 #include "common/TessaryCommon.h"
+#include "sim/PlaybackCursor.h"
 
 #ifndef CAROMEL_VERSION
 #define CAROMEL_VERSION "0"
 #endif
 
-std::optional<std::uint32_t> ParseSeed(const QString& text) {
-  const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
-  const QString digits = hex ? text.mid(2) : text;
-  if (digits.isEmpty()) return std::nullopt;
-  for (const QChar c : digits) {
-    const bool ok = hex ? (c.isDigit() || QStringLiteral("abcdefABCDEF").contains(c))
-                        : (c >= u'0' && c <= u'9');
-    if (!ok) return std::nullopt;
+std::optional<std::int64_t> ParseWholeNumber(const QString& text, std::int64_t lowest,
+                                             std::int64_t highest) {
+  const QByteArray utf8 = text.toUtf8();
+  std::int64_t value = 0;
+  if (!TryTextToInteger(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                        KCommandLineIntegers, value)) {
+    return std::nullopt;
   }
-  bool ok = false;
-  const qulonglong value = digits.toULongLong(&ok, hex ? 16 : 10);
-  if (!ok || value > 0xFFFF'FFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  if (value < lowest || value > highest) return std::nullopt;
+  return value;
+}
+
+std::optional<std::uint32_t> ParseSeed(const QString& text) {
+  const std::optional<std::int64_t> value = ParseWholeNumber(text, 0, 0xFFFF'FFFFll);
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
+}
+
+QString QuotedValue(const QString& value) {
+  constexpr qsizetype KShown = 60;
+  const bool cut = value.size() > KShown;
+  QString shown = value.left(KShown);
+  // Never half a character: a surrogate pair stays whole or goes.
+  if (cut && shown.back().isHighSurrogate()) shown.chop(1);
+  // A newline or other control character would break the message's one line.
+  for (QChar& c : shown) {
+    if (c.category() == QChar::Other_Control) c = u'?';
+  }
+  if (cut) shown += QStringLiteral("...");
+  return shown;
 }
 
 namespace {
@@ -124,6 +142,19 @@ TSplitArguments SplitQtArguments(const QStringList& arguments) {
   return split;
 }
 
+// Qt's parser names an unknown option as it was written, whatever its length; ours quotes it
+// like any other value. Its other errors name one of our own options.
+QString ParseProblem(const QCommandLineParser& parser) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (unknown.isEmpty()) return parser.errorText();
+  if (unknown.size() == 1) {
+    return QStringLiteral("Unknown option '%1'.").arg(QuotedValue(unknown[0]));
+  }
+  // One pass over the placeholders: a "%2" inside the value stays as it is.
+  return QStringLiteral("Unknown options '%1' and %2 more.")
+      .arg(QuotedValue(unknown[0]), QString::number(unknown.size() - 1));
+}
+
 QString QtOptionsHelp() {
   QString text = QStringLiteral("\nQt's options, passed on to Qt:\n");
   for (const TQtOption& option : KQtOptions) {
@@ -140,8 +171,9 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Simulates one ball on a frictionless square billiard table and replays "
-      "its path.\n\nQt's own options, such as -platform, -style, -display, -geometry "
-      "and\n-session, are passed on to Qt; --help-all lists them."));
+      "its path.\n\nSpaces and tabs around a number are ignored.\n\nQt's own options, such "
+      "as -platform, -style, -display, -geometry and\n-session, are passed on to Qt; --help-all "
+      "lists them."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   const QCommandLineOption seed(
@@ -161,24 +193,36 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
                      "0, e.g. 0.004,0.0024721."),
       QStringLiteral("VX,VY"));
   parser.addOption(velocity);
+  const QCommandLineOption speed(
+      QStringLiteral("speed"),
+      QStringLiteral("Start the window at S points a tick, 0 to 1000000 (default 100)."),
+      QStringLiteral("S"));
+  parser.addOption(speed);
+  const QCommandLineOption run(
+      QStringLiteral("run"),
+      QStringLiteral("Start the first run at once instead of waiting for \"New Simulation\"."));
+  parser.addOption(run);
   // "-stlye" is then one unknown option, not five unknown letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
   TCommandLineResult result;
   const QString program = arguments.value(0, QStringLiteral("caromel"));
-  const auto usage = [&](const QString& problem) {
+  // One line: the problem, then where to read more.
+  const auto usage = [&](QString problem) {
+    if (!problem.endsWith(u'.')) problem += u'.';
     result.Action = TCommandLineAction::ExitUsage;
     result.Output =
-        QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(program, problem);
+        QStringLiteral("%1: %2 Try '%1 --help' for more information.\n").arg(program, problem);
     return result;
   };
 
   const TSplitArguments split = SplitQtArguments(arguments);
   if (!split.Problem.isEmpty()) return usage(split.Problem);
   result.Options.ForQt = split.ForQt;
-  if (!parser.parse(split.Ours)) return usage(parser.errorText());
+  if (!parser.parse(split.Ours)) return usage(ParseProblem(parser));
   if (!parser.positionalArguments().isEmpty()) {
-    return usage(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments()[0]));
+    return usage(QStringLiteral("unexpected argument '%1'")
+                     .arg(QuotedValue(parser.positionalArguments()[0])));
   }
   const bool helpAll = parser.isSet(QStringLiteral("help-all"));
   if (parser.isSet(help) || helpAll) {
@@ -201,7 +245,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     if (!result.Options.Seed) {
       return usage(QStringLiteral("bad seed '%1': expected a whole number from 0 to 4294967295, "
                                   "decimal or 0x-hexadecimal")
-                       .arg(values[0]));
+                       .arg(QuotedValue(values[0])));
     }
   }
   const auto pair = [&](const QCommandLineOption& option, double lowest, double highest, bool open,
@@ -215,8 +259,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     }
     out = ParsePair(values[0], lowest, highest, open);
     if (!out) {
-      usage(
-          QStringLiteral("bad %1 '%2': expected %3").arg(name, values[0], QLatin1String(expected)));
+      usage(QStringLiteral("bad %1 '%2': expected %3")
+                .arg(name, QuotedValue(values[0]), QLatin1String(expected)));
       return false;
     }
     return true;
@@ -231,21 +275,52 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   }
   const std::optional<TVector2>& v = result.Options.FirstRun.Velocity;
   if (v && v->X == 0.0 && v->Y == 0.0) {
-    return usage(
-        QStringLiteral("bad velocity '%1': the ball would never move").arg(parser.value(velocity)));
+    return usage(QStringLiteral("bad velocity '%1': the ball would never move")
+                     .arg(QuotedValue(parser.value(velocity))));
   }
+  if (parser.isSet(speed)) {
+    const QStringList values = parser.values(speed);
+    if (values.size() > 1) return usage(QStringLiteral("--speed is given more than once"));
+    const std::optional<std::int64_t> value = ParseWholeNumber(values[0], 0, MaxSpeed);
+    if (!value) {
+      return usage(QStringLiteral("bad speed '%1': expected a whole number from 0 to %2")
+                       .arg(QuotedValue(values[0]), QString::number(MaxSpeed)));
+    }
+    result.Options.Speed = static_cast<std::int32_t>(*value);
+  }
+  result.Options.RunAtStart = parser.isSet(run);
   return result;
 }
+
+namespace {
+
+bool IsBlank(QChar c) {
+  return c == u' ' || c == u'\t';
+}
+
+// A finite number in the C locale, spaces and tabs around it ignored. QLocale would also skip
+// other white space (a newline, say); the command line's one rule does not.
+std::optional<double> ParseNumber(QStringView text) {
+  while (!text.isEmpty() && IsBlank(text.front())) text = text.sliced(1);
+  while (!text.isEmpty() && IsBlank(text.back())) text.chop(1);
+  if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
+  // The C locale: a decimal point, whatever the desktop's language.
+  bool ok = false;
+  const double value = QLocale::c().toDouble(text, &ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
 
 std::optional<TVector2> ParsePair(const QString& text, double lowest, double highest, bool open) {
   const QStringList parts = text.split(u',');
   if (parts.size() != 2) return std::nullopt;
   double values[2] = {};
   for (int i = 0; i < 2; ++i) {
-    // The C locale: a decimal point, whatever the desktop's language.
-    bool ok = false;
-    values[i] = QLocale::c().toDouble(parts[i], &ok);
-    if (!ok || !std::isfinite(values[i])) return std::nullopt;
+    const std::optional<double> value = ParseNumber(parts[i]);
+    if (!value) return std::nullopt;
+    values[i] = *value;
     const bool inside = open ? (values[i] > lowest && values[i] < highest)
                              : (values[i] >= lowest && values[i] <= highest);
     if (!inside) return std::nullopt;

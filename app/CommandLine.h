@@ -1,10 +1,12 @@
 #pragma once
 
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
-// and Qt's own options (-platform,
-// -style, -display, -session, ...), which are set aside for QApplication. Parsed before the
-// application object exists, so that help, version and a bad command line need no display and
-// never open a window.
+// --speed S, --run, and Qt's own options (-platform, -style, -display, -session, ...), which
+// are set aside for QApplication. Parsed before the application object exists, so that help,
+// version and a bad command line need no display and never open a window.
+//
+// Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
+// '1.5 , 0.5'"); nothing else may stand around or inside one.
 
 #include <QList>
 #include <QString>
@@ -19,6 +21,10 @@ struct TCommandLine {
   std::optional<std::uint32_t> Seed;
   // Start point and velocity chosen for the first "New Simulation" in place of its draws.
   TRunChoice FirstRun;
+  // The window starts its first run at once instead of waiting for "New Simulation".
+  bool RunAtStart = false;
+  // The speed the window starts with, 0..MaxSpeed; the window's own default when not given.
+  std::optional<std::int32_t> Speed;
   // Positions in the parsed arguments of Qt's own options and their values, in the order given;
   // the program hands exactly these, after its name, to QApplication.
   QList<int> ForQt;
@@ -27,7 +33,7 @@ struct TCommandLine {
 enum class TCommandLineAction {
   Run,        // start the program with the options parsed
   ExitOk,     // help or version was asked for; print Output to stdout, exit 0
-  ExitUsage,  // unknown option or bad value; print Output to stderr, exit 2
+  ExitUsage,  // unknown option or bad value; print Output (one line) to stderr, exit 2
 };
 
 struct TCommandLineResult {
@@ -46,8 +52,17 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments);
 void ApplySeed(const TCommandLine& options);
 
 // Two finite decimal numbers separated by a comma ("-1.5,2e-3"), each within [lowest, highest]
-// and, when open is set, not on either bound.
+// and, when open is set, not on either bound. Spaces and tabs around each are ignored.
 std::optional<TVector2> ParsePair(const QString& text, double lowest, double highest, bool open);
 
-// A seed written as decimal digits or as 0x followed by hexadecimal digits, within 32 bits.
+// A whole number by the command line's grammar (KCommandLineIntegers: decimal digits, or 0x
+// followed by hexadecimal digits, spaces and tabs around ignored) within [lowest, highest].
+std::optional<std::int64_t> ParseWholeNumber(const QString& text, std::int64_t lowest,
+                                             std::int64_t highest);
+
+// A seed: a whole number within 32 bits.
 std::optional<std::uint32_t> ParseSeed(const QString& text);
+
+// A value as a message quotes it: control characters shown as '?', and cut to its first 60
+// characters followed by "..." when longer, so that the message stays one short line.
+QString QuotedValue(const QString& value);

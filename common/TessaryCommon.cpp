@@ -30,18 +30,34 @@ bool ParseHex(std::string_view digits, std::uint32_t& pattern) {
   return true;
 }
 
-// Parses at least one decimal digit up to the end; the magnitude may reach 2^31 so that the
-// most negative value can be written.
-bool ParseDecimal(std::string_view digits, std::uint64_t& magnitude) {
+// Parses at least one decimal digit up to the end; fails when the magnitude exceeds limit
+// (at most 2^32, so the sum never overflows).
+bool ParseDecimal(std::string_view digits, std::uint64_t limit, std::uint64_t& magnitude) {
   if (digits.empty()) return false;
   std::uint64_t acc = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return false;
     acc = acc * 10 + static_cast<std::uint64_t>(c - '0');
-    if (acc > 0x8000'0000ull) return false;
+    if (acc > limit) return false;
   }
   magnitude = acc;
   return true;
+}
+
+// The prefix's length when rest starts with one that introduces hexadecimal digits, else 0.
+std::size_t HexPrefixLength(std::string_view rest, const TIntegerGrammar& grammar) {
+  if (rest.starts_with("0x") || rest.starts_with("0X")) return 2;
+  const bool shortPrefix = rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X');
+  return grammar.ShortHexPrefixes && shortPrefix ? 1 : 0;
+}
+
+// The value of hexadecimal digits of the given sign.
+std::int64_t HexValue(std::uint32_t pattern, bool negative, const TIntegerGrammar& grammar) {
+  if (grammar.HexIsBitPattern) {
+    if (negative) pattern = 0u - pattern;
+    return static_cast<std::int32_t>(pattern);
+  }
+  return negative ? -static_cast<std::int64_t>(pattern) : static_cast<std::int64_t>(pattern);
 }
 
 }  // namespace
@@ -150,39 +166,43 @@ void HSLToRGB(THSLVec hsl, TRGBVec& out) {
   out = {value[0], value[1], value[2]};
 }
 
-bool TryTextToInt32(std::string_view text, std::int32_t& value) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
+bool TryTextToInteger(std::string_view text, const TIntegerGrammar& grammar, std::int64_t& value) {
+  while (!text.empty() && grammar.Before.find(text.front()) != std::string_view::npos) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && grammar.After.find(text.back()) != std::string_view::npos) {
+    text.remove_suffix(1);
+  }
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  std::string_view rest = text.substr(i);
-
-  std::string_view hexDigits;
-  bool isHex = true;
-  if (rest.starts_with("0x") || rest.starts_with("0X")) {
-    hexDigits = rest.substr(2);
-  } else if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
-    hexDigits = rest.substr(1);
-  } else {
-    isHex = false;
+  if (grammar.Sign && !text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
   }
 
-  if (isHex) {
+  std::int64_t result = 0;
+  if (const std::size_t prefix = HexPrefixLength(text, grammar); prefix > 0) {
     std::uint32_t pattern = 0;
-    if (!ParseHex(hexDigits, pattern)) return false;
-    if (negative) pattern = 0u - pattern;
-    value = static_cast<std::int32_t>(pattern);
-    return true;
+    if (!ParseHex(text.substr(prefix), pattern)) return false;
+    result = HexValue(pattern, negative, grammar);
+  } else {
+    // The largest magnitude the range can take, below 2^32 + 1 for every grammar here.
+    const std::uint64_t below =
+        grammar.Lowest < 0 ? 0ull - static_cast<std::uint64_t>(grammar.Lowest) : 0;
+    const std::uint64_t above =
+        grammar.Highest > 0 ? static_cast<std::uint64_t>(grammar.Highest) : 0;
+    std::uint64_t magnitude = 0;
+    if (!ParseDecimal(text, std::max(below, above), magnitude)) return false;
+    result =
+        negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   }
+  if (result < grammar.Lowest || result > grammar.Highest) return false;
+  value = result;
+  return true;
+}
 
-  std::uint64_t magnitude = 0;
-  if (!ParseDecimal(rest, magnitude)) return false;
-  if (!negative && magnitude > 0x7FFF'FFFFull) return false;
-  const std::int64_t signedValue =
-      negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-  value = static_cast<std::int32_t>(signedValue);
+bool TryTextToInt32(std::string_view text, std::int32_t& value) {
+  std::int64_t result = 0;
+  if (!TryTextToInteger(text, KDialogIntegers, result)) return false;
+  value = static_cast<std::int32_t>(result);
   return true;
 }

@@ -72,10 +72,41 @@ void RGBToHSL(TRGBVec v, THSLVec& out);
 void HSLToRGB(THSLVec hsl, TRGBVec& out);
 
 // --- Text to integer -------------------------------------------------------------------------
-// Converts text to a signed 32-bit integer. Accepted: leading spaces (the space character
-// only), at most one sign, then either decimal digits within the signed 32-bit range, or a
-// "$", "x", "X", "0x" or "0X" prefix and at least one hexadecimal digit whose value fits in
-// 32 bits (leading zeros do not count); a hexadecimal value is taken as a 32-bit pattern and
-// negated after "-". Anything else, trailing blanks included, fails. On failure returns false
-// and leaves value untouched.
+// One parser for whole numbers, with the rules each caller writes them by. Common to every
+// grammar: decimal digits are 0-9; hexadecimal digits (0-9, a-f, A-F) follow "0x" or "0X",
+// there is at least one, and their value must fit in 32 bits (leading zeros do not count).
+// Anything the grammar does not allow, anywhere, fails.
+struct TIntegerGrammar {
+  // Characters that may stand before the number, and after it, and are ignored.
+  std::string_view Before;
+  std::string_view After;
+  // At most one "+" or "-" may stand right before the digits (or their prefix).
+  bool Sign = false;
+  // "$", "x" and "X" introduce hexadecimal digits as well.
+  bool ShortHexPrefixes = false;
+  // A hexadecimal value is a 32-bit pattern read as a signed 32-bit integer, negated after "-"
+  // modulo 2^32 ("$FFFFFFFF" is -1, "-$FFFFFFFF" is 1). Otherwise it is its plain value,
+  // negated after "-".
+  bool HexIsBitPattern = false;
+  // Every value, decimal or hexadecimal, must lie within [Lowest, Highest].
+  std::int64_t Lowest = 0;
+  std::int64_t Highest = 0;
+};
+
+// The speed dialog's numbers: leading spaces (the space character only), at most one sign,
+// then decimal digits within the signed 32-bit range, or a "$", "x", "X", "0x" or "0X" prefix
+// and hexadecimal digits taken as a 32-bit pattern. Nothing may follow, not even a blank.
+inline constexpr TIntegerGrammar KDialogIntegers{
+    " ", "", true, true, true, -2'147'483'648LL, 2'147'483'647LL};
+// The command line's whole numbers: spaces and tabs before and after are ignored; no sign;
+// decimal digits, or "0x" or "0X" and hexadecimal digits; a value from 0 to 2^32 - 1. A
+// caller narrows the range to what its option allows.
+inline constexpr TIntegerGrammar KCommandLineIntegers{" \t", " \t", false,          false,
+                                                      false, 0,     4'294'967'295LL};
+
+// Converts text to an integer by grammar. On failure returns false and leaves value untouched.
+bool TryTextToInteger(std::string_view text, const TIntegerGrammar& grammar, std::int64_t& value);
+
+// TryTextToInteger by KDialogIntegers, for the speed dialog: text to a signed 32-bit integer.
+// On failure returns false and leaves value untouched.
 bool TryTextToInt32(std::string_view text, std::int32_t& value);

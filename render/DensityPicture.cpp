@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-constexpr double ViewHalfExtent = 10.0;
 constexpr QRgb Black = 0xFF000000u;
 
 // Counts up to this get their colour from a table made once per maximum; a maximum far above
@@ -74,12 +74,10 @@ void TDensityPicture::Reset(const TGeometry& geometry) {
 }
 
 std::int64_t TDensityPicture::PixelOf(const TVector2& point) const {
-  const double extent = 2 * ViewHalfExtent;
-  const double x = FGeometry.ViewX + (point.X + ViewHalfExtent) / extent * FGeometry.ViewWidth;
-  const double y = FGeometry.ViewY + (point.Y + ViewHalfExtent) / extent * FGeometry.ViewHeight;
-  // Compared as doubles first: a point far outside (or not a number) never reaches a cast.
-  if (!(x >= 0 && x < FGeometry.Width && y >= 0 && y < FGeometry.Height)) return -1;
-  return static_cast<std::int64_t>(y) * FGeometry.Width + static_cast<std::int64_t>(x);
+  const std::optional<TableGeometry::TPixel> pixel =
+      TableGeometry::PixelOf(FGeometry.View, FGeometry.Width, FGeometry.Height, point);
+  if (!pixel) return -1;
+  return static_cast<std::int64_t>(pixel->Y) * FGeometry.Width + pixel->X;
 }
 
 void TDensityPicture::Add(const TVector2* points, std::int32_t first, std::int32_t last) {

@@ -4,10 +4,10 @@
 // each device pixel, and the colour that shows each count. Plain data, no OpenGL: the scene
 // hands the colours to OpenGL, tests read the counts.
 //
-// The pixel a point counts for is the one containing the point's window coordinate under
-// the scene's view, the world [-10, 10] x [-10, 10] mapped onto the viewport as glViewport
-// and glOrtho map it:
-//   x_w = ViewX + (x + 10) / 20 * ViewWidth,  y_w = ViewY + (y + 10) / 20 * ViewHeight,
+// The pixel a point counts for is the one it falls on under the scene's view
+// (TableGeometry::PixelOf): the world [-10, 10] x [-10, 10] mapped onto the viewport as
+// glViewport and glOrtho map it,
+//   x_w = View.X + (x + 10) / 20 * View.Width,  y_w = View.Y + (y + 10) / 20 * View.Height,
 // pixel (floor(x_w), floor(y_w)), in window coordinates counted up from the bottom row.
 // A point whose pixel lies outside the window counts nowhere.
 //
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "common/TVector2.h"
+#include "common/TableGeometry.h"
 
 class TDensityPicture {
  public:
@@ -33,7 +34,7 @@ class TDensityPicture {
   struct TGeometry {
     int Width = 0;
     int Height = 0;
-    int ViewX = 0, ViewY = 0, ViewWidth = 0, ViewHeight = 0;
+    TableGeometry::TViewport View;
     friend bool operator==(const TGeometry&, const TGeometry&) = default;
   };
   // Rows of the window, First..Last inclusive, counted up from the bottom row; none when

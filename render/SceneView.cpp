@@ -9,28 +9,25 @@
 
 #include <GL/gl.h>
 
+#include "common/TableGeometry.h"
 #include "render/TessaryGL.h"
 
 namespace {
 
-constexpr double ViewHalfExtent = 10.0;
-constexpr int ViewportBottomMargin = 20;
-constexpr int OutlineHalfSize = 8;  // the table's walls, in world units
-constexpr float PointSize = 2.0f;   // logical pixels
+using TableGeometry::HalfSize;
+using TableGeometry::ViewHalfExtent;
+
+constexpr float PointSize = 2.0f;  // logical pixels
 constexpr float LineWidth = 1.0f;
 
 // The table's walls. Four vertices: the plain calls cost nothing here.
 void DrawOutline() {
   glBegin(GL_LINE_LOOP);
-  glVertex2i(-OutlineHalfSize, -OutlineHalfSize);
-  glVertex2i(OutlineHalfSize, -OutlineHalfSize);
-  glVertex2i(OutlineHalfSize, OutlineHalfSize);
-  glVertex2i(-OutlineHalfSize, OutlineHalfSize);
+  glVertex2d(-HalfSize, -HalfSize);
+  glVertex2d(HalfSize, -HalfSize);
+  glVertex2d(HalfSize, HalfSize);
+  glVertex2d(-HalfSize, HalfSize);
   glEnd();
-}
-
-int ToDevice(int logical, qreal ratio) {
-  return static_cast<int>(std::lround(static_cast<double>(logical) * ratio));
 }
 
 }  // namespace
@@ -134,12 +131,14 @@ TSceneView::TCanvas TSceneView::CurrentCanvas() const {
   const int outerH = FViewH >= 0 ? FViewH : height();
   TCanvas canvas;
   canvas.Framebuffer = defaultFramebufferObject();
-  canvas.DeviceWidth = ToDevice(width(), ratio);
-  canvas.DeviceHeight = ToDevice(height(), ratio);
-  canvas.ViewX = 0;
-  canvas.ViewY = ToDevice(ViewportBottomMargin, ratio) - ToDevice(FBottomOffset, ratio);
-  canvas.ViewWidth = std::max(0, ToDevice(outerW, ratio));
-  canvas.ViewHeight = std::max(0, ToDevice(outerH, ratio) - ToDevice(ViewportBottomMargin, ratio));
+  canvas.DeviceWidth = TableGeometry::ToDevice(width(), ratio);
+  canvas.DeviceHeight = TableGeometry::ToDevice(height(), ratio);
+  const TableGeometry::TViewport view =
+      TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
+  canvas.ViewX = view.X;
+  canvas.ViewY = view.Y;
+  canvas.ViewWidth = view.Width;
+  canvas.ViewHeight = view.Height;
   canvas.PointSize = PointSize * static_cast<float>(ratio);
   canvas.LineWidth = LineWidth * static_cast<float>(ratio);
   canvas.PathGeneration = FPathGeneration;
@@ -251,8 +250,9 @@ void TSceneView::UpdateDensityView(const TCanvas& canvas, const TRun& run) {
 }
 
 TDensityPicture::TGeometry TSceneView::DensityGeometry(const TCanvas& canvas) {
-  return {canvas.DeviceWidth, canvas.DeviceHeight, canvas.ViewX,
-          canvas.ViewY,       canvas.ViewWidth,    canvas.ViewHeight};
+  return {canvas.DeviceWidth,
+          canvas.DeviceHeight,
+          {canvas.ViewX, canvas.ViewY, canvas.ViewWidth, canvas.ViewHeight}};
 }
 
 void TSceneView::DensityFailed(const TCanvas& canvas) {

@@ -1,23 +1,18 @@
 #include "sim/Coverage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
+#include "sim/PathIntegrator.h"
+
 namespace {
+
+// The grid covers the table the integrator keeps the ball on.
+static_assert(TableGeometry::HalfSize == TableHalfSize);
 
 constexpr std::int32_t KNever = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
-
-int TCoverage::CellOf(double coordinate) {
-  if (!(coordinate >= -8.0 && coordinate <= 8.0)) return -1;  // NaN too
-  // The sum c + 8 may round up onto a cell edge; the edges themselves, -8 + k/16, are exact
-  // doubles, so one exact comparison puts the coordinate on the right side.
-  int cell = static_cast<int>(std::floor((coordinate + 8.0) * (Grid / 16.0)));
-  if (-8.0 + cell * (16.0 / Grid) > coordinate) --cell;
-  return std::min(cell, Grid - 1);
-}
 
 void TCoverage::Reset(const TVector2* points, std::int32_t count) {
   FPoints = points;

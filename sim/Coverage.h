@@ -1,23 +1,23 @@
 #pragma once
 
-// How much of the table a path has visited so far: the table [-8, 8]^2 is cut into a fixed
-// grid of 256 x 256 equal cells, and a cell counts once any point up to the newest shown lies
-// in it. Kept up to date from the points revealed since the last question, so following a
-// replay costs a look at each new point once.
+// How much of the table a path has visited so far: the table is cut into the coverage grid's
+// cells (TableGeometry: 256 x 256 equal cells over [-8, 8]^2), and a cell counts once any point
+// up to the newest shown lies in it. Kept up to date from the points revealed since the last
+// question, so following a replay costs a look at each new point once.
 
 #include <cstdint>
 #include <vector>
 
 #include "common/TVector2.h"
+#include "common/TableGeometry.h"
 
 class TCoverage {
  public:
-  static constexpr int Grid = 256;
+  static constexpr int Grid = TableGeometry::CoverageGrid;
   static constexpr std::int32_t Cells = Grid * Grid;
 
-  // The cell column (or row) of a coordinate, or -1 off the table. The far wall belongs to
-  // the last cell.
-  static int CellOf(double coordinate);
+  // The cell column (or row) of a coordinate, or -1 off the table (TableGeometry::CellOf).
+  static int CellOf(double coordinate) { return TableGeometry::CellOf(coordinate); }
 
   // A new path, not owned: nothing visited yet. count may be 0.
   void Reset(const TVector2* points, std::int32_t count);

@@ -31,7 +31,8 @@ TEST_P(CommandLineArgs, ParseToTheRightAction) {
   }
   if (c.action == TCommandLineAction::ExitUsage) {
     EXPECT_TRUE(r.Output.contains("caromel --help")) << r.Output.toStdString();
-    EXPECT_EQ(r.Output.count(u'\n'), 2) << "one line of problem, one of advice";
+    EXPECT_EQ(r.Output.count(u'\n'), 1) << "one line: the problem, then the advice";
+    EXPECT_TRUE(r.Output.endsWith(u'\n'));
   }
 }
 
@@ -53,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"lettersSeed", {"--seed", "abc"}, ExitUsage, std::nullopt},
         ArgsCase{"bareHexPrefix", {"--seed", "0x"}, ExitUsage, std::nullopt},
         ArgsCase{"blankInSeed", {"--seed", "1 2"}, ExitUsage, std::nullopt},
+        ArgsCase{"blanksAroundSeed", {"--seed", " \t1 "}, Run, 1u},
+        ArgsCase{"blanksAroundHexSeed", {"--seed=\t0x10 "}, Run, 16u},
+        ArgsCase{"newlineBeforeSeed", {"--seed", "\n1"}, ExitUsage, std::nullopt},
+        ArgsCase{"newlineInSeedStaysOneLine", {"--seed", "1\n2\n3"}, ExitUsage, std::nullopt},
+        ArgsCase{"dollarSeed", {"--seed", "$FF"}, ExitUsage, std::nullopt},
+        ArgsCase{"twoUnknownOptions", {"--fast", "--faster"}, ExitUsage, std::nullopt},
+        ArgsCase{"unknownOptionWithNewline", {"--fa\nst"}, ExitUsage, std::nullopt},
         ArgsCase{"missingValue", {"--seed"}, ExitUsage, std::nullopt},
         ArgsCase{"twoSeeds", {"--seed", "1", "--seed", "2"}, ExitUsage, std::nullopt},
         ArgsCase{"unknownOption", {"--fast"}, ExitUsage, std::nullopt},
@@ -101,7 +109,7 @@ TEST_P(CommandLineChoices, TakeGoodValuesAndRefuseTheRest) {
     EXPECT_EQ(r.Options.FirstRun.Start, c.start);
     EXPECT_EQ(r.Options.FirstRun.Velocity, c.velocity);
   } else {
-    EXPECT_EQ(r.Output.count(u'\n'), 2) << "one line of problem, one of advice";
+    EXPECT_EQ(r.Output.count(u'\n'), 1) << "one line: the problem, then the advice";
   }
 }
 
@@ -132,6 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"startOneNumber", {"--start", "1"}, ExitUsage},
         ChoiceCase{"startThreeNumbers", {"--start", "1,2,3"}, ExitUsage},
         ChoiceCase{"startWithBlank", {"--start", "1, 2"}, Run, TVector2{1, 2}},
+        ChoiceCase{"startBlanksAroundEach", {"--start", " 1.5 ,\t0.5\t"}, Run, TVector2{1.5, 0.5}},
+        ChoiceCase{"startBlankInsideANumber", {"--start", "1 .5,0"}, ExitUsage},
+        ChoiceCase{"startNewlineIsNotABlank", {"--start", "1,\n2"}, ExitUsage},
+        ChoiceCase{"startOnlyBlanks", {"--start", " , 1"}, ExitUsage},
+        ChoiceCase{"velocityBlanksAround",
+                   {"--velocity", " 0.001 , 0 "},
+                   Run,
+                   std::nullopt,
+                   TVector2{0.001, 0}},
         ChoiceCase{"startDecimalComma", {"--start", "1,5;2"}, ExitUsage},
         ChoiceCase{"startNotANumber", {"--start", "nan,1"}, ExitUsage},
         ChoiceCase{"startInfinite", {"--start", "inf,1"}, ExitUsage},
@@ -145,6 +162,82 @@ INSTANTIATE_TEST_SUITE_P(
       std::erase(name, ' ');
       return name;
     });
+
+// --run and --speed: how the window starts.
+struct StartCase {
+  const char* name;
+  QStringList args;
+  TCommandLineAction action;
+  bool runAtStart = false;
+  std::optional<std::int32_t> speed = std::nullopt;
+};
+
+class CommandLineStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(CommandLineStart, RunAndSpeed) {
+  const StartCase& c = GetParam();
+  const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+  EXPECT_EQ(r.Action, c.action) << r.Output.toStdString();
+  if (c.action != TCommandLineAction::Run) return;
+  EXPECT_EQ(r.Options.RunAtStart, c.runAtStart);
+  EXPECT_EQ(r.Options.Speed, c.speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineStart,
+    ::testing::Values(
+        StartCase{"neither", {}, Run}, StartCase{"run", {"--run"}, Run, true},
+        StartCase{"speed", {"--speed", "250"}, Run, false, 250},
+        StartCase{"speedZero", {"--speed=0"}, Run, false, 0},
+        StartCase{"speedHighest", {"--speed", "1000000"}, Run, false, 1'000'000},
+        StartCase{"speedBlanksAround", {"--speed", "\t 7 "}, Run, false, 7},
+        StartCase{"speedHex", {"--speed", "0x10"}, Run, false, 16},
+        StartCase{"runWithSpeedAndSeed", {"--seed", "3", "--run", "--speed", "5"}, Run, true, 5},
+        StartCase{"speedTooHigh", {"--speed", "1000001"}, ExitUsage},
+        StartCase{"speedFarTooHigh", {"--speed", "4294967296"}, ExitUsage},
+        StartCase{"speedNegative", {"--speed", "-1"}, ExitUsage},
+        StartCase{"speedFraction", {"--speed", "1.5"}, ExitUsage},
+        StartCase{"speedEmpty", {"--speed", ""}, ExitUsage},
+        StartCase{"speedMissing", {"--speed"}, ExitUsage},
+        StartCase{"speedTwice", {"--speed", "1", "--speed", "2"}, ExitUsage},
+        StartCase{"runTakesNoValue", {"--run=yes"}, ExitUsage}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// A message quotes at most 60 characters of what it names, and stays one line.
+TEST(CommandLineMessage, QuotesAShortPieceOfALongValue) {
+  const QString huge(100'000, u'7');
+  struct Case {
+    const char* name;
+    QStringList args;
+    QString quoted;  // what the message quotes
+  };
+  const Case cases[] = {
+      {"seed", {"--seed", huge}, QString(60, u'7') + "..."},
+      {"start", {"--start", huge + ",0"}, QString(60, u'7') + "..."},
+      {"speed", {"--speed", huge}, QString(60, u'7') + "..."},
+      {"unknown option", {"--" + huge}, QString(60, u'7') + "..."},
+      {"stray argument", {huge}, QString(60, u'7') + "..."},
+      {"exactly 60 stays whole", {"--seed", QString(60, u'x')}, QString(60, u'x')},
+      {"control characters", {"--seed", "1\n2\r3\t"}, "1?2?3?"},
+      {"placeholder in a value", {"--speed", "%1%2"}, "%1%2"},
+      {"placeholder in unknown options", {"--%2", "--b"}, "%2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+    ASSERT_EQ(r.Action, TCommandLineAction::ExitUsage);
+    EXPECT_TRUE(r.Output.contains("'" + c.quoted + "'")) << r.Output.toStdString();
+    EXPECT_LT(r.Output.size(), 250) << r.Output.toStdString();
+    EXPECT_EQ(r.Output.count(u'\n'), 1);
+  }
+}
+
+TEST(CommandLineMessage, CutKeepsASurrogatePairWhole) {
+  const QString pair = QString::fromUtf8("\xF0\x9F\x8E\xB1");  // one character, two units
+  const QString value = QString(59, u'a') + pair + "b";
+  EXPECT_EQ(QuotedValue(value), QString(59, u'a') + "...");
+  EXPECT_EQ(QuotedValue(QString(58, u'a') + pair + "b"), QString(58, u'a') + pair + "...");
+}
 
 struct ProcessCase {
   const char* name;
@@ -168,14 +261,24 @@ TEST_P(ProgramCommandLine, ExitsWithoutAWindow) {
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), c.exitCode);
-  EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardOutput()).contains(c.stdoutHas));
-  EXPECT_TRUE(QString::fromLocal8Bit(process.readAllStandardError()).contains(c.stderrHas));
+  const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_TRUE(out.contains(c.stdoutHas)) << out.toStdString();
+  EXPECT_TRUE(err.contains(c.stderrHas)) << err.toStdString();
+  if (c.exitCode == KUsageExitCode) {
+    EXPECT_EQ(err.count(u'\n'), 1) << "exactly one line on stderr: " << err.toStdString();
+    EXPECT_LT(err.size(), 300) << "a long value is not echoed";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramCommandLine,
     ::testing::Values(
         ProcessCase{"help", {"--help"}, 0, "--seed <N>", ""},
+        ProcessCase{"helpNamesSpeed", {"--help"}, 0, "--speed <S>", ""},
+        ProcessCase{"helpNamesRun", {"--help"}, 0, "--run", ""},
+        ProcessCase{"hugeValue", {"--seed", QString(100'000, u'7')}, 2, "", "7777..."},
+        ProcessCase{"badSpeed", {"--speed", "1000001"}, 2, "", "bad speed '1000001'"},
         ProcessCase{"version", {"--version"}, 0, "Caromel ", ""},
         ProcessCase{"badSeed", {"--seed", "x1"}, 2, "", "bad seed 'x1'"},
         ProcessCase{"badStart", {"--start", "9,0"}, 2, "", "bad start '9,0'"},

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/mainWin.h"
+#include "common/TableGeometry.h"
 #include "tests/app/FakeServices.h"
 
 namespace {
@@ -30,8 +31,9 @@ class UnderWindowManager : public ::testing::Test {
   // The row, from the client's top, where the table's top wall lies for the current outer
   // size: 20 + 0.9 * (H - 20) pixels up from the client's bottom edge.
   int TopWallRow() const {
-    const double H = frm->frameGeometry().height();
-    const double fromBottom = 20.0 + 0.9 * (H - 20.0);
+    const TableGeometry::TViewport view =
+        TableGeometry::ViewportOf(frm->frameGeometry().width(), frm->frameGeometry().height());
+    const double fromBottom = TableGeometry::WindowPointOf(view, {0, TableGeometry::HalfSize}).Y;
     return frm->height() - 1 - static_cast<int>(std::floor(fromBottom));
   }
 

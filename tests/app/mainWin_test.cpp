@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/WindowServices.h"
+#include "common/TableGeometry.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "sim/PathIntegrator.h"
@@ -61,11 +62,10 @@ class MainWindow : public ::testing::Test {
 
   // The pixel a world point maps to on the current picture.
   QPoint ToPixel(double x, double y) const {
-    const double w = frm->frameGeometry().width();
-    const double h = frm->frameGeometry().height();
-    const double fromBottom = 20.0 + (y + 10.0) / 20.0 * (h - 20.0);
-    return {static_cast<int>(std::floor((x + 10.0) / 20.0 * w)),
-            static_cast<int>(h) - 1 - static_cast<int>(std::floor(fromBottom))};
+    const int h = frm->frameGeometry().height();
+    const TVector2 at = TableGeometry::WindowPointOf(
+        TableGeometry::ViewportOf(frm->frameGeometry().width(), h), {x, y});
+    return {static_cast<int>(std::floor(at.X)), h - 1 - static_cast<int>(std::floor(at.Y))};
   }
 
   static bool WhiteNear(const QImage& img, QPoint p, int radius = 1) {

@@ -175,4 +175,47 @@ INSTANTIATE_TEST_SUITE_P(
         IntCase{"digitThenX", "00x1", false, 0}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The same parser by the command line's rules: blanks around the number, no sign, "0x" only.
+struct CommandLineIntCase {
+  const char* name;
+  const char* text;
+  bool ok;
+  std::int64_t value;
+};
+
+class CommandLineInteger : public ::testing::TestWithParam<CommandLineIntCase> {};
+
+TEST_P(CommandLineInteger, AcceptsExactlyTheGrammar) {
+  const CommandLineIntCase& c = GetParam();
+  std::int64_t value = 4242;
+  EXPECT_EQ(TryTextToInteger(c.text, KCommandLineIntegers, value), c.ok) << '"' << c.text << '"';
+  EXPECT_EQ(value, c.ok ? c.value : 4242) << "failure leaves the value untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineInteger,
+    ::testing::Values(CommandLineIntCase{"decimal", "12345", true, 12345},
+                      CommandLineIntCase{"zero", "0", true, 0},
+                      CommandLineIntCase{"largest", "4294967295", true, 4294967295},
+                      CommandLineIntCase{"tooLarge", "4294967296", false, 0},
+                      CommandLineIntCase{"hugeDecimal", "99999999999999999999", false, 0},
+                      CommandLineIntCase{"hex", "0xDEADbeef", true, 0xDEADBEEF},
+                      CommandLineIntCase{"upperX", "0XFF", true, 255},
+                      CommandLineIntCase{"hexTooWide", "0x100000000", false, 0},
+                      CommandLineIntCase{"hexLeadingZeros", "0x00000000FF", true, 255},
+                      CommandLineIntCase{"spacesAndTabsAround", " \t 7\t ", true, 7},
+                      CommandLineIntCase{"blanksAroundHex", "  0x10\t", true, 16},
+                      CommandLineIntCase{"blankInside", "1 2", false, 0},
+                      CommandLineIntCase{"blankAfterPrefix", "0x 1", false, 0},
+                      CommandLineIntCase{"onlyBlanks", " \t ", false, 0},
+                      CommandLineIntCase{"empty", "", false, 0},
+                      CommandLineIntCase{"newlineIsNotABlank", "\n1", false, 0},
+                      CommandLineIntCase{"noSign", "-1", false, 0},
+                      CommandLineIntCase{"noPlus", "+1", false, 0},
+                      CommandLineIntCase{"noDollar", "$FF", false, 0},
+                      CommandLineIntCase{"noBareX", "x10", false, 0},
+                      CommandLineIntCase{"prefixAlone", "0x", false, 0},
+                      CommandLineIntCase{"decimalPoint", "1.0", false, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace

@@ -21,7 +21,7 @@ constexpr QRgb RampBottom = 0xFF440154u;  // viridis at 0
 
 // The main window's default view: 800 x 620 window, viewport (0, 20, 800, 600): 40 device
 // pixels per world unit across, 30 up.
-constexpr TGeometry Plain{800, 620, 0, 20, 800, 600};
+const TGeometry Plain{800, 620, TableGeometry::ViewportOf(800, 620)};
 
 // Where the single count of a picture lies, or (-1, -1) when nothing was counted.
 struct TPixel {
@@ -57,16 +57,16 @@ TEST(TDensityPicture, PointCountsForThePixelTheViewPutsItOn) {
       {"world's right edge lies past the window", Plain, {10, 0}, {}},
       {"world's top edge lies past the window", Plain, {0, 10}, {}},
       {"below the window: viewport starting under its bottom",
-       {800, 400, 0, -48, 800, 600},
+       {800, 400, {0, -48, 800, 600}},
        {0, -9.5},
        {}},
       {"inside with the viewport starting under the bottom",
-       {800, 400, 0, -48, 800, 600},
+       {800, 400, {0, -48, 800, 600}},
        {0, -8.0},
        {400, 12}},
-      {"viewport wider than the window", {700, 620, 0, 20, 800, 600}, {8, 0}, {}},
+      {"viewport wider than the window", {700, 620, {0, 20, 800, 600}}, {8, 0}, {}},
       {"not a number", Plain, {nan, 0}, {}},
-      {"empty window", {0, 0, 0, 20, 800, 600}, {0, 0}, {}},
+      {"empty window", {0, 0, {0, 20, 800, 600}}, {0, 0}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,7 +108,7 @@ std::string StaleColours(const TDensityPicture& picture) {
 }
 
 TEST(TDensityPicture, CountingInPiecesEqualsCountingAtOnce) {
-  const TGeometry small{60, 50, 0, 5, 60, 45};
+  const TGeometry small{60, 50, {0, 5, 60, 45}};
   const std::vector<TVector2> points = Cloud();
   const auto last = static_cast<std::int32_t>(points.size()) - 1;
 

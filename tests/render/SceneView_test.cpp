@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "common/TableGeometry.h"
 #include "common/TessaryCommon.h"
 #include "render/SceneView.h"
 #include "render/TessaryGL.h"
@@ -26,6 +27,8 @@
 namespace {
 
 using TDrawMode = TSceneView::TDrawMode;
+using TableGeometry::HalfSize;
+using TableGeometry::ViewHalfExtent;
 
 bool IsWhite(QRgb p) {
   return (p & 0xFFFFFFu) == 0xFFFFFFu;
@@ -258,8 +261,10 @@ TEST_F(SceneViewTest, EmptyPathShowsOutlineWhereTheViewPutsIt) {
     ASSERT_TRUE(OnlyBlackAndWhite(image));
 
     // Window coordinates of the walls, x from the left, y up from the widget's bottom.
-    const double left = 0.1 * c.W, right = 0.9 * c.W;
-    const double bottom = 20 + 0.1 * (c.H - 20), top = 20 + 0.9 * (c.H - 20);
+    const TableGeometry::TViewport view = TableGeometry::ViewportOf(c.W, c.H);
+    const TVector2 low = TableGeometry::WindowPointOf(view, {-HalfSize, -HalfSize});
+    const TVector2 high = TableGeometry::WindowPointOf(view, {HalfSize, HalfSize});
+    const double left = low.X, right = high.X, bottom = low.Y, top = high.Y;
     auto near = [](double centre, double edge) { return std::abs(centre - edge) <= 1.0; };
     auto within = [](double centre, double lo, double hi) {
       return centre >= lo - 1.0 && centre <= hi + 1.0;
@@ -346,8 +351,10 @@ TEST_F(SceneViewTest, FrameShowsNewestPointOrTraceUpToIt) {
 
     QImage expected = outline;
     for (int i : c.shown) {
-      const int X = static_cast<int>((hand[i].X + 10) * 40);
-      const int Y = static_cast<int>(20 + (hand[i].Y + 10) * 30);
+      const TVector2 at =
+          TableGeometry::WindowPointOf(TableGeometry::ViewportOf(800, 620), hand[i]);
+      const int X = static_cast<int>(at.X);
+      const int Y = static_cast<int>(at.Y);
       for (int col = X - 1; col <= X; ++col)
         for (int row = Y - 1; row <= Y; ++row)
           expected.setPixel(col, expected.height() - 1 - row, 0xFFFFFFFFu);
@@ -520,7 +527,7 @@ TEST_F(SceneViewTest, DensityViewShowsTheCountsOfTheShownPoints) {
   Open(400, 320);
   const int ratio = static_cast<int>(std::lround(FView->devicePixelRatio()));
   const int width = 400 * ratio, height = 320 * ratio;
-  const int viewBottom = 20 * ratio, viewHeight = 300 * ratio;
+  const TableGeometry::TViewport view = TableGeometry::ViewportOf(400, 320, 0, ratio);
   struct TPixel {
     int X, Y;  // device pixels, Y counted up from the bottom row
   };
@@ -534,8 +541,10 @@ TEST_F(SceneViewTest, DensityViewShowsTheCountsOfTheShownPoints) {
                             {c, 0.2, 0.2},  {a, 0.4, 0.45}, {c, -0.3, -0.1}};
   std::vector<TVector2> hand;
   for (const TPlaced& p : placed) {
-    hand.push_back({(p.pixel.X + 0.5 + p.dx) / width * 20 - 10,
-                    (p.pixel.Y - viewBottom + 0.5 + p.dy) / viewHeight * 20 - 10});
+    // The view's mapping backwards; the viewport spans the window's width.
+    constexpr double extent = 2 * ViewHalfExtent;
+    hand.push_back({(p.pixel.X + 0.5 + p.dx) / width * extent - ViewHalfExtent,
+                    (p.pixel.Y - view.Y + 0.5 + p.dy) / view.Height * extent - ViewHalfExtent});
   }
   UsePath(hand);
   FView->SetDensity(true);
