@@ -1,6 +1,8 @@
 // Caromel: one ball on a frictionless square billiard table, integrated ahead and replayed.
 
+#include <QAction>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "app/CaromelApplication.h"
@@ -42,17 +44,26 @@ int main(int argc, char** argv) {
     return problem->ExitCode;
   }
 
-  TCaromelApplication app(qtArgc, qtArgv.data());
-  if (const std::optional<TPlatformProblem> problem = CheckOpenGL()) {
-    std::fputs(problem->Message.toLocal8Bit().constData(), stderr);
-    return problem->ExitCode;
+  // Commands report their own failures (TCaromelApplication::notify); what is left to fail
+  // for want of memory is starting up, and that ends in one line rather than an abort.
+  try {
+    TCaromelApplication app(qtArgc, qtArgv.data());
+    if (const std::optional<TPlatformProblem> problem = CheckOpenGL()) {
+      std::fputs(problem->Message.toLocal8Bit().constData(), stderr);
+      return problem->ExitCode;
+    }
+    TTerminationSignals::Install(app);
+    QApplication::setApplicationName(QStringLiteral("Caromel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
+    QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));
+    TmainFrm mainFrm;
+    mainFrm.SetNextRunChoice(command.Options.FirstRun);
+    if (command.Options.Speed) mainFrm.SetSpeed(*command.Options.Speed);
+    mainFrm.show();
+    if (command.Options.RunAtStart) mainFrm.actNewSimulation->trigger();
+    return QApplication::exec();
+  } catch (const std::bad_alloc&) {
+    std::fputs("caromel: not enough memory to start\n", stderr);
+    return 1;
   }
-  TTerminationSignals::Install(app);
-  QApplication::setApplicationName(QStringLiteral("Caromel"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
-  QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));
-  TmainFrm mainFrm;
-  mainFrm.SetNextRunChoice(command.Options.FirstRun);
-  mainFrm.show();
-  return QApplication::exec();
 }
