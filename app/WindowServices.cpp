@@ -7,6 +7,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -38,7 +39,19 @@ bool TDesktopServices::QuerySpeed(QWidget* parent, QString& text) {
 
 QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& caption,
                                           const QString& suggested, const QString& filter) {
-  return QFileDialog::getSaveFileName(parent, caption, QDir::home().filePath(suggested), filter);
+  QFileDialog dialog(parent, caption, QDir::homePath(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A name typed without its extension gets the one the filter offers.
+  dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
+  dialog.selectFile(suggested);
+  dialog.selectNameFilter(filter);
+  // The file type stays chosen whichever folder the dialog goes into.
+  QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, filter] {
+    if (dialog.selectedNameFilter().isEmpty()) dialog.selectNameFilter(filter);
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
 }
 
 void TDesktopServices::ReportError(QWidget* parent, const QString& text) {
