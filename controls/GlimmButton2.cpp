@@ -1,5 +1,6 @@
 #include "controls/GlimmButton2.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -8,6 +9,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+
+#include "controls/GlimmButtonAccessible.h"
 
 namespace {
 
@@ -20,9 +23,19 @@ int CeilHalf(int value) {
   return value / 2 + (value % 2 > 0 ? 1 : 0);
 }
 
+// Tells assistive technology which of the button's states changed; Qt drops it while none
+// listens.
+void AnnounceStateChange(QObject* button, void (*mark)(QAccessible::State&)) {
+  QAccessible::State changed;
+  mark(changed);
+  QAccessibleStateChangeEvent event(button, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
 }  // namespace
 
 TGlimmButton2::TGlimmButton2(QWidget* parent) : QWidget(parent) {
+  TGlimmButtonAccessible::InstallFactory();
   // paintEvent covers every pixel from the image, so Qt need not erase first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Hover starts with the first move over the button, so moves without a button pressed count.
@@ -73,18 +86,28 @@ void TGlimmButton2::SetCaption(const QString& value) {
   if (value == FCaption) return;
   FCaption = value;
   PaintFace();
+  QAccessibleEvent event(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TGlimmButton2::SetEnabled(bool value) {
   if (value == FEnabled) return;
   FEnabled = value;
   PaintFace();
+  AnnounceStateChange(this, [](QAccessible::State& s) { s.disabled = true; });
 }
 
 void TGlimmButton2::SetDown(bool value) {
   if (value == FDown) return;
   FDown = value;
   PaintFace();
+  if (FCheckable) AnnounceStateChange(this, [](QAccessible::State& s) { s.checked = true; });
+}
+
+void TGlimmButton2::SetCheckable(bool value) {
+  if (value == FCheckable) return;
+  FCheckable = value;
+  AnnounceStateChange(this, [](QAccessible::State& s) { s.checkable = s.checked = true; });
 }
 
 void TGlimmButton2::SetBorderColor(TColor value) {

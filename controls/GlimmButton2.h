@@ -14,6 +14,9 @@
 //   second press of a double-click raises none. With Reclicking set, OnDepressed repeats every
 //   ReclickInterval ms while a press lasts, the first call one interval after the press.
 // - Sending a TBorderColorEvent (type WM_SETBORDERCOLOR, 1025) sets BorderColor.
+// - Assistive technology sees a push button named after the Caption, with a press action that
+//   clicks it (see TGlimmButtonAccessible). A Checkable button is a toggle whose checked state
+//   is Down; changes of Caption, Enabled and (when checkable) Down are announced to it.
 //
 // All state (hot, down, enabled, phase) and the colour arithmetic live apart from drawing:
 // PaintFace derives the colours and draws them into an off-screen image, which paintEvent
@@ -79,6 +82,9 @@ class TGlimmButton2 : public QWidget {
   void SetEnabled(bool value);
   bool Down() const { return FDown; }
   void SetDown(bool value);
+  // Whether Down means "on" to assistive technology; the owner still toggles Down itself.
+  bool Checkable() const { return FCheckable; }
+  void SetCheckable(bool value);
   TColor BorderColor() const { return FBorderColor; }
   void SetBorderColor(TColor value);
   // Outline pen width in pixels; 0 draws a one-pixel outline. Also sets HalfBorder.
@@ -98,6 +104,8 @@ class TGlimmButton2 : public QWidget {
 
   void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
   void SetOnDepressed(TNotifyEvent handler) { FOnDepressed = std::move(handler); }
+  // Clicks the button as a mouse click inside it does: raises OnClick unless Enabled is false.
+  void Click() { HandleClick(); }
 
   // Derives the edge, body and hot colours from BorderColor, the hue shifted by hueShift
   // degrees, grey when disabled, the face lightness scaled by |sin(phase)|.
@@ -172,6 +180,7 @@ class TGlimmButton2 : public QWidget {
   QTimer* FReclickTimer = nullptr;
   bool FReclicking = false;
   bool FDown = false;
+  bool FCheckable = false;
   TColor FEdgeColor = clBlack;
   bool FHot = false;
   QTimer* FGlowTimer = nullptr;
