@@ -120,6 +120,7 @@ void TmainFrm::CreateComponents() {
   lblSimComplete->hide();
 
   btnShowTrace = MakeButton(CmdPanel, QStringLiteral("Show Trace"), 152, 0);
+  btnShowTrace->SetCheckable(true);
   btnShowTrace->SetDown(true);
   btnSetSpeed = MakeButton(CmdPanel, QStringLiteral("Set Speed..."), 286, 0);
   btnRun = MakeButton(CmdPanel, QStringLiteral("New Simulation"), 18, 16);
