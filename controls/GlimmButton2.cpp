@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -301,6 +302,47 @@ void TGlimmButton2::mouseReleaseEvent(QMouseEvent* e) {
   if (click) HandleClick();
 }
 
+// --- Keyboard ----------------------------------------------------------------------------
+
+namespace {
+
+bool IsSpace(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
+}
+
+bool IsReturn(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers extra = e->modifiers() & ~Qt::KeypadModifier;
+  return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && extra == Qt::NoModifier;
+}
+
+}  // namespace
+
+void TGlimmButton2::keyPressEvent(QKeyEvent* e) {
+  if (!FEnabled || !(IsSpace(e) || IsReturn(e))) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  // A held key repeats its press; only the first one counts.
+  if (!e->isAutoRepeat()) {
+    if (IsSpace(e)) {
+      FSpaceArmed = true;
+    } else {
+      HandleClick();
+    }
+  }
+  e->accept();
+}
+
+void TGlimmButton2::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Space || e->isAutoRepeat() || !FSpaceArmed) {
+    QWidget::keyReleaseEvent(e);
+    return;
+  }
+  FSpaceArmed = false;
+  e->accept();
+  HandleClick();
+}
+
 // --- Other events ----------------------------------------------------------------------------
 
 bool TGlimmButton2::event(QEvent* e) {
@@ -338,6 +380,7 @@ void TGlimmButton2::focusInEvent(QFocusEvent* e) {
 
 void TGlimmButton2::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
+  FSpaceArmed = false;  // the release will reach another widget
   PaintFace();
 }
 

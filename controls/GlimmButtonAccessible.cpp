@@ -1,5 +1,7 @@
 #include "controls/GlimmButtonAccessible.h"
 
+#include <QKeySequence>
+
 #include "controls/GlimmButton2.h"
 
 namespace {
@@ -63,5 +65,6 @@ void TGlimmButtonAccessible::doAction(const QString& actionName) {
 }
 
 QStringList TGlimmButtonAccessible::keyBindingsForAction(const QString& actionName) const {
+  if (actionName == pressAction()) return {QKeySequence(Qt::Key_Space).toString()};
   return QAccessibleWidget::keyBindingsForAction(actionName);
 }
