@@ -33,6 +33,15 @@ void AnnounceStateChange(QObject* button, void (*mark)(QAccessible::State&)) {
   QAccessible::updateAccessibility(&event);
 }
 
+bool IsSpace(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
+}
+
+bool IsReturn(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers extra = e->modifiers() & ~Qt::KeypadModifier;
+  return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && extra == Qt::NoModifier;
+}
+
 }  // namespace
 
 TGlimmButton2::TGlimmButton2(QWidget* parent) : QWidget(parent) {
@@ -302,20 +311,7 @@ void TGlimmButton2::mouseReleaseEvent(QMouseEvent* e) {
   if (click) HandleClick();
 }
 
-// --- Keyboard ----------------------------------------------------------------------------
-
-namespace {
-
-bool IsSpace(const QKeyEvent* e) {
-  return e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
-}
-
-bool IsReturn(const QKeyEvent* e) {
-  const Qt::KeyboardModifiers extra = e->modifiers() & ~Qt::KeypadModifier;
-  return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && extra == Qt::NoModifier;
-}
-
-}  // namespace
+// --- Keyboard --------------------------------------------------------------------------------
 
 void TGlimmButton2::keyPressEvent(QKeyEvent* e) {
   if (!FEnabled || !(IsSpace(e) || IsReturn(e))) {
