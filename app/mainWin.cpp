@@ -241,6 +241,7 @@ void TmainFrm::CreateActions() {
 
 void TmainFrm::BindButton(TGlimmButton2* button, QAction* action) {
   button->setProperty(KCommandNameProperty, action->text());
+  button->SetCheckable(action->isCheckable());
   button->SetOnClick([action](QObject*) { action->trigger(); });
   const auto follow = [button, action] {
     button->SetEnabled(action->isEnabled());

@@ -1,6 +1,8 @@
 #include "controls/GlimmButton2.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,6 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+
+#include "controls/GlimmButtonAccessible.h"
 
 namespace {
 
@@ -20,9 +24,28 @@ int CeilHalf(int value) {
   return value / 2 + (value % 2 > 0 ? 1 : 0);
 }
 
+// Tells assistive technology which of the button's states changed; Qt drops it while none
+// listens.
+void AnnounceStateChange(QObject* button, void (*mark)(QAccessible::State&)) {
+  QAccessible::State changed;
+  mark(changed);
+  QAccessibleStateChangeEvent event(button, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
+bool IsSpace(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
+}
+
+bool IsReturn(const QKeyEvent* e) {
+  const Qt::KeyboardModifiers extra = e->modifiers() & ~Qt::KeypadModifier;
+  return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && extra == Qt::NoModifier;
+}
+
 }  // namespace
 
 TGlimmButton2::TGlimmButton2(QWidget* parent) : QWidget(parent) {
+  TGlimmButtonAccessible::InstallFactory();
   // paintEvent covers every pixel from the image, so Qt need not erase first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Hover starts with the first move over the button, so moves without a button pressed count.
@@ -73,18 +96,28 @@ void TGlimmButton2::SetCaption(const QString& value) {
   if (value == FCaption) return;
   FCaption = value;
   PaintFace();
+  QAccessibleEvent event(this, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&event);
 }
 
 void TGlimmButton2::SetEnabled(bool value) {
   if (value == FEnabled) return;
   FEnabled = value;
   PaintFace();
+  AnnounceStateChange(this, [](QAccessible::State& s) { s.disabled = true; });
 }
 
 void TGlimmButton2::SetDown(bool value) {
   if (value == FDown) return;
   FDown = value;
   PaintFace();
+  if (FCheckable) AnnounceStateChange(this, [](QAccessible::State& s) { s.checked = true; });
+}
+
+void TGlimmButton2::SetCheckable(bool value) {
+  if (value == FCheckable) return;
+  FCheckable = value;
+  AnnounceStateChange(this, [](QAccessible::State& s) { s.checkable = s.checked = true; });
 }
 
 void TGlimmButton2::SetBorderColor(TColor value) {
@@ -278,6 +311,34 @@ void TGlimmButton2::mouseReleaseEvent(QMouseEvent* e) {
   if (click) HandleClick();
 }
 
+// --- Keyboard --------------------------------------------------------------------------------
+
+void TGlimmButton2::keyPressEvent(QKeyEvent* e) {
+  if (!FEnabled || !(IsSpace(e) || IsReturn(e))) {
+    QWidget::keyPressEvent(e);
+    return;
+  }
+  // A held key repeats its press; only the first one counts.
+  if (!e->isAutoRepeat()) {
+    if (IsSpace(e)) {
+      FSpaceArmed = true;
+    } else {
+      HandleClick();
+    }
+  }
+  e->accept();
+}
+
+void TGlimmButton2::keyReleaseEvent(QKeyEvent* e) {
+  if (e->key() != Qt::Key_Space || e->isAutoRepeat() || !FSpaceArmed) {
+    QWidget::keyReleaseEvent(e);
+    return;
+  }
+  FSpaceArmed = false;
+  e->accept();
+  HandleClick();
+}
+
 // --- Other events ----------------------------------------------------------------------------
 
 bool TGlimmButton2::event(QEvent* e) {
@@ -315,6 +376,7 @@ void TGlimmButton2::focusInEvent(QFocusEvent* e) {
 
 void TGlimmButton2::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
+  FSpaceArmed = false;  // the release will reach another widget
   PaintFace();
 }
 

@@ -13,7 +13,13 @@
 // - OnClick follows a press and release of the primary button inside an enabled button; the
 //   second press of a double-click raises none. With Reclicking set, OnDepressed repeats every
 //   ReclickInterval ms while a press lasts, the first call one interval after the press.
+// - Keyboard, while the button has the focus and is enabled: Space pressed and released clicks
+//   it (losing the focus in between cancels), and Return or Enter clicks it at once, as a push
+//   button does. Held keys repeat nothing. Other keys go on to the parent.
 // - Sending a TBorderColorEvent (type WM_SETBORDERCOLOR, 1025) sets BorderColor.
+// - Assistive technology sees a push button named after the Caption, with a press action that
+//   clicks it (see TGlimmButtonAccessible). A Checkable button is a toggle whose checked state
+//   is Down; changes of Caption, Enabled and (when checkable) Down are announced to it.
 //
 // All state (hot, down, enabled, phase) and the colour arithmetic live apart from drawing:
 // PaintFace derives the colours and draws them into an off-screen image, which paintEvent
@@ -79,6 +85,9 @@ class TGlimmButton2 : public QWidget {
   void SetEnabled(bool value);
   bool Down() const { return FDown; }
   void SetDown(bool value);
+  // Whether Down means "on" to assistive technology; the owner still toggles Down itself.
+  bool Checkable() const { return FCheckable; }
+  void SetCheckable(bool value);
   TColor BorderColor() const { return FBorderColor; }
   void SetBorderColor(TColor value);
   // Outline pen width in pixels; 0 draws a one-pixel outline. Also sets HalfBorder.
@@ -98,6 +107,8 @@ class TGlimmButton2 : public QWidget {
 
   void SetOnClick(TNotifyEvent handler) { FOnClick = std::move(handler); }
   void SetOnDepressed(TNotifyEvent handler) { FOnDepressed = std::move(handler); }
+  // Clicks the button as a mouse click inside it does: raises OnClick unless Enabled is false.
+  void Click() { HandleClick(); }
 
   // Derives the edge, body and hot colours from BorderColor, the hue shifted by hueShift
   // degrees, grey when disabled, the face lightness scaled by |sin(phase)|.
@@ -152,6 +163,8 @@ class TGlimmButton2 : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   void DrawFace();
@@ -172,6 +185,7 @@ class TGlimmButton2 : public QWidget {
   QTimer* FReclickTimer = nullptr;
   bool FReclicking = false;
   bool FDown = false;
+  bool FCheckable = false;
   TColor FEdgeColor = clBlack;
   bool FHot = false;
   QTimer* FGlowTimer = nullptr;
@@ -180,5 +194,6 @@ class TGlimmButton2 : public QWidget {
   TNotifyEvent FOnClick;
   TColor FFontColor = clWhite;
   bool FClickArmed = false;  // a primary press that a release inside may turn into a click
+  bool FSpaceArmed = false;  // a Space press that its release turns into a click
   int FPaintCount = 0;
 };

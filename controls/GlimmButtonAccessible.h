@@ -1,0 +1,40 @@
+#pragma once
+
+// TGlimmButtonAccessible: what assistive technology (a screen reader over AT-SPI, say) sees of
+// a TGlimmButton2. Without it the painted button is an anonymous widget whose only action is
+// to take the focus.
+//
+// - Role: a push button. Its name is its Caption (an accessibleName set on the widget wins);
+//   its description is the tooltip.
+// - Action "Press" (QAccessibleActionInterface::pressAction) clicks it as a mouse click does:
+//   it raises OnClick. Its key binding is Space. While the button's own Enabled flag is clear
+//   the state says disabled and the action is not offered; pressing it anyway does nothing.
+// - A Checkable button also says checkable, and checked while it is Down. Qt's AT-SPI bridge
+//   (Qt 6.4) has no toggle-button role for any role or state: there it stays a push button
+//   whose checked state comes and goes.
+//
+// The button installs the factory itself (InstallFactory, idempotent) from its constructor;
+// Qt creates and owns the interfaces. GUI thread only.
+
+#include <QAccessibleWidget>
+
+class TGlimmButton2;
+
+class TGlimmButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit TGlimmButtonAccessible(TGlimmButton2* button);
+
+  // Registers the factory with QAccessible once per process; later calls do nothing.
+  static void InstallFactory();
+
+  QAccessible::Role role() const override;
+  QAccessible::State state() const override;
+  QString text(QAccessible::Text t) const override;
+
+  QStringList actionNames() const override;
+  void doAction(const QString& actionName) override;
+  QStringList keyBindingsForAction(const QString& actionName) const override;
+
+ private:
+  TGlimmButton2* Button() const;
+};
