@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -31,15 +30,6 @@ void AnnounceStateChange(QObject* button, void (*mark)(QAccessible::State&)) {
   mark(changed);
   QAccessibleStateChangeEvent event(button, changed);
   QAccessible::updateAccessibility(&event);
-}
-
-bool IsSpace(const QKeyEvent* e) {
-  return e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier;
-}
-
-bool IsReturn(const QKeyEvent* e) {
-  const Qt::KeyboardModifiers extra = e->modifiers() & ~Qt::KeypadModifier;
-  return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && extra == Qt::NoModifier;
 }
 
 }  // namespace
@@ -311,34 +301,6 @@ void TGlimmButton2::mouseReleaseEvent(QMouseEvent* e) {
   if (click) HandleClick();
 }
 
-// --- Keyboard --------------------------------------------------------------------------------
-
-void TGlimmButton2::keyPressEvent(QKeyEvent* e) {
-  if (!FEnabled || !(IsSpace(e) || IsReturn(e))) {
-    QWidget::keyPressEvent(e);
-    return;
-  }
-  // A held key repeats its press; only the first one counts.
-  if (!e->isAutoRepeat()) {
-    if (IsSpace(e)) {
-      FSpaceArmed = true;
-    } else {
-      HandleClick();
-    }
-  }
-  e->accept();
-}
-
-void TGlimmButton2::keyReleaseEvent(QKeyEvent* e) {
-  if (e->key() != Qt::Key_Space || e->isAutoRepeat() || !FSpaceArmed) {
-    QWidget::keyReleaseEvent(e);
-    return;
-  }
-  FSpaceArmed = false;
-  e->accept();
-  HandleClick();
-}
-
 // --- Other events ----------------------------------------------------------------------------
 
 bool TGlimmButton2::event(QEvent* e) {
@@ -376,7 +338,6 @@ void TGlimmButton2::focusInEvent(QFocusEvent* e) {
 
 void TGlimmButton2::focusOutEvent(QFocusEvent* e) {
   QWidget::focusOutEvent(e);
-  FSpaceArmed = false;  // the release will reach another widget
   PaintFace();
 }
 

@@ -13,9 +13,6 @@
 // - OnClick follows a press and release of the primary button inside an enabled button; the
 //   second press of a double-click raises none. With Reclicking set, OnDepressed repeats every
 //   ReclickInterval ms while a press lasts, the first call one interval after the press.
-// - Keyboard, while the button has the focus and is enabled: Space pressed and released clicks
-//   it (losing the focus in between cancels), and Return or Enter clicks it at once, as a push
-//   button does. Held keys repeat nothing. Other keys go on to the parent.
 // - Sending a TBorderColorEvent (type WM_SETBORDERCOLOR, 1025) sets BorderColor.
 // - Assistive technology sees a push button named after the Caption, with a press action that
 //   clicks it (see TGlimmButtonAccessible). A Checkable button is a toggle whose checked state
@@ -163,8 +160,6 @@ class TGlimmButton2 : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void keyReleaseEvent(QKeyEvent* e) override;
 
  private:
   void DrawFace();
@@ -194,6 +189,5 @@ class TGlimmButton2 : public QWidget {
   TNotifyEvent FOnClick;
   TColor FFontColor = clWhite;
   bool FClickArmed = false;  // a primary press that a release inside may turn into a click
-  bool FSpaceArmed = false;  // a Space press that its release turns into a click
   int FPaintCount = 0;
 };

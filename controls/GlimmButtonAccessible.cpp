@@ -1,7 +1,5 @@
 #include "controls/GlimmButtonAccessible.h"
 
-#include <QKeySequence>
-
 #include "controls/GlimmButton2.h"
 
 namespace {
@@ -65,6 +63,5 @@ void TGlimmButtonAccessible::doAction(const QString& actionName) {
 }
 
 QStringList TGlimmButtonAccessible::keyBindingsForAction(const QString& actionName) const {
-  if (actionName == pressAction()) return {QKeySequence(Qt::Key_Space).toString()};
   return QAccessibleWidget::keyBindingsForAction(actionName);
 }

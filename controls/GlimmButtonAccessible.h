@@ -7,8 +7,8 @@
 // - Role: a push button. Its name is its Caption (an accessibleName set on the widget wins);
 //   its description is the tooltip.
 // - Action "Press" (QAccessibleActionInterface::pressAction) clicks it as a mouse click does:
-//   it raises OnClick. Its key binding is Space. While the button's own Enabled flag is clear
-//   the state says disabled and the action is not offered; pressing it anyway does nothing.
+//   it raises OnClick. The action is offered only while the button's own Enabled flag is set,
+//   and the state then says disabled; pressing it anyway does nothing.
 // - A Checkable button also says checkable, and checked while it is Down. Qt's AT-SPI bridge
 //   (Qt 6.4) has no toggle-button role for any role or state: there it stays a push button
 //   whose checked state comes and goes.

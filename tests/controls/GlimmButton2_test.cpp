@@ -1,14 +1,12 @@
 // Tests of TGlimmButton2: its colours from state and on screen, the outline's geometry,
-// hover, focus, clicks by mouse and keyboard, the repeat and glow timers, and the border-colour
-// event. Timers are driven directly (the glow timer is stopped in the fixture); nothing waits on
-// real time.
+// hover, focus, clicks, the repeat and glow timers, and the border-colour event. Timers are
+// driven directly (the glow timer is stopped in the fixture); nothing waits on real time.
 
 #include "controls/GlimmButton2.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -93,10 +91,6 @@ class GlimmButton2Test : public ::testing::Test {
   void SecondPressOfDoubleClick() { Mouse(QEvent::MouseButtonDblClick, Qt::LeftButton); }
   void ReleaseOutside() { Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {200, 30}); }
   void MoveOver() { Mouse(QEvent::MouseMove, Qt::NoButton); }
-  void Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
-    QKeyEvent e(type, key, modifiers, QString(), autoRepeat);
-    QApplication::sendEvent(FButton, &e);
-  }
   void Leave() {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(FButton, &leave);
@@ -400,13 +394,7 @@ enum class TAction {
   DoublePress,
   ReleaseOutside,
   Space,
-  Return,
-  SpacePress,
-  SpaceRepeat,  // what a held Space sends: an auto-repeated release and press
-  SpaceRelease,
-  KeypadEnter,
-  ShiftSpace,
-  FocusAway
+  Return
 };
 
 struct TClickCase {
@@ -426,16 +414,7 @@ TEST_F(GlimmButton2Test, ClicksFromActionSequences) {
       {"RightButton", true, {A::RightPress, A::RightRelease}, 0},
       {"ReleaseWithoutPress", true, {A::Release}, 0},
       {"Disabled", false, {A::Press, A::Release}, 0},
-      {"SpaceAndReturnClickOnceEach", true, {A::Space, A::Return}, 2},
-      {"SpaceClicksOnRelease", true, {A::SpacePress}, 0},
-      {"HeldSpaceClicksOnce",
-       true,
-       {A::SpacePress, A::SpaceRepeat, A::SpaceRepeat, A::SpaceRelease},
-       1},
-      {"KeypadEnter", true, {A::KeypadEnter}, 1},
-      {"ShiftSpace", true, {A::ShiftSpace}, 0},
-      {"FocusLostBeforeSpaceRelease", true, {A::SpacePress, A::FocusAway, A::SpaceRelease}, 0},
-      {"DisabledIgnoresKeys", false, {A::Space, A::Return, A::KeypadEnter}, 0},
+      {"SpaceAndReturnDoNothing", true, {A::Space, A::Return}, 0},
   };
   for (const TClickCase& c : cases) {
     int clicks = 0;
@@ -471,25 +450,6 @@ TEST_F(GlimmButton2Test, ClicksFromActionSequences) {
           break;
         case A::Return:
           QTest::keyClick(FButton, Qt::Key_Return);
-          break;
-        case A::SpacePress:
-          QTest::keyPress(FButton, Qt::Key_Space);
-          break;
-        case A::SpaceRepeat:
-          Key(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, true);
-          Key(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, true);
-          break;
-        case A::SpaceRelease:
-          QTest::keyRelease(FButton, Qt::Key_Space);
-          break;
-        case A::KeypadEnter:
-          QTest::keyClick(FButton, Qt::Key_Enter, Qt::KeypadModifier);
-          break;
-        case A::ShiftSpace:
-          QTest::keyClick(FButton, Qt::Key_Space, Qt::ShiftModifier);
-          break;
-        case A::FocusAway:
-          FOther->setFocus();
           break;
       }
     }

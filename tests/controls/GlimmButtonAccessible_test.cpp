@@ -59,8 +59,6 @@ TEST_F(GlimmButtonAccessibleTest, IsAPushButtonNamedAfterItsCaption) {
 TEST_F(GlimmButtonAccessibleTest, PressActionClicksOnceLikeTheMouse) {
   ASSERT_NE(Actions(), nullptr);
   EXPECT_EQ(Actions()->actionNames().first(), QAccessibleActionInterface::pressAction());
-  EXPECT_EQ(Actions()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
-            QStringList{QStringLiteral("Space")});
   Press();
   EXPECT_EQ(FClicks, 1);
   EXPECT_EQ(FSender, FButton);
