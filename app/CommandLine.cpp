@@ -202,6 +202,33 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("run"),
       QStringLiteral("Start the first run at once instead of waiting for \"New Simulation\"."));
   parser.addOption(run);
+  const QCommandLineOption picture(
+      QStringLiteral("picture"),
+      QStringLiteral("Write the end of the run as a PNG picture, without a window."),
+      QStringLiteral("FILE.png"));
+  parser.addOption(picture);
+  const QCommandLineOption video(
+      QStringLiteral("video"),
+      QStringLiteral("Write the replay, one frame a 30 ms tick, as MP4 (H.264), WebM (VP9) or "
+                     "GIF, without a window."),
+      QStringLiteral("FILE.mp4|FILE.webm|FILE.gif"));
+  parser.addOption(video);
+  const QCommandLineOption csv(QStringLiteral("csv"),
+                               QStringLiteral("Write the path as CSV (step,x,y), without a window."),
+                               QStringLiteral("FILE.csv"));
+  parser.addOption(csv);
+  const QCommandLineOption size(
+      QStringLiteral("size"),
+      QStringLiteral("Draw the picture and video at the window's client size WxH (default "
+                     "784x564, at least 450x150)."),
+      QStringLiteral("WxH"));
+  parser.addOption(size);
+  const QCommandLineOption point(QStringLiteral("point"),
+                                 QStringLiteral("Show the single moving point, not the trace."));
+  parser.addOption(point);
+  const QCommandLineOption density(QStringLiteral("density"),
+                                   QStringLiteral("Show the visit density, not the white trace."));
+  parser.addOption(density);
   // "-stlye" is then one unknown option, not five unknown letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
@@ -289,6 +316,58 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     result.Options.Speed = static_cast<std::int32_t>(*value);
   }
   result.Options.RunAtStart = parser.isSet(run);
+
+  // The outputs: one file each, named with the extension of what it holds.
+  const auto file = [&](const QCommandLineOption& option, QStringList extensions,
+                        QString& out) -> bool {
+    const QStringList values = parser.values(option);
+    if (values.isEmpty()) return true;
+    const QString name = option.names().constFirst();
+    if (values.size() > 1) {
+      usage(QStringLiteral("--%1 is given more than once").arg(name));
+      return false;
+    }
+    const QString suffix = QFileInfo(values[0]).suffix().toLower();
+    if (values[0].isEmpty() || !extensions.contains(suffix)) {
+      for (QString& e : extensions) e.prepend(u'.');
+      usage(QStringLiteral("bad %1 file '%2': expected a name ending in %3")
+                .arg(name, QuotedValue(values[0]), extensions.join(QStringLiteral(" or "))));
+      return false;
+    }
+    out = values[0];
+    return true;
+  };
+  if (!file(picture, {QStringLiteral("png")}, result.Options.Picture) ||
+      !file(video, {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("gif")},
+            result.Options.Video) ||
+      !file(csv, {QStringLiteral("csv")}, result.Options.Csv)) {
+    return result;
+  }
+  if (parser.isSet(size)) {
+    const QStringList values = parser.values(size);
+    if (values.size() > 1) return usage(QStringLiteral("--size is given more than once"));
+    const QStringList parts = values[0].split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
+    const std::optional<std::int64_t> w =
+        parts.size() == 2 ? ParseWholeNumber(parts[0], KMinimumExportSize.width(), 16384)
+                          : std::nullopt;
+    const std::optional<std::int64_t> h =
+        parts.size() == 2 ? ParseWholeNumber(parts[1], KMinimumExportSize.height(), 16384)
+                          : std::nullopt;
+    if (!w || !h) {
+      return usage(QStringLiteral("bad size '%1': expected WxH, from 450x150 to 16384x16384")
+                       .arg(QuotedValue(values[0])));
+    }
+    result.Options.Size = QSize(static_cast<int>(*w), static_cast<int>(*h));
+  }
+  result.Options.Point = parser.isSet(point);
+  result.Options.Density = parser.isSet(density);
+  const bool drawing = parser.isSet(size) || result.Options.Point || result.Options.Density;
+  if (drawing && result.Options.Picture.isEmpty() && result.Options.Video.isEmpty()) {
+    return usage(QStringLiteral("--size, --point and --density go with --picture or --video"));
+  }
+  if (result.Options.Exports() && result.Options.RunAtStart) {
+    return usage(QStringLiteral("--run opens the window; the outputs need none"));
+  }
   return result;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
-// --speed S, --run, and Qt's own options (-platform, -style, -display, -session, ...), which
+// --speed S, --run, the outputs --picture, --video and --csv with --size, --point and
+// --density, and Qt's own options (-platform, -style, -display, -session, ...), which
 // are set aside for QApplication. Parsed before the application object exists, so that help,
 // version and a bad command line need no display and never open a window.
 //
@@ -9,6 +10,7 @@
 // '1.5 , 0.5'"); nothing else may stand around or inside one.
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -25,6 +27,15 @@ struct TCommandLine {
   bool RunAtStart = false;
   // The speed the window starts with, 0..MaxSpeed; the window's own default when not given.
   std::optional<std::int32_t> Speed;
+  // Files to write from one run instead of opening the window; none of them: the window.
+  QString Picture;  // .png: the end of the run
+  QString Video;    // .mp4, .webm or .gif: the replay, a frame a tick
+  QString Csv;      // .csv: the path
+  // The window's client size the outputs are drawn at, and what they show.
+  QSize Size{784, 564};
+  bool Point = false;    // the single newest point instead of the trace
+  bool Density = false;  // the density view
+  bool Exports() const { return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty(); }
   // Positions in the parsed arguments of Qt's own options and their values, in the order given;
   // the program hands exactly these, after its name, to QApplication.
   QList<int> ForQt;
@@ -50,6 +61,9 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments);
 
 // Seeds the program's random generator: from the --seed value when given, else from the clock.
 void ApplySeed(const TCommandLine& options);
+
+// The smallest client size the window allows, and so the smallest --size.
+inline constexpr QSize KMinimumExportSize{450, 150};
 
 // Two finite decimal numbers separated by a comma ("-1.5,2e-3"), each within [lowest, highest]
 // and, when open is set, not on either bound. Spaces and tabs around each are ignored.

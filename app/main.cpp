@@ -7,6 +7,7 @@
 
 #include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
+#include "app/Exports.h"
 #include "app/PlatformCheck.h"
 #include "app/TerminationSignals.h"
 #include "app/mainWin.h"
@@ -29,6 +30,14 @@ int main(int argc, char** argv) {
     return ok ? 0 : KUsageExitCode;
   }
   ApplySeed(command.Options);
+  if (command.Options.Exports()) {
+    try {
+      return WriteRunOutputs(command.Options, argv[0]);
+    } catch (const std::bad_alloc&) {
+      std::fputs("caromel: not enough memory for the run\n", stderr);
+      return 1;
+    }
+  }
 
   // QApplication sees the program name and Qt's own options only, as the bytes were given;
   // it keeps referring to them, so they live as long as it does.

@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFontDatabase>
-#include <QImageWriter>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -19,11 +18,10 @@
 #include <xcb/xproto.h>
 
 #include "app/CaromelApplication.h"
-#include "app/SafeFileWrite.h"
+#include "app/Exports.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
-#include "sim/PathCsv.h"
 #include "sim/PathIntegrator.h"
 
 namespace {
@@ -503,24 +501,11 @@ QImage TmainFrm::ScenePicture() {
 }
 
 QString TmainFrm::WriteScenePicture(const QString& fileName) {
-  const QImage picture = ScenePicture();
-  return SaveWith(fileName, [&](QIODevice& device) {
-    QImageWriter writer(&device, "png");
-    return writer.write(picture);
-  });
+  return WritePngFile(ScenePicture(), fileName);
 }
 
 QString TmainFrm::WritePathCsv(const QString& fileName) {
-  std::string text;
-  FormatPathCsv(FReplay.Path(), text);
-  return SaveWith(fileName, [&](QIODevice& device) {
-    return device.write(text.data(), static_cast<qint64>(text.size())) ==
-           static_cast<qint64>(text.size());
-  });
-}
-
-QString TmainFrm::SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
-  return WriteFileSafely(fileName, write);
+  return WritePathCsvFile(FReplay.Path(), fileName);
 }
 
 void TmainFrm::resizeEvent(QResizeEvent* event) {

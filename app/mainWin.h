@@ -28,7 +28,6 @@
 #include "sim/ViewOptions.h"
 
 class QAction;
-class QIODevice;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -169,7 +168,6 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // Takes the frame as the window manager now reports it: the minimum outer size and the
   // view follow it.
   void FollowFrame();
-  QString SaveWith(const QString& fileName, const std::function<bool(QIODevice&)>& write);
 
   std::unique_ptr<TWindowServices> FServices;
   TReplay FReplay;

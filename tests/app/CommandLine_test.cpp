@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <string>
 
 namespace {
@@ -201,6 +202,66 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"speedMissing", {"--speed"}, ExitUsage},
         StartCase{"speedTwice", {"--speed", "1", "--speed", "2"}, ExitUsage},
         StartCase{"runTakesNoValue", {"--run=yes"}, ExitUsage}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The outputs written without a window, and how they are drawn.
+struct OutputCase {
+  const char* name;
+  QStringList args;
+  TCommandLineAction action;
+  QStringList files = {};  // picture, video, csv
+  QSize size = {784, 564};
+  bool point = false, density = false;
+};
+
+class CommandLineOutputs : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(CommandLineOutputs, NameTheirFilesAndHowTheyAreDrawn) {
+  const OutputCase& c = GetParam();
+  const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+  EXPECT_EQ(r.Action, c.action) << r.Output.toStdString();
+  if (c.action != TCommandLineAction::Run) {
+    EXPECT_EQ(r.Output.count(u'\n'), 1) << r.Output.toStdString();
+    return;
+  }
+  EXPECT_EQ((QStringList{r.Options.Picture, r.Options.Video, r.Options.Csv}), c.files);
+  EXPECT_EQ(r.Options.Exports(), !c.files.join(QString()).isEmpty());
+  EXPECT_EQ(r.Options.Size, c.size);
+  EXPECT_EQ(r.Options.Point, c.point);
+  EXPECT_EQ(r.Options.Density, c.density);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineOutputs,
+    ::testing::Values(
+        OutputCase{"none", {}, Run, {"", "", ""}},
+        OutputCase{"picture", {"--picture", "a.png"}, Run, {"a.png", "", ""}},
+        OutputCase{"upperCaseExtension", {"--picture", "A.PNG"}, Run, {"A.PNG", "", ""}},
+        OutputCase{"allThree",
+                   {"--picture", "a.png", "--video", "b.webm", "--csv", "c.csv"},
+                   Run,
+                   {"a.png", "b.webm", "c.csv"}},
+        OutputCase{"gif", {"--video", "b.gif"}, Run, {"", "b.gif", ""}},
+        OutputCase{"mp4WithEverything",
+                   {"--video", "v.mp4", "--size", " 801 x 601", "--point", "--density"},
+                   Run,
+                   {"", "v.mp4", ""},
+                   {801, 601},
+                   true,
+                   true},
+        OutputCase{"smallestSize", {"--picture", "a.png", "--size", "450x150"}, Run,
+                   {"a.png", "", ""}, {450, 150}},
+        OutputCase{"sizeBelowTheMinimum", {"--picture", "a.png", "--size", "449x150"}, ExitUsage},
+        OutputCase{"sizeWithoutHeight", {"--picture", "a.png", "--size", "800"}, ExitUsage},
+        OutputCase{"sizeWithComma", {"--picture", "a.png", "--size", "800,600"}, ExitUsage},
+        OutputCase{"unknownVideoExtension", {"--video", "v.avi"}, ExitUsage},
+        OutputCase{"pictureNotPng", {"--picture", "a.jpg"}, ExitUsage},
+        OutputCase{"noExtension", {"--csv", "path"}, ExitUsage},
+        OutputCase{"emptyName", {"--picture", ""}, ExitUsage},
+        OutputCase{"twoPictures", {"--picture", "a.png", "--picture", "b.png"}, ExitUsage},
+        OutputCase{"sizeWithoutADrawing", {"--csv", "c.csv", "--size", "800x600"}, ExitUsage},
+        OutputCase{"pointAlone", {"--point"}, ExitUsage},
+        OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A message quotes at most 60 characters of what it names, and stays one line.
