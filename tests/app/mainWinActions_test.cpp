@@ -15,43 +15,17 @@
 #include "app/mainWin.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
-#include "tests/app/FakeServices.h"
+#include "tests/app/ActiveWindowTest.h"
 
 namespace {
 
-class WindowActions : public ::testing::Test {
+class WindowActions : public ActiveWindowTest {
  protected:
-  void SetUp() override {
-    auto services = std::make_unique<TFakeServices>();
-    fake = services.get();
-    frm = std::make_unique<TmainFrm>(std::move(services));
-    frm->GLTimer->setInterval(24 * 3600 * 1000);  // ticks are driven by hand
-    frm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-  }
-
-  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(frm.get(), static_cast<Qt::Key>(key), mods);
-  }
-  void Tick(int n = 1) {
-    for (int i = 0; i < n; ++i) frm->GLTimerTimer(frm->GLTimer);
-  }
   // Every action the window has, whether or not a menu or the help lists it.
   QSet<QAction*> WindowActionSet() const {
     const QList<QAction*> all = frm->actions();
     return {all.begin(), all.end()};
   }
-  QImage FullRedraw() {
-    frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
-    QImage img = frm->ScenePicture();
-    frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
-    return img;
-  }
-
-  TFakeServices* fake = nullptr;  // owned by frm
-  std::unique_ptr<TmainFrm> frm;
 };
 
 TEST_F(WindowActions, EachCommandHasItsShortcutAndFollowsTheReplayState) {

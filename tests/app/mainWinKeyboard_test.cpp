@@ -22,37 +22,22 @@
 #include "render/SceneView.h"
 #include "sim/PathCsv.h"
 #include "sim/PathIntegrator.h"
+#include "tests/app/ActiveWindowTest.h"
 #include "tests/app/FakeServices.h"
 
 namespace {
 
-class WindowExtras : public ::testing::Test {
+class WindowExtras : public ActiveWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    auto services = std::make_unique<TFakeServices>();
-    fake = services.get();
-    frm = std::make_unique<TmainFrm>(std::move(services));
-    frm->GLTimer->setInterval(24 * 3600 * 1000);  // ticks are driven by hand
-    frm->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
-    frm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
-  }
-
-  void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QTest::keyClick(frm.get(), static_cast<Qt::Key>(key), mods);
-  }
-  void Tick(int n = 1) {
-    for (int i = 0; i < n; ++i) frm->GLTimerTimer(frm->GLTimer);
+    ActiveWindowTest::SetUp();
   }
   QStringList Files() const {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
   }
 
   QTemporaryDir dir;
-  TFakeServices* fake = nullptr;  // owned by frm
-  std::unique_ptr<TmainFrm> frm;
 };
 
 bool SameBits(const std::vector<TVector2>& a, const std::vector<TVector2>& b) {
