@@ -438,7 +438,7 @@ QString TmainFrm::ReadoutText() const {
 }
 
 void TmainFrm::ShowHelp() {
-  FServices->ShowHelp(this, tr("Caromel Help"), HelpText());
+  FServices->ShowHelp(this, tr("Help"), HelpText());
 }
 
 QString TmainFrm::HelpText() const {
