@@ -181,6 +181,7 @@ bool Compare(TVideoFormat format, const char* name, const std::vector<TPoint>& p
 }  // namespace
 
 int main(int argc, char** argv) {
+  av_log_set_level(AV_LOG_QUIET);
   const bool all = argc < 2;
   const std::vector<TPoint> points = TracePoints();
   bool met = true;
