@@ -1,0 +1,191 @@
+#include "export/GifPalette.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// The density view's viridis ramp: its published samples at steps 0, 16, ..., 240 and 255,
+// straight lines in RGB between them. It must stay the same as the density picture's ramp
+// (a test compares them).
+struct TRampSample {
+  int Step;
+  QRgb Colour;
+};
+constexpr TRampSample RampSamples[] = {
+    {0, 0x440154},   {16, 0x48186a},  {32, 0x472d7b},  {48, 0x424086},  {64, 0x3b528b},
+    {80, 0x33638d},  {96, 0x2c728e},  {112, 0x26828e}, {128, 0x21918c}, {144, 0x1fa088},
+    {160, 0x28ae80}, {176, 0x3fbc73}, {192, 0x5ec962}, {208, 0x84d44b}, {224, 0xaddc30},
+    {240, 0xd8e219}, {255, 0xfde725},
+};
+
+std::array<QRgb, TGifPalette::RampSteps> MakeRamp() {
+  std::array<QRgb, TGifPalette::RampSteps> ramp{};
+  for (std::size_t s = 0; s + 1 < std::size(RampSamples); ++s) {
+    const TRampSample& a = RampSamples[s];
+    const TRampSample& b = RampSamples[s + 1];
+    for (int step = a.Step; step <= b.Step; ++step) {
+      const double f = static_cast<double>(step - a.Step) / (b.Step - a.Step);
+      auto mix = [f](int from, int to) {
+        return static_cast<int>(std::lround(from + f * (to - from)));
+      };
+      ramp[static_cast<std::size_t>(step)] =
+          qRgb(mix(qRed(a.Colour), qRed(b.Colour)), mix(qGreen(a.Colour), qGreen(b.Colour)),
+               mix(qBlue(a.Colour), qBlue(b.Colour)));
+    }
+  }
+  return ramp;
+}
+
+const std::array<QRgb, TGifPalette::RampSteps>& Ramp() {
+  static const std::array<QRgb, TGifPalette::RampSteps> ramp = MakeRamp();
+  return ramp;
+}
+
+QRgb Grey(int level) {
+  return qRgb(level, level, level);
+}
+
+constexpr int ExactGreys = 141;  // 0..140
+constexpr int CoarseGreyFirst = 144;
+constexpr int CoarseGreyStride = 4;
+constexpr int CoarseGreyLast = 252;
+constexpr int RampStride = 3;
+constexpr int RampFirst = 1;
+
+// Pictures are mostly runs of two colours (black and white in trace mode, black and a few
+// ramp colours in the density view): eight pixels at a time are compared with the last two
+// colours seen, and only pixels of other colours are looked up one by one. Compiled twice
+// where the processor may have AVX2, which compares eight pixels at once.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void MapRowOfTwoColours(TGifPalette& palette, const QRgb* pixels, int count,
+                        std::uint8_t* indices) {
+  using TPixels = std::uint32_t __attribute__((vector_size(32)));
+  using TIndices = std::uint8_t __attribute__((vector_size(8)));
+  QRgb a = 0xFF000000u;
+  QRgb b = 0xFFFFFFFFu;
+  std::uint32_t indexA = palette.IndexOf(a);
+  std::uint32_t indexB = palette.IndexOf(b);
+  auto mapOne = [&](QRgb p) -> std::uint8_t {
+    if (p == a) return static_cast<std::uint8_t>(indexA);
+    if (p == b) return static_cast<std::uint8_t>(indexB);
+    b = a;
+    indexB = indexA;
+    a = p;
+    indexA = palette.IndexOf(p);
+    return static_cast<std::uint8_t>(indexA);
+  };
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    TPixels px;
+    std::memcpy(&px, pixels + i, sizeof px);
+    const TPixels isA = px == a;
+    const TPixels isB = px == b;
+    std::uint64_t lanes[4];
+    const TPixels either = isA | isB;
+    std::memcpy(lanes, &either, sizeof lanes);
+    if ((lanes[0] & lanes[1] & lanes[2] & lanes[3]) == ~std::uint64_t{0}) {
+      const TPixels index = (isA & indexA) | (isB & indexB);
+      const TIndices narrow = __builtin_convertvector(index, TIndices);
+      std::memcpy(indices + i, &narrow, sizeof narrow);
+      continue;
+    }
+    for (int k = i; k < i + 8; ++k) indices[k] = mapOne(pixels[k]);
+  }
+  for (; i < count; ++i) indices[i] = mapOne(pixels[i]);
+}
+
+}  // namespace
+
+QRgb TGifPalette::RampColour(int step) {
+  return Ramp()[static_cast<std::size_t>(step)];
+}
+
+TGifPalette::TGifPalette() : FKeys(CacheSlots, 0), FValues(CacheSlots, 0) {
+  // Greys first, then the ramp; each index's level or step is kept to map the neighbours.
+  std::vector<int> greyLevel;
+  std::vector<int> rampStep;
+  std::size_t n = 0;
+  for (int level = 0; level < ExactGreys; ++level) greyLevel.push_back(level);
+  for (int level = CoarseGreyFirst; level <= CoarseGreyLast; level += CoarseGreyStride) {
+    greyLevel.push_back(level);
+  }
+  greyLevel.push_back(255);
+  for (int step = RampFirst; step < RampSteps; step += RampStride) rampStep.push_back(step);
+  rampStep.push_back(RampSteps - 1);
+  for (int level : greyLevel) FColours[n++] = Grey(level);
+  const std::size_t firstRamp = n;
+  for (int step : rampStep) FColours[n++] = RampColour(step);
+  Q_ASSERT(n == Size);
+
+  // Every palette colour maps to itself, every grey level to the nearest kept level.
+  for (std::size_t i = 0; i < n; ++i) Remember(FColours[i], static_cast<std::uint8_t>(i));
+  for (int level = 0; level < 256; ++level) {
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < greyLevel.size(); ++i) {
+      if (std::abs(greyLevel[i] - level) < std::abs(greyLevel[best] - level)) best = i;
+    }
+    Remember(Grey(level), static_cast<std::uint8_t>(best));
+  }
+  // Every ramp colour maps to the kept step nearest to the steps that have that colour (two
+  // neighbouring steps can round to the same colour).
+  for (int step = 0; step < RampSteps; ++step) {
+    const QRgb colour = RampColour(step);
+    int low = step;
+    int high = step;
+    while (low > 0 && RampColour(low - 1) == colour) --low;
+    while (high + 1 < RampSteps && RampColour(high + 1) == colour) ++high;
+    auto distance = [low, high](int kept) {
+      return kept < low ? low - kept : kept > high ? kept - high : 0;
+    };
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < rampStep.size(); ++i) {
+      if (distance(rampStep[i]) < distance(rampStep[best])) best = i;
+    }
+    Remember(colour, static_cast<std::uint8_t>(firstRamp + best));
+  }
+}
+
+void TGifPalette::MapRow(const QRgb* pixels, int count, std::uint8_t* indices) {
+  MapRowOfTwoColours(*this, pixels, count, indices);
+}
+
+std::uint8_t TGifPalette::IndexOfMiss(QRgb colour) {
+  const std::uint8_t index = NearestIndex(colour);
+  if (FCached < CacheLimit) Remember(colour, index);
+  return index;
+}
+
+std::uint8_t TGifPalette::NearestIndex(QRgb colour) const {
+  int best = 0;
+  int bestDistance = std::numeric_limits<int>::max();
+  for (int i = 0; i < Size; ++i) {
+    const QRgb c = FColours[static_cast<std::size_t>(i)];
+    const int dr = qRed(c) - qRed(colour);
+    const int dg = qGreen(c) - qGreen(colour);
+    const int db = qBlue(c) - qBlue(colour);
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = i;
+    }
+  }
+  return static_cast<std::uint8_t>(best);
+}
+
+// Keeps the first mapping of a colour: palette colours are remembered before their neighbours.
+void TGifPalette::Remember(QRgb colour, std::uint8_t index) {
+  const std::uint32_t key = (colour & 0xFFFFFFu) | Occupied;
+  std::uint32_t slot = Hash(key);
+  while (FKeys[slot] != 0) {
+    if (FKeys[slot] == key) return;
+    slot = (slot + 1) & (CacheSlots - 1);
+  }
+  FKeys[slot] = key;
+  FValues[slot] = index;
+  ++FCached;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The one fixed 256-colour palette of our GIF files, and the mapping of pixels onto it.
+//
+// The pictures are black with white and grey (140, 140, 140) lines and text, and viridis
+// colours in the density view. The palette holds:
+//   - every grey level from 0 to 140 (the readout's grey and all the antialiased levels of its
+//     text on black), then every fourth level from 144 to 252, and white: 170 greys;
+//   - every third step of the 256-step viridis ramp (steps 1, 4, ..., 253) and its last step
+//     255: 86 colours.
+// So black, white and the greys up to 140 come back exactly, every ramp colour comes back as
+// the ramp colour of a step at most one away, any other grey as the nearest kept grey, and any
+// other colour as the nearest palette colour (squared RGB distance).
+//
+// A palette object keeps a cache of the colours it has mapped; it is not thread-safe.
+
+#include <QRgb>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class TGifPalette {
+ public:
+  static constexpr int Size = 256;
+  static constexpr int RampSteps = 256;
+
+  TGifPalette();
+
+  // Opaque colours (0xFFRRGGBB), index by index.
+  const std::array<QRgb, Size>& Colours() const { return FColours; }
+
+  // The palette index that shows colour (its alpha is ignored).
+  std::uint8_t IndexOf(QRgb colour) {
+    const std::uint32_t key = (colour & 0xFFFFFFu) | Occupied;
+    std::uint32_t slot = Hash(key);
+    while (FKeys[slot] != 0) {
+      if (FKeys[slot] == key) return FValues[slot];
+      slot = (slot + 1) & (CacheSlots - 1);
+    }
+    return IndexOfMiss(colour);
+  }
+
+  // Maps count pixels (0xAARRGGBB, alpha ignored) to palette indices.
+  void MapRow(const QRgb* pixels, int count, std::uint8_t* indices);
+
+  // Step 0..255 of the viridis ramp the density view draws with (opaque).
+  static QRgb RampColour(int step);
+
+ private:
+  static constexpr std::uint32_t Occupied = 0xFF000000u;
+  static constexpr std::uint32_t CacheSlots = 1u << 16;
+  // Colours mapped by the nearest-colour search are cached until the cache is half full.
+  static constexpr std::uint32_t CacheLimit = CacheSlots / 2;
+
+  static std::uint32_t Hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> 16; }
+  std::uint8_t IndexOfMiss(QRgb colour);
+  std::uint8_t NearestIndex(QRgb colour) const;
+  void Remember(QRgb colour, std::uint8_t index);
+
+  std::array<QRgb, Size> FColours{};
+  std::vector<std::uint32_t> FKeys;
+  std::vector<std::uint8_t> FValues;
+  std::uint32_t FCached = 0;
+};

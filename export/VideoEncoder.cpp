@@ -1,0 +1,114 @@
+#include "export/VideoEncoder.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// Encoders run with a fixed number of threads: x264 and libvpx give different bytes for
+// different thread counts, and "auto" would follow the machine's cores.
+constexpr int EncoderThreads = 2;
+
+void SetBt601LimitedRange(AVCodecContext* codec) {
+  codec->color_range = AVCOL_RANGE_MPEG;
+  codec->colorspace = AVCOL_SPC_SMPTE170M;
+  codec->color_primaries = AVCOL_PRI_SMPTE170M;
+  codec->color_trc = AVCOL_TRC_SMPTE170M;
+}
+
+// H.264 for pictures of thin white lines and single coloured pixels on black. Measured on
+// replays of 784 x 564: "superfast" at CRF 16 keeps a frame within 49..69 dB PSNR of the screen
+// (the slower "veryfast" scores lower, 40..60 dB, as its psychovisual tuning trades fine lines
+// for texture) and encodes about 550 frames a second on two cores.
+int ConfigureH264(AVCodecContext* codec) {
+  codec->profile = FF_PROFILE_H264_HIGH;
+  SetBt601LimitedRange(codec);
+  int result = av_opt_set(codec->priv_data, "preset", "superfast", 0);
+  if (result >= 0) result = av_opt_set(codec->priv_data, "crf", "16", 0);
+  return result;
+}
+
+// VP9 at libvpx's real-time settings, the fastest speed, rows encoded in parallel; quality
+// from a constant quantiser target (no bit rate).
+int ConfigureVp9(AVCodecContext* codec) {
+  SetBt601LimitedRange(codec);
+  codec->bit_rate = 0;
+  int result = av_opt_set(codec->priv_data, "deadline", "realtime", 0);
+  if (result >= 0) result = av_opt_set_int(codec->priv_data, "cpu-used", 8, 0);
+  if (result >= 0) result = av_opt_set_int(codec->priv_data, "row-mt", 1, 0);
+  if (result >= 0) result = av_opt_set_int(codec->priv_data, "crf", 20, 0);
+  if (result >= 0) result = av_opt_set_int(codec->priv_data, "lag-in-frames", 0, 0);
+  return result;
+}
+
+const char* EncoderName(TVideoFormat format) {
+  switch (format) {
+    case TVideoFormat::Mp4:
+      return "libx264";
+    case TVideoFormat::WebM:
+      return "libvpx-vp9";
+    case TVideoFormat::Gif:
+      return "gif";
+  }
+  return "";
+}
+
+}  // namespace
+
+QSize CodedSize(TVideoFormat format, int width, int height) {
+  if (format == TVideoFormat::Gif) return {width, height};
+  return {width + width % 2, height + height % 2};
+}
+
+AVPixelFormat EncoderPixelFormat(TVideoFormat format) {
+  return format == TVideoFormat::Gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
+}
+
+const char* MuxerName(TVideoFormat format) {
+  switch (format) {
+    case TVideoFormat::Mp4:
+      return "mp4";
+    case TVideoFormat::WebM:
+      return "webm";
+    case TVideoFormat::Gif:
+      return "gif";
+  }
+  return "";
+}
+
+TCodecContextPtr OpenVideoEncoder(TVideoFormat format, QSize codedSize, bool globalHeader,
+                                  int* errorCode) {
+  *errorCode = 0;
+  const AVCodec* encoder = avcodec_find_encoder_by_name(EncoderName(format));
+  if (!encoder) {
+    *errorCode = AVERROR_ENCODER_NOT_FOUND;
+    return nullptr;
+  }
+  TCodecContextPtr codec(avcodec_alloc_context3(encoder));
+  if (!codec) {
+    *errorCode = AVERROR(ENOMEM);
+    return nullptr;
+  }
+  codec->width = codedSize.width();
+  codec->height = codedSize.height();
+  codec->pix_fmt = EncoderPixelFormat(format);
+  codec->time_base = {TVideoWriter::FramesPerSecondDenominator,
+                      TVideoWriter::FramesPerSecondNumerator};
+  codec->framerate = {TVideoWriter::FramesPerSecondNumerator,
+                      TVideoWriter::FramesPerSecondDenominator};
+  codec->sample_aspect_ratio = {1, 1};
+  codec->thread_count = EncoderThreads;
+  codec->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (globalHeader) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+  int result = 0;
+  if (format == TVideoFormat::Mp4) result = ConfigureH264(codec.get());
+  if (format == TVideoFormat::WebM) result = ConfigureVp9(codec.get());
+  if (result >= 0) result = avcodec_open2(codec.get(), encoder, nullptr);
+  if (result < 0) {
+    *errorCode = result;
+    return nullptr;
+  }
+  return codec;
+}

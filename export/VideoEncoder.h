@@ -1,0 +1,32 @@
+#pragma once
+
+// The encoder of each video format with its settings, and the muxer that holds it; shared by
+// the writer and the benchmark that measures the encoder alone. Internal to export/: includes
+// FFmpeg.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <QSize>
+#include <memory>
+
+#include "export/VideoWriter.h"
+
+struct TCodecContextFree {
+  void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextFree>;
+
+// The size the encoder codes: width x height, rounded up to even for the 4:2:0 formats.
+QSize CodedSize(TVideoFormat format, int width, int height);
+// The pixel format the encoder takes: YUV 4:2:0 planar, or 8-bit palette indices for GIF.
+AVPixelFormat EncoderPixelFormat(TVideoFormat format);
+// The muxer's short name: "mp4", "webm" or "gif".
+const char* MuxerName(TVideoFormat format);
+
+// Opens the format's encoder for frames of codedSize at 100/3 frames a second, time base 3/100 s
+// (a frame's pts counts frames). globalHeader puts the stream headers in extradata, as muxers
+// with AVFMT_GLOBALHEADER need. Returns null and the FFmpeg error in *errorCode on failure.
+TCodecContextPtr OpenVideoEncoder(TVideoFormat format, QSize codedSize, bool globalHeader,
+                                  int* errorCode);

@@ -1,0 +1,218 @@
+#include "export/VideoWriter.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+}
+
+#include <cstring>
+
+#include "export/FrameConversion.h"
+#include "export/GifPalette.h"
+#include "export/MemoryOutput.h"
+#include "export/VideoEncoder.h"
+
+namespace {
+
+struct TFormatContextFree {
+  void operator()(AVFormatContext* format) const { avformat_free_context(format); }
+};
+struct TFrameFree {
+  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct TPacketFree {
+  void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+
+QString FfmpegError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+struct TVideoWriter::TState {
+  enum class TPhase { Closed, Open, Finished, Failed };
+  TPhase Phase = TPhase::Closed;
+  TVideoFormat Format = TVideoFormat::Mp4;
+  int Width = 0;
+  int Height = 0;
+  int FrameCount = 0;
+  // The output outlives the format context, which points into it.
+  TMemoryOutput Output;
+  std::unique_ptr<AVFormatContext, TFormatContextFree> Muxer;
+  TCodecContextPtr Encoder;
+  AVStream* Stream = nullptr;
+  // Two frames taken in turn: an encoder may keep the last frame it was given (GIF compares
+  // each frame with the one before), and the other one is then free to fill.
+  std::unique_ptr<AVFrame, TFrameFree> Frames[2];
+  std::unique_ptr<AVPacket, TPacketFree> Packet;
+  std::unique_ptr<TGifPalette> Palette;
+};
+
+TVideoWriter::TVideoWriter() : F(std::make_unique<TState>()) {
+  // Failures come back as one line in *error; FFmpeg's own messages and statistics would only
+  // repeat them on the terminal.
+  av_log_set_level(AV_LOG_QUIET);
+}
+
+TVideoWriter::~TVideoWriter() = default;
+
+std::optional<TVideoFormat> TVideoWriter::FormatOfFileName(const QString& fileName) {
+  if (fileName.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive)) return TVideoFormat::Mp4;
+  if (fileName.endsWith(QLatin1String(".webm"), Qt::CaseInsensitive)) return TVideoFormat::WebM;
+  if (fileName.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) return TVideoFormat::Gif;
+  return std::nullopt;
+}
+
+bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* error) {
+  if (F->Phase != TState::TPhase::Closed)
+    return Fail(QStringLiteral("The video is already open."), error);
+  if (width < 1 || height < 1) {
+    return Fail(QStringLiteral("A video cannot be %1 x %2 pixels.").arg(width).arg(height), error);
+  }
+  F->Format = format;
+  F->Width = width;
+  F->Height = height;
+  const QSize coded = CodedSize(format, width, height);
+
+  AVFormatContext* muxer = nullptr;
+  int result = avformat_alloc_output_context2(&muxer, nullptr, MuxerName(format), nullptr);
+  if (result < 0)
+    return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
+  F->Muxer.reset(muxer);
+  // No library versions, dates or random identifiers in the file.
+  muxer->flags |= AVFMT_FLAG_BITEXACT;
+
+  F->Encoder =
+      OpenVideoEncoder(format, coded, (muxer->oformat->flags & AVFMT_GLOBALHEADER) != 0, &result);
+  if (!F->Encoder) {
+    return Fail(QStringLiteral("Cannot start the video encoder: %1").arg(FfmpegError(result)),
+                error);
+  }
+  F->Stream = avformat_new_stream(muxer, nullptr);
+  if (!F->Stream) return Fail(QStringLiteral("Cannot make the video: out of memory"), error);
+  result = avcodec_parameters_from_context(F->Stream->codecpar, F->Encoder.get());
+  F->Stream->time_base = F->Encoder->time_base;
+  F->Stream->avg_frame_rate = F->Encoder->framerate;
+  if (result >= 0) result = F->Output.Attach(muxer);
+
+  AVDictionary* options = nullptr;
+  if (format == TVideoFormat::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+  if (format == TVideoFormat::Gif) av_dict_set(&options, "loop", "0", 0);
+  if (result >= 0) result = avformat_write_header(muxer, &options);
+  av_dict_free(&options);
+  if (result < 0)
+    return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
+
+  F->Packet.reset(av_packet_alloc());
+  if (!F->Packet) return Fail(QStringLiteral("Cannot make the video: out of memory"), error);
+  for (auto& frame : F->Frames) {
+    frame.reset(av_frame_alloc());
+    if (!frame) return Fail(QStringLiteral("Cannot make the video: out of memory"), error);
+    frame->format = EncoderPixelFormat(format);
+    frame->width = coded.width();
+    frame->height = coded.height();
+    result = av_frame_get_buffer(frame.get(), 0);
+    if (result < 0)
+      return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
+  }
+  if (format == TVideoFormat::Gif) F->Palette = std::make_unique<TGifPalette>();
+  F->Phase = TState::TPhase::Open;
+  return true;
+}
+
+bool TVideoWriter::AddFrame(const QImage& frame, QString* error) {
+  if (F->Phase != TState::TPhase::Open)
+    return Fail(QStringLiteral("The video is not open."), error);
+  if (frame.width() != F->Width || frame.height() != F->Height) {
+    return Fail(QStringLiteral("A frame of %1 x %2 pixels does not fit a video of %3 x %4.")
+                    .arg(frame.width())
+                    .arg(frame.height())
+                    .arg(F->Width)
+                    .arg(F->Height),
+                error);
+  }
+  // ARGB32 has RGB32's layout, and the frames are opaque.
+  const bool direct = frame.format() == QImage::Format_RGB32 ||
+                      frame.format() == QImage::Format_ARGB32 ||
+                      frame.format() == QImage::Format_ARGB32_Premultiplied;
+  const QImage image = direct ? frame : frame.convertToFormat(QImage::Format_RGB32);
+
+  AVFrame* out = F->Frames[F->FrameCount % 2].get();
+  // Copies the buffer only if the encoder still holds this one too.
+  int result = av_frame_make_writable(out);
+  if (result < 0)
+    return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
+  if (F->Format == TVideoFormat::Gif) {
+    ConvertToPalette(image, *F->Palette, out->data[0], out->linesize[0]);
+    std::memcpy(out->data[1], F->Palette->Colours().data(), TGifPalette::Size * sizeof(QRgb));
+  } else {
+    ConvertToYuv420(image, {out->data[0], out->data[1], out->data[2], out->linesize[0],
+                            out->linesize[1], out->linesize[2], out->width, out->height});
+  }
+  out->pts = F->FrameCount;
+  result = avcodec_send_frame(F->Encoder.get(), out);
+  if (result < 0)
+    return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
+  ++F->FrameCount;
+  return DrainPackets(error);
+}
+
+bool TVideoWriter::Finish(QString* error) {
+  if (F->Phase != TState::TPhase::Open)
+    return Fail(QStringLiteral("The video is not open."), error);
+  if (F->FrameCount == 0) return Fail(QStringLiteral("A video needs at least one frame."), error);
+  int result = avcodec_send_frame(F->Encoder.get(), nullptr);
+  if (result < 0)
+    return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
+  if (!DrainPackets(error)) return false;
+  result = av_write_trailer(F->Muxer.get());
+  if (result < 0)
+    return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
+  F->Output.Flush();
+  F->Muxer.reset();
+  F->Encoder.reset();
+  for (auto& frame : F->Frames) frame.reset();
+  F->Packet.reset();
+  F->Palette.reset();
+  F->Phase = TState::TPhase::Finished;
+  return true;
+}
+
+const std::vector<std::uint8_t>& TVideoWriter::Bytes() const {
+  return F->Output.Bytes();
+}
+
+int TVideoWriter::FrameCount() const {
+  return F->FrameCount;
+}
+
+bool TVideoWriter::Fail(const QString& message, QString* error) {
+  if (F->Phase == TState::TPhase::Open || F->Phase == TState::TPhase::Closed) {
+    F->Phase = TState::TPhase::Failed;
+  }
+  if (error) *error = message;
+  return false;
+}
+
+bool TVideoWriter::DrainPackets(QString* error) {
+  AVPacket* packet = F->Packet.get();
+  for (;;) {
+    int result = avcodec_receive_packet(F->Encoder.get(), packet);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
+    if (result < 0)
+      return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
+    // Each frame shows for one tick.
+    if (packet->duration == 0) packet->duration = 1;
+    packet->stream_index = F->Stream->index;
+    av_packet_rescale_ts(packet, F->Encoder->time_base, F->Stream->time_base);
+    result = av_write_frame(F->Muxer.get(), packet);
+    av_packet_unref(packet);
+    if (result < 0)
+      return Fail(QStringLiteral("Cannot write the video: %1").arg(FfmpegError(result)), error);
+  }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Writes a video of a run into memory: equal-sized opaque frames in, the bytes of an MP4,
+// WebM or GIF file out, at 100/3 frames a second (one frame per 30 ms tick of the replay).
+// The caller writes Bytes() to disk (WriteFileSafely), so nothing here touches a file.
+//
+//   MP4   H.264 (High profile, 4:2:0, BT.601 limited range), the index in front ("fast start")
+//         so that a player can start before the whole file has arrived. A frame of odd width or
+//         height is padded by one black column on the right or one black row at the bottom.
+//   WebM  VP9 (4:2:0, BT.601 limited range), encoded at real-time speed; padded as MP4.
+//   GIF   looping forever, 3/100 s a frame, with one fixed 256-colour palette (TGifPalette):
+//         black, white and the greys up to the readout's grey come back exactly, the density
+//         view's viridis colours within one step of their ramp.
+//
+// The same frames give the same bytes every time and on every machine with the same library
+// versions: no dates or library versions are written, and encoders run with a fixed number of
+// threads.
+//
+// Errors come back as one line for the user in *error (may be null); after an error the
+// writer refuses further frames. Not thread-safe; one writer makes one video.
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+enum class TVideoFormat { Mp4, WebM, Gif };
+
+class TVideoWriter {
+ public:
+  // Frames a second, as a fraction: one frame per 30 ms tick.
+  static constexpr int FramesPerSecondNumerator = 100;
+  static constexpr int FramesPerSecondDenominator = 3;
+
+  TVideoWriter();
+  ~TVideoWriter();
+  TVideoWriter(const TVideoWriter&) = delete;
+  TVideoWriter& operator=(const TVideoWriter&) = delete;
+
+  // The format a file name asks for by its extension, ".mp4", ".webm" or ".gif" in any case;
+  // nullopt for any other name.
+  static std::optional<TVideoFormat> FormatOfFileName(const QString& fileName);
+
+  // Starts a video of frames width x height pixels (both at least 1). Call once.
+  bool Open(TVideoFormat format, int width, int height, QString* error);
+  // Adds the next frame: width x height as given to Open, opaque, Format_RGB32 (any other
+  // format is converted first, which costs time).
+  bool AddFrame(const QImage& frame, QString* error);
+  // Flushes the encoder and completes the file; Bytes() then holds it. A video needs at least
+  // one frame.
+  bool Finish(QString* error);
+
+  // The file's bytes: complete after a successful Finish().
+  const std::vector<std::uint8_t>& Bytes() const;
+  // Frames added so far.
+  int FrameCount() const;
+
+ private:
+  struct TState;
+  bool Fail(const QString& message, QString* error);
+  bool DrainPackets(QString* error);
+
+  std::unique_ptr<TState> F;
+};
