@@ -7,7 +7,11 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <condition_variable>
+#include <functional>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "export/FrameConversion.h"
 #include "export/GifPalette.h"
@@ -32,6 +36,63 @@ QString FfmpegError(int code) {
   return QString::fromUtf8(text);
 }
 
+// Encodes and muxes frames on a thread of its own, one frame at a time, so that converting the
+// next frame on the caller's thread overlaps encoding this one. The encoder and the muxer are
+// used by this thread alone while a frame is in flight; Wait hands them back.
+class TEncodeThread {
+ public:
+  // encode: sends one frame to the encoder and writes its packets; returns an error message,
+  // empty on success.
+  explicit TEncodeThread(std::function<QString(AVFrame*)> encode)
+      : FEncode(std::move(encode)), FThread([this] { Run(); }) {}
+  ~TEncodeThread() {
+    {
+      const std::lock_guard lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+  // Waits until the frame posted last has been encoded; returns its error, empty if none.
+  QString Wait() {
+    std::unique_lock lock(FMutex);
+    FChanged.wait(lock, [this] { return FPending == nullptr; });
+    return FError;
+  }
+  // Hands over the next frame; call after Wait.
+  void Post(AVFrame* frame) {
+    {
+      const std::lock_guard lock(FMutex);
+      FPending = frame;
+    }
+    FChanged.notify_all();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+      FChanged.wait(lock, [this] { return FStop || FPending != nullptr; });
+      if (FStop) return;
+      AVFrame* frame = FPending;
+      lock.unlock();
+      QString error = FEncode(frame);
+      lock.lock();
+      if (FError.isEmpty()) FError = std::move(error);
+      FPending = nullptr;
+      FChanged.notify_all();
+    }
+  }
+
+  std::function<QString(AVFrame*)> FEncode;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  AVFrame* FPending = nullptr;
+  QString FError;
+  bool FStop = false;
+  std::thread FThread;  // last: it starts running in the constructor
+};
+
 }  // namespace
 
 struct TVideoWriter::TState {
@@ -46,11 +107,13 @@ struct TVideoWriter::TState {
   std::unique_ptr<AVFormatContext, TFormatContextFree> Muxer;
   TCodecContextPtr Encoder;
   AVStream* Stream = nullptr;
-  // Two frames taken in turn: an encoder may keep the last frame it was given (GIF compares
-  // each frame with the one before), and the other one is then free to fill.
-  std::unique_ptr<AVFrame, TFrameFree> Frames[2];
+  // Three frames taken in turn: one being encoded, one the encoder may still keep (GIF
+  // compares each frame with the one before), and one free to fill meanwhile.
+  std::unique_ptr<AVFrame, TFrameFree> Frames[3];
   std::unique_ptr<AVPacket, TPacketFree> Packet;
   std::unique_ptr<TGifPalette> Palette;
+  // Declared last, so that it stops before the encoder and muxer it uses go.
+  std::unique_ptr<TEncodeThread> Encoding;
 };
 
 TVideoWriter::TVideoWriter() : F(std::make_unique<TState>()) {
@@ -121,6 +184,11 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
       return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
   }
   if (format == TVideoFormat::Gif) F->Palette = std::make_unique<TGifPalette>();
+  F->Encoding = std::make_unique<TEncodeThread>([this](AVFrame* frame) {
+    const int sent = avcodec_send_frame(F->Encoder.get(), frame);
+    if (sent < 0) return QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(sent));
+    return WritePackets();
+  });
   F->Phase = TState::TPhase::Open;
   return true;
 }
@@ -142,7 +210,7 @@ bool TVideoWriter::AddFrame(const QImage& frame, QString* error) {
                       frame.format() == QImage::Format_ARGB32_Premultiplied;
   const QImage image = direct ? frame : frame.convertToFormat(QImage::Format_RGB32);
 
-  AVFrame* out = F->Frames[F->FrameCount % 2].get();
+  AVFrame* out = F->Frames[F->FrameCount % 3].get();
   // Copies the buffer only if the encoder still holds this one too.
   int result = av_frame_make_writable(out);
   if (result < 0)
@@ -155,21 +223,26 @@ bool TVideoWriter::AddFrame(const QImage& frame, QString* error) {
                             out->linesize[1], out->linesize[2], out->width, out->height});
   }
   out->pts = F->FrameCount;
-  result = avcodec_send_frame(F->Encoder.get(), out);
-  if (result < 0)
-    return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
+  // The frame before has been encoding meanwhile.
+  const QString failed = F->Encoding->Wait();
+  if (!failed.isEmpty()) return Fail(failed, error);
+  F->Encoding->Post(out);
   ++F->FrameCount;
-  return DrainPackets(error);
+  return true;
 }
 
 bool TVideoWriter::Finish(QString* error) {
   if (F->Phase != TState::TPhase::Open)
     return Fail(QStringLiteral("The video is not open."), error);
   if (F->FrameCount == 0) return Fail(QStringLiteral("A video needs at least one frame."), error);
+  QString failed = F->Encoding->Wait();
+  F->Encoding.reset();
+  if (!failed.isEmpty()) return Fail(failed, error);
   int result = avcodec_send_frame(F->Encoder.get(), nullptr);
   if (result < 0)
     return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
-  if (!DrainPackets(error)) return false;
+  failed = WritePackets();
+  if (!failed.isEmpty()) return Fail(failed, error);
   result = av_write_trailer(F->Muxer.get());
   if (result < 0)
     return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
@@ -199,20 +272,18 @@ bool TVideoWriter::Fail(const QString& message, QString* error) {
   return false;
 }
 
-bool TVideoWriter::DrainPackets(QString* error) {
+QString TVideoWriter::WritePackets() {
   AVPacket* packet = F->Packet.get();
   for (;;) {
     int result = avcodec_receive_packet(F->Encoder.get(), packet);
-    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return true;
-    if (result < 0)
-      return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
+    if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return {};
+    if (result < 0) return QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result));
     // Each frame shows for one tick.
     if (packet->duration == 0) packet->duration = 1;
     packet->stream_index = F->Stream->index;
     av_packet_rescale_ts(packet, F->Encoder->time_base, F->Stream->time_base);
     result = av_write_frame(F->Muxer.get(), packet);
     av_packet_unref(packet);
-    if (result < 0)
-      return Fail(QStringLiteral("Cannot write the video: %1").arg(FfmpegError(result)), error);
+    if (result < 0) return QStringLiteral("Cannot write the video: %1").arg(FfmpegError(result));
   }
 }

@@ -17,7 +17,9 @@
 // threads.
 //
 // Errors come back as one line for the user in *error (may be null); after an error the
-// writer refuses further frames. Not thread-safe; one writer makes one video.
+// writer refuses further frames. An encoding error may be reported by the AddFrame after the
+// frame that caused it, or by Finish. Not thread-safe: one caller thread; the writer encodes
+// on a thread of its own, one frame behind the caller. One writer makes one video.
 
 #include <QImage>
 #include <QString>
@@ -60,7 +62,8 @@ class TVideoWriter {
  private:
   struct TState;
   bool Fail(const QString& message, QString* error);
-  bool DrainPackets(QString* error);
+  // Takes every packet the encoder has ready into the file; returns an error, empty if none.
+  QString WritePackets();
 
   std::unique_ptr<TState> F;
 };
