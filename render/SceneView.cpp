@@ -162,14 +162,13 @@ void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
 
 void TSceneView::paintGL() {
   const TTablePicture::TCanvas canvas = CurrentCanvas();
-  // First of all: setting the viewport is what makes some drivers (Mesa's software ones) take
-  // up a new window size, which must happen before anything is drawn into this frame.
+  // Qt may have set a viewport of its own before painting: the whole window, before anything.
   glViewport(0, 0, canvas.Width, canvas.Height);
   // Black wherever the picture does not reach, and all of it without a usable context.
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  if (!FGLReady) return;
   UpdatePicture();
+  if (!FGLReady) return;
   const QImage& image = Shown().Image();
   if (image.isNull()) return;
   UploadPicture();

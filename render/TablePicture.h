@@ -27,8 +27,8 @@
 //   are closed; a wall at v takes the w columns (or rows) from ceil(v - w/2 - 1/2). The bands
 //   hold their left and bottom edges, so a wall lying on a pixel boundary falls in the pixel
 //   left of or below it, where OpenGL draws such a line.
-// - Sizes in device pixels: PointSize = round(2 * ratio), LineWidth = round(ratio), each at
-//   least 1 (2 and 1 logical pixels).
+// - Sizes in device pixels: PointSize = round(2 * ratio), LineWidth = round(ratio), halves
+//   rounded up, each at least 1 (2 and 1 logical pixels).
 // - Trace view: black, the outline white, the shown points white on top. Density view: each
 //   pixel TDensityPicture's colour for its count (which pixel a point counts for is
 //   TDensityPicture's rule, one pixel a point), the outline white on top.
@@ -37,8 +37,9 @@
 // trace only grew (same canvas, path content and first point, a later last point) it draws the
 // new points on the picture it has; the density counts grow the same way (and stay kept while
 // the trace is shown). Anything else (stepping back, a new path, a new canvas, switching views)
-// draws the picture from scratch. Either way the pixels are those Redraw() gives: the order
-// in which points are drawn never matters, all of them being the same opaque white.
+// draws the picture from scratch (the density view from counts that are still good, when they
+// only grew). Either way the pixels are those Redraw() gives: the order in which points are
+// drawn never matters, all of them being the same opaque white.
 
 #include <QImage>
 #include <QRgb>
