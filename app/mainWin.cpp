@@ -493,8 +493,7 @@ QImage TmainFrm::ScenePicture() {
   picture.setDevicePixelRatio(dpr);
   picture.fill(Qt::black);
   QPainter painter(&picture);
-  Scene->RenderNow();
-  painter.drawImage(SceneBox->pos(), Scene->grabFramebuffer());
+  painter.drawImage(SceneBox->pos(), Scene->Picture());
   lblReadout->render(&painter, lblReadout->pos(), QRegion(), QWidget::DrawChildren);
   painter.end();
   return picture;

@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QOpenGLContext>
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 #include <GL/gl.h>
@@ -12,33 +11,17 @@
 #include "common/TableGeometry.h"
 #include "render/TessaryGL.h"
 
-namespace {
-
-using TableGeometry::HalfSize;
-using TableGeometry::ViewHalfExtent;
-
-constexpr float PointSize = 2.0f;  // logical pixels
-constexpr float LineWidth = 1.0f;
-
-// The table's walls. Four vertices: the plain calls cost nothing here.
-void DrawOutline() {
-  glBegin(GL_LINE_LOOP);
-  glVertex2d(-HalfSize, -HalfSize);
-  glVertex2d(HalfSize, -HalfSize);
-  glVertex2d(HalfSize, HalfSize);
-  glVertex2d(-HalfSize, HalfSize);
-  glEnd();
-}
-
-}  // namespace
-
-TSceneView::TSceneView(QWindow* parent) : QOpenGLWindow(QOpenGLWindow::PartialUpdateBlit, parent) {
+TSceneView::TSceneView(QWindow* parent) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate, parent) {
   SetupGLContext(*this);
 }
 
 TSceneView::~TSceneView() {
-  // The base class destroys the context after this object has ceased to be a TSceneView.
-  if (QOpenGLContext* ctx = context()) disconnect(ctx, nullptr, this, nullptr);
+  // The base class destroys the context after this object has ceased to be a TSceneView:
+  // let go of the texture while this one can still do it.
+  if (QOpenGLContext* ctx = context()) {
+    disconnect(ctx, nullptr, this, nullptr);
+    ReleaseGL(*ctx);
+  }
 }
 
 void TSceneView::SetPath(const TVector2* points, std::int32_t count) {
@@ -72,233 +55,173 @@ void TSceneView::SetDensity(bool on) {
 }
 
 void TSceneView::ReserveDensity() {
-  if (FDensityAllocationFails) throw std::bad_alloc();
-  FDensityPicture.Reset(DensityGeometry(CurrentCanvas()));
-  FDensityCounted = false;
+  FKept.ReserveDensity(CurrentCanvas());
 }
 
-void TSceneView::RenderNow() {
-  if (!isExposed()) return;
-  update();
-  QEvent request(QEvent::UpdateRequest);
-  QCoreApplication::sendEvent(this, &request);
+void TSceneView::SetDensityAllocationFails(bool fail) {
+  FKept.SetDensityAllocationFails(fail);
+  FImmediate.SetDensityAllocationFails(fail);
 }
 
 void TSceneView::SetDrawMode(TDrawMode mode) {
   if (mode == FDrawMode) return;
   FDrawMode = mode;
-  FKeptValid = false;
   update();
 }
 
+const QImage& TSceneView::Picture() {
+  UpdatePicture();
+  return Shown().Image();
+}
+
+void TSceneView::UpdatePicture() {
+  TTablePicture& picture = Shown();
+  const TTablePicture::TState state = WantedState();
+  const TTablePicture::TResult result =
+      FDrawMode == TDrawMode::Kept ? picture.Show(state) : picture.Redraw(state);
+  if (result == TTablePicture::TResult::DensityOutOfMemory) {
+    FDensityFailed = true;
+    picture.Show(WantedState());
+    emit DensityOutOfMemory();
+  }
+}
+
+void TSceneView::RenderNow() {
+  if (!isExposed()) {
+    UpdatePicture();
+    return;
+  }
+  // The paint brings the picture up to date.
+  update();
+  QEvent request(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(this, &request);
+}
+
+TTablePicture::TCanvas TSceneView::CurrentCanvas() const {
+  const qreal ratio = devicePixelRatio();
+  const int outerW = FViewW >= 0 ? FViewW : width();
+  const int outerH = FViewH >= 0 ? FViewH : height();
+  TTablePicture::TCanvas canvas;
+  canvas.Width = TableGeometry::ToDevice(width(), ratio);
+  canvas.Height = TableGeometry::ToDevice(height(), ratio);
+  canvas.View = TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
+  canvas.Ratio = ratio;
+  return canvas;
+}
+
+TTablePicture::TState TSceneView::WantedState() const {
+  TTablePicture::TState state;
+  state.Canvas = CurrentCanvas();
+  state.Points = FPoints;
+  state.PathGeneration = FPathGeneration;
+  state.Run.First = std::max(FFirst, 0);
+  state.Run.Last = std::min(FLast, FCount - 1);
+  state.Density = FDensity;
+  if (FDensity && FDensityFailed) {
+    // The table without points until the owner switches the view.
+    state.Density = false;
+    state.Run = {};
+  }
+  return state;
+}
+
 void TSceneView::initializeGL() {
-  FKeptValid = false;
-  FDensityShown = false;
+  FUploaded = nullptr;
   FGLReady = GLContextUsable(context());
   if (!FGLReady) {
     ReportGLContextFailure();
     return;
   }
-  connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &TSceneView::ReleaseGL,
-          Qt::UniqueConnection);
+  // Direct: the context must still be there to be made current.
+  QOpenGLContext* ctx = context();
+  connect(
+      ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this, ctx] { ReleaseGL(*ctx); },
+      Qt::DirectConnection);
+  glGenTextures(1, &FTexture);
+  glBindTexture(GL_TEXTURE_2D, FTexture);
+  // One texel a pixel: nothing is ever filtered or repeated.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  FTextureWidth = 0;
+  FTextureHeight = 0;
 }
 
-void TSceneView::resizeGL(int, int) {
-  // The window has just made a new framebuffer of the new size: nothing is kept.
-  FKeptValid = false;
-  FDensityShown = false;
-}
-
-void TSceneView::ReleaseGL() {
-  // The points are drawn from the path's own memory, so there is no GL object to delete; the
-  // picture goes with the context's framebuffer.
-  FKeptValid = false;
-  FDensityShown = false;
+void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
+  if (FTexture != 0 && ctx.makeCurrent(this)) {
+    glDeleteTextures(1, &FTexture);
+    ctx.doneCurrent();
+  }
+  FTexture = 0;
+  FTextureWidth = 0;
+  FTextureHeight = 0;
+  FUploaded = nullptr;
   FGLReady = false;
 }
 
-TSceneView::TRun TSceneView::WantedRun() const {
-  TRun run;
-  run.First = std::max(FFirst, 0);
-  run.Last = std::min(FLast, FCount - 1);
-  if (run.First > run.Last) return {};
-  return run;
-}
-
-TSceneView::TCanvas TSceneView::CurrentCanvas() const {
-  const qreal ratio = devicePixelRatio();
-  const int outerW = FViewW >= 0 ? FViewW : width();
-  const int outerH = FViewH >= 0 ? FViewH : height();
-  TCanvas canvas;
-  canvas.Framebuffer = defaultFramebufferObject();
-  canvas.DeviceWidth = TableGeometry::ToDevice(width(), ratio);
-  canvas.DeviceHeight = TableGeometry::ToDevice(height(), ratio);
-  const TableGeometry::TViewport view =
-      TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
-  canvas.ViewX = view.X;
-  canvas.ViewY = view.Y;
-  canvas.ViewWidth = view.Width;
-  canvas.ViewHeight = view.Height;
-  canvas.PointSize = PointSize * static_cast<float>(ratio);
-  canvas.LineWidth = LineWidth * static_cast<float>(ratio);
-  canvas.PathGeneration = FPathGeneration;
-  return canvas;
-}
-
-void TSceneView::ApplyCanvas(const TCanvas& canvas) {
-  glViewport(canvas.ViewX, canvas.ViewY, canvas.ViewWidth, canvas.ViewHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-ViewHalfExtent, ViewHalfExtent, -ViewHalfExtent, ViewHalfExtent, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glPointSize(canvas.PointSize);
-  glLineWidth(canvas.LineWidth);
-}
-
 void TSceneView::paintGL() {
-  if (!FGLReady) {
-    // Whatever the context is, clearing is there and leaves the scene black, not undefined.
-    glClear(GL_COLOR_BUFFER_BIT);
-    return;
-  }
-  // Qt may have set a viewport of its own before painting: put ours back.
-  const TCanvas canvas = CurrentCanvas();
-  ApplyCanvas(canvas);
-  const TRun run = WantedRun();
-  if (FDensity) {
-    if (FDensityFailed) {
-      DensityFailed(canvas);
-      return;
-    }
-    try {
-      UpdateDensityView(canvas, run);
-    } catch (const std::bad_alloc&) {
-      FDensityFailed = true;
-      DensityFailed(canvas);
-      emit DensityOutOfMemory();
-    }
-    return;
-  }
-  FDensityShown = false;
-  if (FDrawMode == TDrawMode::Immediate) {
-    DrawImmediate(run);
-  } else {
-    UpdateKeptPicture(canvas, run);
-  }
-}
-
-void TSceneView::UpdateKeptPicture(const TCanvas& canvas, const TRun& run) {
-  if (FKeptValid && canvas == FKeptCanvas) {
-    // A repaint the system asked for: the framebuffer already holds this picture.
-    if (run == FKeptRun) return;
-    // The trace grew: only the new points go on top; the outline is already there.
-    if (run.First == FKeptRun.First && run.Last > FKeptRun.Last) {
-      DrawPoints(FKeptRun.Last + 1, run.Last);
-      FKeptRun = run;
-      return;
-    }
-  }
-  DrawFull(run);
-  FKeptCanvas = canvas;
-  FKeptRun = run;
-  FKeptValid = true;
-}
-
-void TSceneView::DrawFull(const TRun& run) {
+  const TTablePicture::TCanvas canvas = CurrentCanvas();
+  // Qt may have set a viewport of its own before painting: the whole window, before anything.
+  glViewport(0, 0, canvas.Width, canvas.Height);
+  // Black wherever the picture does not reach, and all of it without a usable context.
+  glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  DrawOutline();
-  DrawPoints(run.First, run.Last);
-  ++FFullRedraws;
+  UpdatePicture();
+  if (!FGLReady) return;
+  const QImage& image = Shown().Image();
+  if (image.isNull()) return;
+  UploadPicture();
+  DrawPictureQuad();
 }
 
-void TSceneView::DrawPoints(std::int32_t first, std::int32_t last) const {
-  if (first > last) return;
-  // Straight from the path's memory: TVector2 is a tightly packed pair of doubles, and only
-  // the range drawn is read.
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_DOUBLE, sizeof(TVector2), FPoints);
-  glDrawArrays(GL_POINTS, first, last - first + 1);
-  glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void TSceneView::DrawImmediate(const TRun& run) {
-  glClear(GL_COLOR_BUFFER_BIT);
-  DrawOutline();
-  glBegin(GL_POINTS);
-  for (std::int32_t i = run.First; i <= run.Last; ++i) glVertex2d(FPoints[i].X, FPoints[i].Y);
-  glEnd();
-  FKeptValid = false;
-  ++FFullRedraws;
-}
-
-void TSceneView::UpdateDensityView(const TCanvas& canvas, const TRun& run) {
-  CountDensity(canvas, run);
-  // The whole picture unless the framebuffer already shows it apart from the changed rows.
-  const bool shown = FDensityShown && canvas == FDensityCanvas;
-  const TDensityPicture::TRows rows =
-      shown ? FDensityPicture.ChangedRows() : TDensityPicture::TRows{0, canvas.DeviceHeight - 1};
-  // The trace picture is gone from the framebuffer from here on.
-  FKeptValid = false;
-  FDensityShown = true;
-  FDensityCanvas = canvas;
-  FDensityPicture.MarkDrawn();
-  if (rows.First > rows.Last) return;
-  DrawDensityRows(canvas, rows);
-  // Rows drawn over the outline take it away where they cross it: all of it goes on again.
-  ApplyCanvas(canvas);
-  DrawOutline();
-}
-
-TDensityPicture::TGeometry TSceneView::DensityGeometry(const TCanvas& canvas) {
-  return {canvas.DeviceWidth,
-          canvas.DeviceHeight,
-          {canvas.ViewX, canvas.ViewY, canvas.ViewWidth, canvas.ViewHeight}};
-}
-
-void TSceneView::DensityFailed(const TCanvas& canvas) {
-  FDensityPicture = TDensityPicture();
-  FDensityCounted = false;
-  FDensityShown = false;
-  FKeptValid = false;
-  glClear(GL_COLOR_BUFFER_BIT);
-  ApplyCanvas(canvas);
-  DrawOutline();
-}
-
-void TSceneView::CountDensity(const TCanvas& canvas, const TRun& run) {
-  const TDensityPicture::TGeometry geometry = DensityGeometry(canvas);
-  const bool grows = FDensityCounted && geometry == FDensityPicture.Geometry() &&
-                     FDensityGeneration == FPathGeneration && run.First == FDensityRun.First &&
-                     run.Last >= FDensityRun.Last;
-  if (grows) {
-    FDensityPicture.Add(FPoints, FDensityRun.Last + 1, run.Last);
-  } else {
-    if (FDensityAllocationFails) throw std::bad_alloc();
-    FDensityCounted = false;
-    FDensityPicture.Reset(geometry);
-    FDensityPicture.Add(FPoints, run.First, run.Last);
-    FDensityCounted = true;
-    FDensityGeneration = FPathGeneration;
-    ++FFullRedraws;
-  }
-  FDensityRun = run;
-}
-
-void TSceneView::DrawDensityRows(const TCanvas& canvas, TDensityPicture::TRows rows) const {
-  // Whole device pixels of the window: a viewport over all of it and one world unit per pixel
-  // put the raster position on the first row's left edge.
-  glViewport(0, 0, canvas.DeviceWidth, canvas.DeviceHeight);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, canvas.DeviceWidth, 0, canvas.DeviceHeight, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glRasterPos2i(0, rows.First);
+void TSceneView::UploadPicture() {
+  TTablePicture& picture = Shown();
+  const QImage& image = picture.Image();
+  const int width = image.width(), height = image.height();
+  glBindTexture(GL_TEXTURE_2D, FTexture);
+  // RGB32 rows are whole 32-bit words, tightly packed.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   // QRgb is 0xAARRGGBB in a 32-bit word, which is what BGRA with the reversed 8-8-8-8 packing
-  // reads on any byte order.
-  const QRgb* first = FDensityPicture.Colours().data() +
-                      static_cast<std::ptrdiff_t>(rows.First) * canvas.DeviceWidth;
-  glDrawPixels(canvas.DeviceWidth, rows.Last - rows.First + 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-               first);
+  // reads on any byte order. Texture row k is image row k (the top row first).
+  if (width != FTextureWidth || height != FTextureHeight) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 image.constBits());
+    FTextureWidth = width;
+    FTextureHeight = height;
+  } else {
+    TTablePicture::TRows rows = picture.ChangedRows();
+    if (FUploaded != &picture) rows = {0, height - 1};
+    if (rows.First <= rows.Last) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.First, width, rows.Last - rows.First + 1, GL_BGRA,
+                      GL_UNSIGNED_INT_8_8_8_8_REV, image.constScanLine(rows.First));
+    }
+  }
+  FUploaded = &picture;
+  picture.MarkUploaded();
+}
+
+void TSceneView::DrawPictureQuad() const {
+  // The quad covers the viewport, the window, exactly: each fragment's centre samples its
+  // texel's centre.
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 1);
+  glVertex2f(-1, -1);
+  glTexCoord2f(1, 1);
+  glVertex2f(1, -1);
+  glTexCoord2f(1, 0);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, 1);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
 }

@@ -1,6 +1,8 @@
-// The scene late in a run with the trace on, where the plain frame is at its slowest: about a
-// million points drawn one glVertex2d call at a time, every 30 ms. Measured both ways in the
-// same program: our kept picture (the scene's default) and the plain full redraw.
+// The scene late in a run with the trace on, where a frame drawn from scratch is at its
+// slowest: about a million points put into the picture every 30 ms. Measured both ways in the
+// same program: our kept picture (the scene's default), which adds a tick's new points and
+// uploads the rows they changed, and the plain way, which draws the whole picture from scratch
+// and uploads all of it every frame (the scene's immediate mode).
 //
 // 1. BM_FrameLateTrace / BM_FrameLateTraceImmediate: successive frames from position 990 000
 //    at speed 100, scene window 784 x 564. The benchmark advances a playback cursor as the
@@ -14,9 +16,9 @@
 //    time against the nominal 3.0 s, both ways, with the process's share of a core.
 // 3. Switching to the density view late in a run: points 0..990 000 shown, the counts stale
 //    (the path handed over again, unmeasured), from SetDensity(true) until the picture is
-//    drawn and glFinish returns; target <= 100 ms wall. Interleaved with the way back, a
-//    switch to the trace, which draws all those points again with one vertex array call:
-//    the plain way of putting that many points on screen, shown beside it.
+//    presented and glFinish returns; target <= 100 ms wall. Interleaved with the way back, a
+//    switch to the trace, which draws all those points into the picture again: the plain way
+//    of showing that many points, shown beside it.
 // 4. A frame that adds 10 000 points (a tick at speed 10 000) from position 890 000 on, in
 //    the density view and in the kept trace, rounds interleaved; information only.
 //
@@ -55,7 +57,9 @@ constexpr int Speed = 100;
 constexpr int Rounds = 6;
 constexpr int KeptFramesPerRound = 60;
 constexpr int PlainFramesPerRound = 5;
-constexpr double FrameRatioTarget = 0.05;
+// Both ways pay the same presentation (the picture's quad drawn and swapped, about 1.5 ms of
+// CPU with Mesa's software rasterizer), so the ratio stays above presentation / full frame.
+constexpr double FrameRatioTarget = 0.15;
 constexpr int PaceTicks = 100;
 constexpr int TickMs = 30;
 constexpr std::int32_t SwitchLast = 990'000;

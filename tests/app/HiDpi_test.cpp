@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <vector>
 
@@ -24,7 +26,7 @@ TEST(HiDpi, RunsAtRatioTwo) {
 }
 
 // A point is 2 logical pixels wide (4 x 4 device pixels) and the outline 1 logical pixel
-// (2 device pixels).
+// (2 device pixels), in the picture and on the screen alike.
 TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
   // 400 x 420 logical: 20 pixels per world unit across, 20 up above the 20-pixel margin.
   const std::vector<TVector2> path = {{0.5, 0.5}};
@@ -36,8 +38,13 @@ TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
   scene.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene));
   scene.RenderNow();
-  const QImage image = scene.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  const QImage image = scene.Picture();
   ASSERT_EQ(image.size(), QSize(800, 840));
+  EXPECT_EQ(image.devicePixelRatio(), 2.0);
+  const QImage screen =
+      scene.screen()->grabWindow(scene.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(screen.size(), image.size());
+  EXPECT_TRUE(screen == image) << "the screen shows the picture";
 
   // The point's square, well inside the table.
   int pointPixels = 0;

@@ -1,12 +1,15 @@
-// The scene read back from its framebuffer: where the view puts the table, which points a
-// frame shows, that the kept picture is pixel for pixel a full redraw, and when completion is
-// reported. The reference picture is the plain immediate-mode redraw of the same state.
+// The scene on a real display: where the view puts the table, which points a frame shows, that
+// the kept picture is pixel for pixel a full redraw of the same state at every step, and that
+// the screen shows the picture pixel for pixel. The reference picture is the scene's immediate
+// mode, which draws the whole picture from scratch in a second scene.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QOpenGLContext>
+#include <QPixmap>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -104,8 +107,13 @@ class SceneViewTest : public ::testing::Test {
   void Resize(int W, int H, int clientW = 0, int clientH = 0) {
     FW = W;
     FH = H;
-    FView->resize(clientW > 0 ? clientW : W, clientH > 0 ? clientH : H);
+    const QSize size(clientW > 0 ? clientW : W, clientH > 0 ? clientH : H);
+    FView->resize(size);
     FView->SetView(W, H);
+    // A shown window takes its new size when the display says so.
+    if (FView->isVisible()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return FView->size() == size; }));
+    }
   }
 
   void UsePath(std::vector<TVector2> path) {
@@ -135,10 +143,18 @@ class SceneViewTest : public ::testing::Test {
     FView->SetShown(r.First, r.Last);
   }
 
+  // The scene's picture after a paint.
   QImage Grab() { return Grab(*FView); }
   static QImage Grab(TSceneView& view) {
     view.RenderNow();
-    return view.grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    return view.Picture();
+  }
+  // What the display shows of the scene window after a paint: the window's pixels as the X
+  // server has them. (Not read back through OpenGL: the back buffer is undefined after a swap,
+  // and a read-back between frames can make a software driver miss a resize for a frame.)
+  static QImage Screen(TSceneView& view) {
+    view.RenderNow();
+    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   }
 
   // The plain full redraw of the current state, in a second window of the same size.
@@ -218,15 +234,12 @@ class SceneViewTest : public ::testing::Test {
   int FH = 0;
 
  private:
-  // The second window, at the size and view of ours and with our path.
+  // The second scene, at the size and view of ours and with our path. Its picture needs no
+  // display: it is never shown.
   void PrepareReference() {
     if (!FRef) {
       FRef = std::make_unique<TSceneView>();
       FRef->SetDrawMode(TDrawMode::Immediate);
-      FRef->resize(FView->size());
-      FRef->setPosition(40, 40);
-      FRef->show();
-      EXPECT_TRUE(QTest::qWaitForWindowExposed(FRef.get()));
     }
     FRef->resize(FView->size());
     FRef->SetView(FW, FH);
@@ -308,6 +321,7 @@ TEST_F(SceneViewTest, BottomOffsetKeepsWindowCoordinates) {
   const QImage whole = Grab();
   FView->resize(784, 564 - 68 - 18);
   FView->SetView(784, 564, 68);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FView->height() == 564 - 68 - 18; }));
   const QImage above = Grab();
   ASSERT_EQ(above.height(), 564 - 68 - 18);
   const QImage sameRows = whole.copy(0, 18, 784, above.height());
@@ -475,9 +489,12 @@ TEST_F(SceneViewTest, RepaintsShowCurrentPictureWithoutAdvancing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
   QCoreApplication::processEvents();
   EXPECT_TRUE(Grab() == before) << "after repaint, hide and show";
+  const QImage screen = Screen(*FView);
+  EXPECT_TRUE(screen == before) << "on screen: " << Difference(screen, before);
   EXPECT_EQ(FCursor.Pos(), pos);
 
   FView->resize(700, 500);  // the window alone: no SetView, no frame
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FView->size() == QSize(700, 500); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(FCursor.Pos(), pos);
   ExpectMatchesReference(true, "after a resize without a frame");
@@ -513,6 +530,8 @@ TEST_F(SceneViewTest, SurfaceMadeAgainKeepsThePictureRight) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
   Tick(true);
   ExpectMatchesReference(true, "in the new surface");
+  const QImage screen = Screen(*FView);
+  EXPECT_TRUE(screen == Grab()) << "on screen: " << Difference(screen, Grab());
   const std::int64_t full = FView->FullRedrawCount();
   Tick(true, 2);
   EXPECT_EQ(FView->FullRedrawCount(), full) << "the picture is kept again";
@@ -678,10 +697,49 @@ TEST_F(SceneViewTest, SwitchingBackFromDensityShowsTheTraceAsBefore) {
   EXPECT_EQ(FCursor.Pos(), PathLength - 1);
 }
 
+// --- The screen
+// -----------------------------------------------------------------------------------
+
+// The display shows the picture pixel for pixel, in each view, after growing frames and after a
+// switch (also at device pixel ratio 2: registered again with QT_SCALE_FACTOR=2).
+TEST_F(SceneViewTest, ScreenShowsThePicture) {
+  struct Step {
+    const char* name;
+    int speed;
+    int ticks;
+    bool trace;
+    bool density;
+  };
+  const Step steps[] = {
+      {"the trace", 2'000, 4, true, false},
+      {"the trace grown", 20'000, 3, true, false},
+      {"a single point", 20'000, 1, false, false},
+      {"the density view", 20'000, 3, true, true},
+      {"the density view grown", 50'000, 2, true, true},
+      {"back to the trace", 50'000, 2, true, false},
+  };
+  Open(640, 480);
+  UsePath(SharedRealPath());
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    FView->SetDensity(s.density);
+    FCursor.SetSpeed(s.speed);
+    Tick(s.trace, s.ticks);
+    const QImage screen = Screen(*FView);
+    const QImage picture = FView->Picture();
+    ASSERT_EQ(screen.size(), picture.size());
+    EXPECT_TRUE(screen == picture) << Difference(screen, picture);
+  }
+  Resize(560, 420);
+  const QImage screen = Screen(*FView);
+  EXPECT_TRUE(screen == FView->Picture())
+      << "after a resize: " << Difference(screen, FView->Picture());
+}
+
 // --- A context the scene cannot use ------------------------------------------------------------
 
-// An OpenGL ES context has no fixed-function pipeline: the scene stays black, draws nothing,
-// says so once on stderr, and the replay goes on.
+// An OpenGL ES context has no fixed-function pipeline: the scene's window stays black, says so
+// once on stderr, and the replay goes on; its picture is made all the same.
 TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
   FPath = SharedRealPath();
   TSceneView view;
@@ -698,9 +756,13 @@ TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   for (int i = 1; i <= 3; ++i) {
     view.SetShown(0, i * 1000);
-    const QImage image = Grab(view);
-    EXPECT_TRUE(OnlyBlackAndWhite(image) && CountWhite(image) == 0) << "not black";
+    const QImage screen = Screen(view);
+    EXPECT_TRUE(OnlyBlackAndWhite(screen) && CountWhite(screen) == 0) << "not black";
   }
+  // The picture needs no OpenGL: it is there all the same.
+  const QImage picture = view.Picture();
+  EXPECT_EQ(picture.size(), view.size() * view.devicePixelRatio());
+  EXPECT_GT(CountWhite(picture), 1000);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string message = "no usable OpenGL context";
   const auto first = err.find(message);

@@ -1,0 +1,231 @@
+#include "render/TablePicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr QRgb Black = 0xFF000000u;
+constexpr QRgb White = 0xFFFFFFFFu;
+
+// A whole pixel index from a whole-numbered double, held to [-margin, limit]: anything beyond
+// is as far outside the canvas as a mark of margin pixels can start, and no conversion
+// overflows.
+int ClampedPixel(double v, int margin, int limit) {
+  if (!(v > -margin)) return -margin;
+  if (v > limit) return limit;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+int TTablePicture::PointSize(double ratio) {
+  return std::max(1, static_cast<int>(std::lround(2 * ratio)));
+}
+
+int TTablePicture::LineWidth(double ratio) {
+  return std::max(1, static_cast<int>(std::lround(ratio)));
+}
+
+double TTablePicture::PointFirstPixel(double v, int size) {
+  return std::floor(v - size / 2.0 + 0.5);
+}
+
+double TTablePicture::WallFirstPixel(double v, int width) {
+  return std::ceil(v - width / 2.0 - 0.5);
+}
+
+TTablePicture::TResult TTablePicture::Show(const TState& state) {
+  if (!(state.Canvas == FCanvas)) SetCanvas(state.Canvas);
+  if (state.Density) return ShowDensity(state, false);
+  ShowTrace(state);
+  return TResult::Done;
+}
+
+TTablePicture::TResult TTablePicture::Redraw(const TState& state) {
+  if (!(state.Canvas == FCanvas)) SetCanvas(state.Canvas);
+  FShows = TShows::Nothing;
+  if (state.Density) return ShowDensity(state, true);
+  DrawTrace(state);
+  return TResult::Done;
+}
+
+void TTablePicture::ReserveDensity(const TCanvas& canvas) {
+  if (FDensityAllocationFails) throw std::bad_alloc();
+  FDensityCounted = false;
+  FDensity.Reset(DensityGeometry(canvas));
+}
+
+void TTablePicture::SetCanvas(const TCanvas& canvas) {
+  FCanvas = canvas;
+  FPointSize = PointSize(canvas.Ratio);
+  FLineWidth = LineWidth(canvas.Ratio);
+  FImage = canvas.Width > 0 && canvas.Height > 0
+               ? QImage(canvas.Width, canvas.Height, QImage::Format_RGB32)
+               : QImage();
+  FImage.setDevicePixelRatio(canvas.Ratio);
+  FShows = TShows::Nothing;
+  MarkChanged(0, FImage.height() - 1);
+}
+
+void TTablePicture::ShowTrace(const TState& state) {
+  const TRun run = state.Run.First > state.Run.Last ? TRun{} : state.Run;
+  if (FShows == TShows::Trace && FTraceGeneration == state.PathGeneration) {
+    // A repaint: the picture is already this one.
+    if (run == FTraceRun) return;
+    // The trace grew: only the new points go on.
+    if (run.First == FTraceRun.First && run.Last > FTraceRun.Last) {
+      DrawPoints(state.Points, FTraceRun.Last + 1, run.Last);
+      FTraceRun = run;
+      return;
+    }
+  }
+  DrawTrace(state);
+}
+
+void TTablePicture::DrawTrace(const TState& state) {
+  const TRun run = state.Run.First > state.Run.Last ? TRun{} : state.Run;
+  Clear();
+  DrawOutline(0, FImage.height());
+  DrawPoints(state.Points, run.First, run.Last);
+  FShows = TShows::Trace;
+  FTraceGeneration = state.PathGeneration;
+  FTraceRun = run;
+  ++FFullRedraws;
+}
+
+TTablePicture::TResult TTablePicture::ShowDensity(const TState& state, bool recount) {
+  try {
+    CountDensity(state, recount);
+  } catch (const std::bad_alloc&) {
+    FDensity = TDensityPicture();
+    FDensityCounted = false;
+    FShows = TShows::Nothing;
+    return TResult::DensityOutOfMemory;
+  }
+  ComposeDensity(FShows != TShows::Density);
+  FShows = TShows::Density;
+  return TResult::Done;
+}
+
+void TTablePicture::CountDensity(const TState& state, bool recount) {
+  const TRun run = state.Run.First > state.Run.Last ? TRun{} : state.Run;
+  const TDensityPicture::TGeometry geometry = DensityGeometry(state.Canvas);
+  const bool grows = !recount && FDensityCounted && geometry == FDensity.Geometry() &&
+                     FDensityGeneration == state.PathGeneration && run.First == FDensityRun.First &&
+                     run.Last >= FDensityRun.Last;
+  if (grows) {
+    FDensity.Add(state.Points, FDensityRun.Last + 1, run.Last);
+  } else {
+    if (FDensityAllocationFails) throw std::bad_alloc();
+    FDensityCounted = false;
+    FDensity.Reset(geometry);
+    FDensity.Add(state.Points, run.First, run.Last);
+    FDensityCounted = true;
+    FDensityGeneration = state.PathGeneration;
+    ++FFullRedraws;
+  }
+  FDensityRun = run;
+}
+
+void TTablePicture::ComposeDensity(bool allRows) {
+  const int width = FImage.width(), height = FImage.height();
+  TDensityPicture::TRows rows =
+      allRows ? TDensityPicture::TRows{0, height - 1} : FDensity.ChangedRows();
+  FDensity.MarkDrawn();
+  const TDensityPicture::TGeometry& geometry = FDensity.Geometry();
+  if (rows.First > rows.Last || geometry.Width != width || geometry.Height != height) return;
+  const QRgb* colours = FDensity.Colours().data();
+  for (int r = rows.First; r <= rows.Last; ++r) {
+    std::memcpy(FImage.scanLine(height - 1 - r), colours + static_cast<std::ptrdiff_t>(r) * width,
+                static_cast<std::size_t>(width) * sizeof(QRgb));
+  }
+  // The copied rows took the outline away where they cross it.
+  DrawOutline(rows.First, rows.Last + 1);
+  MarkChanged(height - 1 - rows.Last, height - 1 - rows.First);
+}
+
+void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last) {
+  if (first > last || FImage.isNull()) return;
+  const int width = FImage.width(), height = FImage.height();
+  const int size = FPointSize;
+  const double toFirst = size / 2.0 - 0.5;  // PointFirstPixel(v) = floor(v - toFirst)
+  uchar* const bits = FImage.bits();
+  const qsizetype stride = FImage.bytesPerLine();
+  int lowRow = height, highRow = -1;  // image rows
+  for (std::int32_t i = first; i <= last; ++i) {
+    const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, points[i]);
+    const double x = at.X - toFirst, y = at.Y - toFirst;
+    // floor(x) in [1 - size, width) and floor(y) in [1 - size, height): some pixel on the
+    // canvas. Compared as doubles first: a point far outside (or not a number) never reaches a
+    // conversion.
+    if (!(x >= 1 - size && x < width && y >= 1 - size && y < height)) continue;
+    int c0 = static_cast<int>(x), r0 = static_cast<int>(y);
+    c0 -= c0 > x ? 1 : 0;
+    r0 -= r0 > y ? 1 : 0;
+    const int cBegin = std::max(c0, 0), cEnd = std::min(c0 + size, width);
+    const int rBegin = std::max(r0, 0), rEnd = std::min(r0 + size, height);
+    for (int r = rBegin; r < rEnd; ++r) {
+      QRgb* line = reinterpret_cast<QRgb*>(bits + (height - 1 - r) * stride);
+      std::fill(line + cBegin, line + cEnd, White);
+    }
+    lowRow = std::min(lowRow, height - rEnd);
+    highRow = std::max(highRow, height - 1 - rBegin);
+  }
+  if (lowRow <= highRow) MarkChanged(lowRow, highRow);
+}
+
+void TTablePicture::DrawOutline(int fromRow, int toRow) {
+  using TableGeometry::HalfSize;
+  const int width = FImage.width(), height = FImage.height();
+  const int w = FLineWidth;
+  const TVector2 low = TableGeometry::WindowPointOf(FCanvas.View, {-HalfSize, -HalfSize});
+  const TVector2 high = TableGeometry::WindowPointOf(FCanvas.View, {HalfSize, HalfSize});
+  const int left = ClampedPixel(WallFirstPixel(low.X, w), w, width);
+  const int right = ClampedPixel(WallFirstPixel(high.X, w), w, width);
+  const int bottom = ClampedPixel(WallFirstPixel(low.Y, w), w, height);
+  const int top = ClampedPixel(WallFirstPixel(high.Y, w), w, height);
+  const int rBegin = std::max(fromRow, 0), rEnd = std::min(toRow, height);
+  auto fill = [&](int c0, int c1, int r0, int r1) {
+    FillRect(c0, c1, std::max(r0, rBegin), std::min(r1, rEnd), White);
+  };
+  fill(left, right + w, bottom, bottom + w);  // bottom wall, corners included
+  fill(left, right + w, top, top + w);        // top wall
+  fill(left, left + w, bottom, top + w);      // left wall
+  fill(right, right + w, bottom, top + w);    // right wall
+}
+
+void TTablePicture::FillRect(int c0, int c1, int r0, int r1, QRgb colour) {
+  const int width = FImage.width(), height = FImage.height();
+  c0 = std::max(c0, 0);
+  c1 = std::min(c1, width);
+  r0 = std::max(r0, 0);
+  r1 = std::min(r1, height);
+  if (c0 >= c1) return;
+  for (int r = r0; r < r1; ++r) {
+    QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(height - 1 - r));
+    std::fill(line + c0, line + c1, colour);
+  }
+}
+
+void TTablePicture::Clear() {
+  if (FImage.isNull()) return;
+  FImage.fill(Black);
+  MarkChanged(0, FImage.height() - 1);
+}
+
+void TTablePicture::MarkChanged(int first, int last) {
+  if (first > last) return;
+  if (FChanged.First > FChanged.Last) {
+    FChanged = {first, last};
+    return;
+  }
+  FChanged.First = std::min(FChanged.First, first);
+  FChanged.Last = std::max(FChanged.Last, last);
+}
+
+TDensityPicture::TGeometry TTablePicture::DensityGeometry(const TCanvas& canvas) {
+  return {canvas.Width, canvas.Height, canvas.View};
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+// The scene's picture as data: the table's outline and the shown part of the billiard path,
+// or their visit density, as the pixels of an image that our own code computes. The screen
+// shows this image and saved pictures are made from it, so they agree pixel for pixel on every
+// machine and driver, and making it needs neither a display nor OpenGL. Plain data: no OpenGL,
+// no widget; use it from one thread at a time.
+//
+// Canvas. The scene area, Width x Height device pixels, with the view's viewport
+// (TableGeometry::ViewportOf) in the same pixels and the device pixel ratio. Window
+// coordinates count right from the left edge and up from the bottom edge; pixel (c, r) covers
+// [c, c + 1) x [r, r + 1) and its centre is (c + 1/2, r + 1/2). The image stores the top row
+// first: window row r is image row Height - 1 - r.
+//
+// The rule. Every mark is an axis-aligned rectangle in window coordinates and lights exactly
+// the pixels of the canvas whose centres lie in it:
+// - A point of the path at window coordinate (x, y) = TableGeometry::WindowPointOf(View, p)
+//   is the square of side s = PointSize centred there, holding its right and top edges but not
+//   its left and bottom ones: the pixels with centres in (x - s/2, x + s/2] x (y - s/2, y + s/2],
+//   which are the s columns from floor(x - s/2 + 1/2) and the s rows from floor(y - s/2 + 1/2).
+//   This is where OpenGL puts a non-antialiased point of size s (for an even s, the square
+//   around floor(x + 1/2)).
+// - The outline. With L, R the window x of the world's x = -HalfSize and +HalfSize, B, T the
+//   window y of y = -HalfSize and +HalfSize, and w = LineWidth: the pixels with centres in
+//   [L - w/2, R + w/2) x [B - w/2, T + w/2) and not in [L + w/2, R - w/2) x [B + w/2, T - w/2).
+//   Each wall is a band w wide centred on it, reaching w/2 past its ends so that the corners
+//   are closed; a wall at v takes the w columns (or rows) from ceil(v - w/2 - 1/2). The bands
+//   hold their left and bottom edges, so a wall lying on a pixel boundary falls in the pixel
+//   left of or below it, where OpenGL draws such a line.
+// - Sizes in device pixels: PointSize = round(2 * ratio), LineWidth = round(ratio), halves
+//   rounded up, each at least 1 (2 and 1 logical pixels).
+// - Trace view: black, the outline white, the shown points white on top. Density view: each
+//   pixel TDensityPicture's colour for its count (which pixel a point counts for is
+//   TDensityPicture's rule, one pixel a point), the outline white on top.
+//
+// Keeping. Show() brings the picture to a wanted state at the cost of what changed: when the
+// trace only grew (same canvas, path content and first point, a later last point) it draws the
+// new points on the picture it has; the density counts grow the same way (and stay kept while
+// the trace is shown). Anything else (stepping back, a new path, a new canvas, switching views)
+// draws the picture from scratch (the density view from counts that are still good, when they
+// only grew). Either way the pixels are those Redraw() gives: the order in which points are
+// drawn never matters, all of them being the same opaque white.
+
+#include <QImage>
+#include <QRgb>
+#include <cstdint>
+#include <vector>
+
+#include "common/TVector2.h"
+#include "common/TableGeometry.h"
+#include "render/DensityPicture.h"
+
+class TTablePicture {
+ public:
+  // The scene area in device pixels, the viewport in the same pixels and the device pixel
+  // ratio (only the mark sizes and the image's ratio depend on it).
+  struct TCanvas {
+    int Width = 0;
+    int Height = 0;
+    TableGeometry::TViewport View;
+    double Ratio = 1.0;
+    friend bool operator==(const TCanvas&, const TCanvas&) = default;
+  };
+  // Points First..Last inclusive of the path; none when First > Last.
+  struct TRun {
+    std::int32_t First = 0;
+    std::int32_t Last = -1;
+    friend bool operator==(const TRun&, const TRun&) = default;
+  };
+  // Everything the picture shows. The points are not owned; Run lies within them.
+  // PathGeneration changes whenever the points' content may have changed (a new run refills
+  // the same storage), so that nothing of the old content is kept.
+  struct TState {
+    TCanvas Canvas;
+    const TVector2* Points = nullptr;
+    std::uint64_t PathGeneration = 0;
+    TRun Run;
+    bool Density = false;
+  };
+  // Rows of the image, First..Last inclusive, counted from the top (QImage's order); none when
+  // First > Last.
+  struct TRows {
+    int First = 0;
+    int Last = -1;
+    friend bool operator==(const TRows&, const TRows&) = default;
+  };
+  enum class TResult {
+    Done,
+    // The density view could not get its memory: the density counts are let go and the
+    // picture is not brought up to the state; show another state (the trace, or the outline
+    // alone) to draw one.
+    DensityOutOfMemory,
+  };
+
+  // Brings the picture to state, adding to what it has where the state only grew.
+  TResult Show(const TState& state);
+  // Draws state from scratch, whatever the picture had: the baseline Show() is held to.
+  TResult Redraw(const TState& state);
+
+  // The picture, Canvas.Width x Canvas.Height, Format_RGB32, device pixel ratio Canvas.Ratio
+  // (null when the canvas is empty). Valid until the next Show() or Redraw().
+  const QImage& Image() const { return FImage; }
+  // The rows that changed since the last MarkUploaded() (every row after a new canvas).
+  TRows ChangedRows() const { return FChanged; }
+  void MarkUploaded() { FChanged = {}; }
+
+  // Pictures drawn from scratch since construction: for the trace, those that cleared the
+  // image and drew every shown point; for the density view, those that counted every shown
+  // point afresh.
+  std::int64_t FullRedrawCount() const { return FFullRedraws; }
+
+  // Makes the density counts' room for canvas, before the density view is shown. Throws
+  // std::bad_alloc when the memory is not there; the picture shows the same then.
+  void ReserveDensity(const TCanvas& canvas);
+  // The density counts as of the last picture of the density view, one per device pixel, row
+  // by row from the bottom row up (TDensityPicture::Counts); empty before the first.
+  const std::vector<std::uint32_t>& DensityCounts() const { return FDensity.Counts(); }
+  // Makes every allocation of the density counts fail, as it would short of memory.
+  void SetDensityAllocationFails(bool fail) { FDensityAllocationFails = fail; }
+
+  // --- The rule in numbers ----------------------------------------------------------------------
+  static int PointSize(double ratio);
+  static int LineWidth(double ratio);
+  // The first column (or row) a point at window coordinate v lights, before clipping to the
+  // canvas: floor(v - size/2 + 1/2); it lights size of them.
+  static double PointFirstPixel(double v, int size);
+  // The first column (or row) of a wall at window coordinate v: ceil(v - width/2 - 1/2); it
+  // takes width of them.
+  static double WallFirstPixel(double v, int width);
+
+ private:
+  enum class TShows { Nothing, Trace, Density };
+
+  void SetCanvas(const TCanvas& canvas);
+  void ShowTrace(const TState& state);
+  void DrawTrace(const TState& state);
+  TResult ShowDensity(const TState& state, bool recount);
+  void CountDensity(const TState& state, bool recount);
+  void ComposeDensity(bool allRows);
+  void DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last);
+  // The outline's pixels within window rows [fromRow, toRow).
+  void DrawOutline(int fromRow, int toRow);
+  // Fills window columns [c0, c1) x rows [r0, r1), clipped to the canvas, with colour.
+  void FillRect(int c0, int c1, int r0, int r1, QRgb colour);
+  void Clear();
+  void MarkChanged(int first, int last);
+  static TDensityPicture::TGeometry DensityGeometry(const TCanvas& canvas);
+
+  TCanvas FCanvas;
+  int FPointSize = 1;
+  int FLineWidth = 1;
+  QImage FImage;
+  TRows FChanged;
+  std::int64_t FFullRedraws = 0;
+
+  // What the image shows: the view, and for the trace the path content and run drawn.
+  TShows FShows = TShows::Nothing;
+  std::uint64_t FTraceGeneration = 0;
+  TRun FTraceRun;
+
+  // The density counts of FDensityRun of path content FDensityGeneration, when counted.
+  TDensityPicture FDensity;
+  bool FDensityCounted = false;
+  TRun FDensityRun;
+  std::uint64_t FDensityGeneration = 0;
+  bool FDensityAllocationFails = false;
+};

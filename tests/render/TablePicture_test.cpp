@@ -1,0 +1,303 @@
+// The scene's picture without a display: which pixels a point and the walls light, clipping at
+// the canvas's edges, and that the kept picture is the full redraw at every step while the rows
+// it reports as changed are the only ones that changed.
+
+#include "render/TablePicture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/TessaryCommon.h"
+#include "sim/PathIntegrator.h"
+
+namespace {
+
+using TCanvas = TTablePicture::TCanvas;
+using TState = TTablePicture::TState;
+using TableGeometry::TViewport;
+
+// Window pixels (column, row counted up from the bottom).
+using TPixels = std::set<std::pair<int, int>>;
+
+TPixels WhitePixels(const QImage& image) {
+  TPixels white;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) white.insert({x, image.height() - 1 - y});
+  return white;
+}
+
+// Columns c0..c1 x rows r0..r1 inclusive.
+TPixels Rect(int c0, int c1, int r0, int r1) {
+  TPixels pixels;
+  for (int c = c0; c <= c1; ++c)
+    for (int r = r0; r <= r1; ++r) pixels.insert({c, r});
+  return pixels;
+}
+
+std::string Show(const TPixels& pixels) {
+  std::string text;
+  for (const auto& [c, r] : pixels)
+    text += " (" + std::to_string(c) + "," + std::to_string(r) + ")";
+  return text.empty() ? " none" : text;
+}
+
+// The world point the view maps onto window coordinate (x, y). Exact for the dyadic
+// coordinates used below on a viewport of 64 or 128 pixels from the origin.
+TVector2 WorldAt(const TViewport& view, double x, double y) {
+  constexpr double extent = 2 * TableGeometry::ViewHalfExtent;
+  return {(x - view.X) / view.Width * extent - TableGeometry::ViewHalfExtent,
+          (y - view.Y) / view.Height * extent - TableGeometry::ViewHalfExtent};
+}
+
+QImage Drawn(const TCanvas& canvas, const std::vector<TVector2>& points) {
+  TTablePicture picture;
+  TState state;
+  state.Canvas = canvas;
+  state.Points = points.data();
+  state.Run = {0, static_cast<std::int32_t>(points.size()) - 1};
+  EXPECT_EQ(picture.Redraw(state), TTablePicture::TResult::Done);
+  return picture.Image();
+}
+
+TEST(TTablePicture, PointLightsThePixelsWhoseCentresLieInItsSquare) {
+  struct Case {
+    const char* name;
+    double ratio;
+    double x, y;  // window coordinate
+    TPixels lit;  // the point's pixels on the canvas
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      // Ratio 1: size 2, columns from floor(x - 1/2).
+      {"off the grid", 1, 20.3, 30.8, Rect(19, 20, 30, 31)},
+      {"on a pixel corner", 1, 20.0, 30.0, Rect(19, 20, 29, 30)},
+      {"on a pixel centre: the square holds its right and top edges", 1, 20.5, 30.5,
+       Rect(20, 21, 30, 31)},
+      {"just short of a pixel centre", 1, 20.5 - 1.0 / 1024, 30.5 - 1.0 / 1024,
+       Rect(19, 20, 29, 30)},
+      // Ratio 2: size 4 (16 device pixels), columns from floor(x - 3/2).
+      {"ratio 2 off the grid", 2, 20.3, 30.8, Rect(18, 21, 29, 32)},
+      {"ratio 2 on a pixel centre", 2, 20.5, 30.5, Rect(19, 22, 29, 32)},
+      // Ratio 1.5: size 3, columns from floor(x - 1).
+      {"ratio 1.5", 1.5, 20.25, 30.75, Rect(19, 21, 29, 31)},
+      // The canvas is 64 x 64 device pixels: what lies beyond it is cut off.
+      {"straddling the left edge", 1, 0.25, 30.5, Rect(0, 0, 30, 31)},
+      {"straddling the top edge", 1, 20.5, 63.75, Rect(20, 21, 63, 63)},
+      {"straddling the bottom right corner", 1, 63.75, 0.25, Rect(63, 63, 0, 0)},
+      {"ratio 2 straddling the right edge", 2, 63.0, 30.5, Rect(61, 63, 29, 32)},
+      {"its right edge on the first column's centre", 1, -0.5, 30.5, Rect(0, 0, 30, 31)},
+      {"just outside the left edge", 1, -0.5 - 1.0 / 1024, 30.5, {}},
+      {"far outside", 1, -1e300, 1e300, {}},
+      {"not a number", 1, nan, 30.5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCanvas canvas{64, 64, {0, 0, 64, 64}, c.ratio};
+    const TPixels outline = WhitePixels(Drawn(canvas, {}));
+    TPixels point;
+    for (const auto& pixel : WhitePixels(Drawn(canvas, {WorldAt(canvas.View, c.x, c.y)})))
+      if (!outline.contains(pixel)) point.insert(pixel);
+    EXPECT_EQ(point, c.lit) << "lit:" << Show(point) << "\nexpected:" << Show(c.lit);
+  }
+}
+
+TEST(TTablePicture, WallsAreBandsOfTheLineWidthClosedAtTheCorners) {
+  struct Case {
+    const char* name;
+    TCanvas canvas;
+    int left, right, bottom, top;  // the first column or row of each wall
+  };
+  const Case cases[] = {
+      // Walls at 6.4 and 57.6: the pixels containing them.
+      {"walls inside pixels", {64, 64, {0, 0, 64, 64}, 1}, 6, 57, 6, 57},
+      // Walls at 8 and 72 exactly: the pixels left of and below them.
+      {"walls on pixel boundaries", {80, 80, {0, 0, 80, 80}, 1}, 7, 71, 7, 71},
+      // Width 2 around 12.8 and 115.2.
+      {"ratio 2", {128, 128, {0, 0, 128, 128}, 2}, 12, 114, 12, 114},
+      // Width 2 around 16 and 144 exactly.
+      {"ratio 2 on pixel boundaries", {160, 160, {0, 0, 160, 160}, 2}, 15, 143, 15, 143},
+      // The main window's default: a viewport 48 pixels below the scene window's bottom edge.
+      {"the main window's scene",
+       {784, 478, TableGeometry::ViewportOf(784, 564, 68)},
+       78,
+       705,
+       6,
+       441},
+      // The side walls at -12 and 52 lie off the canvas; the others cross it.
+      {"side walls off the canvas", {40, 40, {-20, 0, 80, 40}, 1}, -13, 51, 3, 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int w = TTablePicture::LineWidth(c.canvas.Ratio);
+    TPixels expected = Rect(c.left, c.left + w - 1, c.bottom, c.top + w - 1);
+    expected.merge(Rect(c.right, c.right + w - 1, c.bottom, c.top + w - 1));
+    expected.merge(Rect(c.left, c.right + w - 1, c.bottom, c.bottom + w - 1));
+    expected.merge(Rect(c.left, c.right + w - 1, c.top, c.top + w - 1));
+    std::erase_if(expected, [&](const std::pair<int, int>& p) {
+      return p.first < 0 || p.first >= c.canvas.Width || p.second < 0 ||
+             p.second >= c.canvas.Height;
+    });
+    const TPixels white = WhitePixels(Drawn(c.canvas, {}));
+    EXPECT_EQ(white.size(), expected.size());
+    EXPECT_TRUE(white == expected);
+  }
+  // The walls' window coordinates the cases on pixel boundaries rely on.
+  const TVector2 low = TableGeometry::WindowPointOf({0, 0, 80, 80}, {-8, -8});
+  const TVector2 high = TableGeometry::WindowPointOf({0, 0, 160, 160}, {8, 8});
+  EXPECT_EQ(low.X, 8.0);
+  EXPECT_EQ(high.X, 144.0);
+}
+
+TEST(TTablePicture, SizesFollowTheDevicePixelRatio) {
+  struct Case {
+    double ratio;
+    int point, line;
+  };
+  for (const Case& c :
+       {Case{1, 2, 1}, Case{1.5, 3, 2}, Case{2, 4, 2}, Case{3, 6, 3}, Case{0.5, 1, 1}}) {
+    EXPECT_EQ(TTablePicture::PointSize(c.ratio), c.point) << c.ratio;
+    EXPECT_EQ(TTablePicture::LineWidth(c.ratio), c.line) << c.ratio;
+  }
+}
+
+TEST(TTablePicture, EmptyCanvasHasNoPicture) {
+  TTablePicture picture;
+  const std::vector<TVector2> points = {{0, 0}};
+  for (const TCanvas& canvas : {TCanvas{0, 0, {0, 0, 0, 0}, 1}, TCanvas{100, 0, {0, 20, 100, 0}, 1},
+                                TCanvas{0, 100, {0, 0, 0, 100}, 1}}) {
+    for (const bool density : {false, true}) {
+      EXPECT_EQ(picture.Show({canvas, points.data(), 1, {0, 0}, density}),
+                TTablePicture::TResult::Done);
+      EXPECT_TRUE(picture.Image().isNull());
+    }
+  }
+}
+
+// --- The kept picture
+// -----------------------------------------------------------------------------
+
+const std::vector<TVector2>& RealPath(std::uint32_t seed) {
+  static std::vector<TVector2> paths[2];
+  std::vector<TVector2>& path = paths[seed == 20240607 ? 0 : 1];
+  if (path.empty()) {
+    TVector2 velocity;
+    SetUniformRandomState(seed);
+    IntegratePath(path, velocity, [] { return UniformRandom(); });
+  }
+  return path;
+}
+
+class KeptPicture : public ::testing::Test {
+ protected:
+  // Brings the kept picture to FState and checks it against the full redraw of FState, and
+  // that every row that changed since the last upload is among the rows reported.
+  void Step(const std::string& what, bool fullRedraw) {
+    const std::int64_t before = FPicture.FullRedrawCount();
+    ASSERT_EQ(FPicture.Show(FState), TTablePicture::TResult::Done) << what;
+    EXPECT_EQ(FPicture.FullRedrawCount() - before, fullRedraw ? 1 : 0) << what;
+
+    TTablePicture reference;
+    reference.Redraw(FState);
+    EXPECT_TRUE(FPicture.Image() == reference.Image()) << what << ": differs from the full redraw";
+    EXPECT_EQ(FPicture.Image().devicePixelRatio(), FState.Canvas.Ratio);
+    if (FState.Density) {
+      EXPECT_TRUE(FPicture.DensityCounts() == reference.DensityCounts()) << what;
+    }
+
+    const TTablePicture::TRows rows = FPicture.ChangedRows();
+    if (FUploaded.size() == FPicture.Image().size()) {
+      for (int y = 0; y < FUploaded.height(); ++y) {
+        if (y >= rows.First && y <= rows.Last) continue;
+        EXPECT_EQ(std::memcmp(FUploaded.constScanLine(y), FPicture.Image().constScanLine(y),
+                              static_cast<std::size_t>(FUploaded.bytesPerLine())),
+                  0)
+            << what << ": row " << y << " changed but was not reported";
+      }
+    } else {
+      EXPECT_EQ(rows.First, 0) << what << ": a new size changes every row";
+      EXPECT_EQ(rows.Last, FPicture.Image().height() - 1) << what;
+    }
+    FUploaded = FPicture.Image().copy();
+    FPicture.MarkUploaded();
+  }
+
+  TTablePicture FPicture;
+  TState FState;
+  QImage FUploaded;
+};
+
+TEST_F(KeptPicture, EqualsTheFullRedrawAtEveryStep) {
+  const std::vector<TVector2>& path = RealPath(20240607);
+  const std::vector<TVector2>& other = RealPath(77);
+  const TCanvas canvas{784, 478, TableGeometry::ViewportOf(784, 564, 68), 1};
+  const TCanvas dense{1568, 956, TableGeometry::ViewportOf(784, 564, 68, 2), 2};
+  FState = {canvas, path.data(), 1, {}, false};
+  struct TStep {
+    const char* name;
+    std::int32_t first, last;
+    bool fullRedraw;
+    bool density = false;
+    const TCanvas* canvas = nullptr;              // another canvas from here on
+    const std::vector<TVector2>* path = nullptr;  // new content from here on
+  };
+  const TStep steps[] = {
+      {"the outline alone", 0, -1, true},
+      {"the first point", 0, 0, false},
+      {"a tick", 0, 100, false},
+      {"a big tick", 0, 20'000, false},
+      {"the same again", 0, 20'000, false},
+      {"a step back", 0, 19'999, true},
+      {"grown again", 0, 500'000, false},
+      {"the trace off: the newest point alone", 500'000, 500'000, true},
+      {"the next point alone", 500'001, 500'001, true},
+      {"the trace on again", 0, 500'001, true},
+      {"the density view", 0, 500'001, true, true},
+      {"the density view grown", 0, 600'000, false, true},
+      {"the density view stepped back", 0, 550'000, true, true},
+      {"back to the trace", 0, 550'000, true},
+      {"the density view again, grown: the counts were kept", 0, 560'000, false, true},
+      {"a new canvas", 0, 560'000, true, true, &dense},
+      {"the trace on the new canvas", 0, 560'000, true, false},
+      {"grown on the new canvas", 0, 570'000, false},
+      {"a new path in the same storage", 0, 570'000, true, false, nullptr, &other},
+      {"the density view of the new path", 0, 570'000, true, true},
+      {"to the end", 0, PathLength - 1, false, true},
+      {"the trace at the end", 0, PathLength - 1, true},
+  };
+  for (const TStep& s : steps) {
+    if (s.canvas != nullptr) FState.Canvas = *s.canvas;
+    if (s.path != nullptr) {
+      FState.Points = s.path->data();
+      ++FState.PathGeneration;
+    }
+    FState.Run = {s.first, s.last};
+    FState.Density = s.density;
+    Step(s.name, s.fullRedraw);
+  }
+}
+
+TEST_F(KeptPicture, DensityWithoutMemoryLetsGoOfTheCountsAndTheTraceStillShows) {
+  const std::vector<TVector2>& path = RealPath(20240607);
+  FState = {{400, 300, TableGeometry::ViewportOf(400, 300), 1}, path.data(), 1, {0, 1'000}, true};
+  Step("the density view", true);
+  FPicture.SetDensityAllocationFails(true);
+  ++FState.PathGeneration;  // the counts must be made afresh
+  EXPECT_EQ(FPicture.Show(FState), TTablePicture::TResult::DensityOutOfMemory);
+  EXPECT_TRUE(FPicture.DensityCounts().empty());
+  FState.Density = false;
+  Step("the trace instead", true);
+  FPicture.SetDensityAllocationFails(false);
+  FState.Density = true;
+  Step("the density view when there is room again", true);
+}
+
+}  // namespace
