@@ -365,6 +365,9 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   if (drawing && result.Options.Picture.isEmpty() && result.Options.Video.isEmpty()) {
     return usage(QStringLiteral("--size, --point and --density go with --picture or --video"));
   }
+  if (!result.Options.Video.isEmpty() && result.Options.Speed == 0) {
+    return usage(QStringLiteral("a video at speed 0 would never end"));
+  }
   if (result.Options.Exports() && result.Options.RunAtStart) {
     return usage(QStringLiteral("--run opens the window; the outputs need none"));
   }

@@ -1,15 +1,23 @@
 #include "app/Exports.h"
 
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "app/CommandLine.h"
 #include "app/SafeFileWrite.h"
+#include "app/SceneLayout.h"
+#include "common/TableGeometry.h"
 #include "common/TessaryCommon.h"
+#include "export/VideoWriter.h"
+#include "render/TablePicture.h"
 #include "sim/PathCsv.h"
 #include "sim/Replay.h"
+#include "sim/ViewOptions.h"
 
 QString WritePngFile(const QImage& picture, const QString& fileName) {
   return WriteFileSafely(fileName, [&](QIODevice& device) {
@@ -27,12 +35,118 @@ QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileN
   });
 }
 
+QString WriteVideoFile(const std::vector<std::uint8_t>& bytes, const QString& fileName) {
+  return WriteFileSafely(fileName, [&](QIODevice& device) {
+    const auto size = static_cast<qint64>(bytes.size());
+    return device.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
+  });
+}
+
 namespace {
 
 bool Report(const QString& problem) {
   if (problem.isEmpty()) return true;
   std::fprintf(stderr, "caromel: %s\n", problem.toLocal8Bit().constData());
   return false;
+}
+
+// What a window of the client size shows of a replay, frame by frame, drawn without one: the
+// table's picture kept as the scene keeps it, and the readout renewed as the window renews it.
+class TRunPictures {
+ public:
+  TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client)
+      : FReplay(replay), FView(view), FClient(client) {
+    const QRect scene = SceneLayout::SceneRect(client);
+    FState.Canvas = {scene.width(), scene.height(),
+                     TableGeometry::ViewportOf(client.width(), client.height(),
+                                               SceneLayout::PanelHeight),
+                     1.0};
+    FState.Points = replay.Path().data();
+    FState.PathGeneration = 1;
+    FState.Density = view.Density;
+    FReadout = QString::fromStdString(replay.ReadoutText());
+  }
+
+  // The picture after the replay's latest change; the readout follows when renewed.
+  QImage Picture() {
+    const TShownPoints shown = ShownPoints(FReplay, FView);
+    FState.Run = {shown.First, shown.Last};
+    if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
+    return SceneLayout::ComposePicture(FClient, 1.0, FTable.Image(), FReadout);
+  }
+  void RenewReadout() { FReadout = QString::fromStdString(FReplay.ReadoutText()); }
+
+ private:
+  const TReplay& FReplay;
+  TViewOptions FView;
+  QSize FClient;
+  TTablePicture FTable;
+  TTablePicture::TState FState;
+  QString FReadout;
+};
+
+// A progress line on a terminal, renewed a few times a second; nothing elsewhere.
+class TProgress {
+ public:
+  explicit TProgress(std::int64_t total) : FTotal(total), FShown(isatty(STDERR_FILENO) != 0) {}
+  ~TProgress() {
+    if (FShown && FLines > 0) std::fputs("\n", stderr);
+  }
+  void Step(std::int64_t done) {
+    if (!FShown) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < FTotal && now - FLast < std::chrono::milliseconds(250)) return;
+    FLast = now;
+    const double seconds = std::chrono::duration<double>(now - FStart).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double left = rate > 0 ? static_cast<double>(FTotal - done) / rate : 0.0;
+    std::fprintf(stderr, "\rframes %lld of %lld (%3lld%%)  %.0f frames/s  %.0f s left   ",
+                 static_cast<long long>(done), static_cast<long long>(FTotal),
+                 static_cast<long long>(done * 100 / std::max<std::int64_t>(FTotal, 1)), rate,
+                 left);
+    std::fflush(stderr);
+    ++FLines;
+  }
+
+ private:
+  std::int64_t FTotal;
+  bool FShown;
+  int FLines = 0;
+  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point FLast{};
+};
+
+// Ticks of a replay from its start to its end at its speed: ceil(last index / speed).
+std::int64_t TicksToEnd(const TReplay& replay) {
+  const std::int64_t last = static_cast<std::int64_t>(replay.Path().size()) - 1;
+  const std::int64_t speed = replay.Speed();
+  return speed == 0 ? -1 : (last + speed - 1) / speed;
+}
+
+QString WriteVideo(TReplay& replay, const TViewOptions& view, QSize client, const QString& file) {
+  const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(file);
+  const QSize size = SceneLayout::PictureSize(client);
+  TRunPictures pictures(replay, view, client);
+  TVideoWriter writer;
+  QString error;
+  const std::int64_t ticks = TicksToEnd(replay);
+  TProgress progress(ticks + 1);
+  bool ok = writer.Open(*format, size.width(), size.height(), &error) &&
+            writer.AddFrame(pictures.Picture(), &error);
+  // The window renews its readout every few ticks, and at the end.
+  int sinceReadout = 0;
+  for (std::int64_t tick = 1; ok && tick <= ticks; ++tick) {
+    const bool completed = replay.Tick();
+    if (++sinceReadout >= ReadoutEveryTicks || completed) {
+      pictures.RenewReadout();
+      sinceReadout = 0;
+    }
+    ok = writer.AddFrame(pictures.Picture(), &error);
+    progress.Step(tick + 1);
+  }
+  if (ok) ok = writer.Finish(&error);
+  if (!ok) return QStringLiteral("Writing %1 failed: %2").arg(file, error);
+  return WriteVideoFile(writer.Bytes(), file);
 }
 
 }  // namespace
@@ -57,9 +171,20 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
 
   if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv))) return 1;
-  if (!options.Picture.isEmpty() || !options.Video.isEmpty()) {
-    Report(QStringLiteral("pictures and videos cannot be written without a window yet"));
-    return 1;
+
+  const TViewOptions view{.Trace = !options.Point, .Density = options.Density};
+  if (!options.Video.isEmpty()) {
+    if (!Report(WriteVideo(replay, view, options.Size, options.Video))) return 1;
+  }
+  if (!options.Picture.isEmpty()) {
+    // The end of the run, the readout as the window shows it then.
+    const std::uint32_t speed = replay.Speed();
+    replay.SetSpeed(MaxSpeed);
+    while (!replay.Tick() && replay.Ticking()) {
+    }
+    replay.SetSpeed(static_cast<std::int32_t>(speed));
+    TRunPictures pictures(replay, view, options.Size);
+    if (!Report(WritePngFile(pictures.Picture(), options.Picture))) return 1;
   }
   return 0;
 }

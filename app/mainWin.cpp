@@ -19,6 +19,7 @@
 
 #include "app/CaromelApplication.h"
 #include "app/Exports.h"
+#include "app/SceneLayout.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
@@ -35,10 +36,6 @@ constexpr int KLabelTop = 16;
 constexpr int KLabelRightMargin = TmainFrm::KClientWidth - 520 - 251;
 constexpr int KWindowFontPixels = 11;
 constexpr int KLabelFontPixels = 27;
-constexpr int KReadoutFontPixels = 11;
-constexpr int KReadoutEveryFrames = 8;  // about four times a second at 30 ms a frame
-const QPoint KReadoutPos(8, 4);
-const QColor KReadoutColor(140, 140, 140);
 
 TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int indent) {
   auto* button = new TGlimmButton2(parent);
@@ -58,16 +55,6 @@ void MakeBlack(QWidget* widget) {
 }
 
 }  // namespace
-
-QString UiFontFamily() {
-  static const QString family = [] {
-    if (QFontDatabase::families().contains(QStringLiteral("Segoe UI"))) {
-      return QStringLiteral("Segoe UI");
-    }
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-  }();
-  return family;
-}
 
 TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
     : QWidget(parent), FServices(std::move(services)) {
@@ -126,11 +113,9 @@ void TmainFrm::CreateComponents() {
   // The readout: grey text at the top left, one fixed height so that a new text repaints
   // only itself.
   lblReadout = new QLabel(this);
-  QFont readoutFont(UiFontFamily());
-  readoutFont.setPixelSize(KReadoutFontPixels);
-  lblReadout->setFont(readoutFont);
+  lblReadout->setFont(SceneLayout::ReadoutFont());
   QPalette readoutPalette = lblReadout->palette();
-  readoutPalette.setColor(QPalette::WindowText, KReadoutColor);
+  readoutPalette.setColor(QPalette::WindowText, SceneLayout::ReadoutColour);
   readoutPalette.setColor(QPalette::Window, Qt::black);
   lblReadout->setPalette(readoutPalette);
   lblReadout->setAutoFillBackground(true);
@@ -253,13 +238,11 @@ void TmainFrm::BindButton(TGlimmButton2* button, QAction* action) {
 void TmainFrm::LayOut() {
   // The readout holds the strip above the scene; the scene fills what lies between it and
   // the panel. Where the table is tall enough to reach the strip or the panel, those cover it.
-  const QFontMetrics metrics(lblReadout->font());
   // The readout takes the strip's whole width; a text too long for it is cut with an ellipsis.
-  const int readoutWidth = std::max(0, width() - 2 * KReadoutPos.x());
-  lblReadout->setGeometry(QRect(KReadoutPos, QSize(readoutWidth, metrics.height())));
-  lblReadout->setText(metrics.elidedText(FReadoutShown, Qt::ElideRight, readoutWidth));
-  const int sceneTop = lblReadout->geometry().bottom() + 1;
-  SceneBox->setGeometry(0, sceneTop, width(), std::max(0, height() - KPanelHeight - sceneTop));
+  lblReadout->setGeometry(SceneLayout::ReadoutRect(width()));
+  lblReadout->setText(
+      lblReadout->fontMetrics().elidedText(FReadoutShown, Qt::ElideRight, lblReadout->width()));
+  SceneBox->setGeometry(SceneLayout::SceneRect(size()));
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
   lblSimComplete->move(width() - KLabelRightMargin - lblSimComplete->width(), KLabelTop);
 }
@@ -301,9 +284,9 @@ void TmainFrm::Refresh(TRefreshCause cause) {
   } else if (!GLTimer->isActive()) {
     GLTimer->start();
   }
-  // Nobody reads a number that changes 33 times a second; a few updates a second keep the
-  // readout's repaint out of the frame time. Commands and the final step show at once.
-  if (cause == TRefreshCause::Tick && ++FFramesSinceReadout < KReadoutEveryFrames &&
+  // A few updates a second keep the readout's repaint out of the frame time. Commands and the
+  // final step show at once.
+  if (cause == TRefreshCause::Tick && ++FFramesSinceReadout < ReadoutEveryTicks &&
       FReplay.Ticking()) {
     return;
   }
@@ -487,16 +470,7 @@ void TmainFrm::ExportPathCsv() {
 }
 
 QImage TmainFrm::ScenePicture() {
-  const qreal dpr = devicePixelRatioF();
-  const QSize size(width(), std::max(1, height() - KPanelHeight));
-  QImage picture(size * dpr, QImage::Format_RGB32);
-  picture.setDevicePixelRatio(dpr);
-  picture.fill(Qt::black);
-  QPainter painter(&picture);
-  painter.drawImage(SceneBox->pos(), Scene->Picture());
-  lblReadout->render(&painter, lblReadout->pos(), QRegion(), QWidget::DrawChildren);
-  painter.end();
-  return picture;
+  return SceneLayout::ComposePicture(size(), devicePixelRatioF(), Scene->Picture(), FReadoutShown);
 }
 
 QString TmainFrm::WriteScenePicture(const QString& fileName) {

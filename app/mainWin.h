@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/SceneLayout.h"
 #include "app/WindowServices.h"
 #include "common/TVector2.h"
 #include "sim/Replay.h"
@@ -43,7 +44,7 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   static constexpr int KClientHeight = 564;
   static constexpr int KMinOuterWidth = 450;
   static constexpr int KMinOuterHeight = 150;
-  static constexpr int KPanelHeight = 68;
+  static constexpr int KPanelHeight = SceneLayout::PanelHeight;
   static constexpr int KFrameInterval = 30;  // ms
 
   // services: the dialogs, messages, beep and allocation; the desktop's own when null.
@@ -183,7 +184,3 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   int FFramesSinceReadout = 0;
   QString FReadoutShown;
 };
-
-// The family the window's texts use: "Segoe UI" where installed, else the desktop's
-// sans-serif.
-QString UiFontFamily();

@@ -8,6 +8,10 @@
 
 #include "sim/Replay.h"
 
+// While a replay runs, the readout is renewed every this many ticks (about four times a second
+// at 30 ms a tick: nobody reads a number that changes 33 times a second), and at its end.
+inline constexpr int ReadoutEveryTicks = 8;
+
 struct TViewOptions {
   // The growing trace of every point revealed; off, the single newest point.
   bool Trace = true;

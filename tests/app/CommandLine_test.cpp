@@ -261,7 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"twoPictures", {"--picture", "a.png", "--picture", "b.png"}, ExitUsage},
         OutputCase{"sizeWithoutADrawing", {"--csv", "c.csv", "--size", "800x600"}, ExitUsage},
         OutputCase{"pointAlone", {"--point"}, ExitUsage},
-        OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage}),
+        OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage},
+        OutputCase{"videoThatNeverEnds", {"--video", "v.gif", "--speed", "0"}, ExitUsage},
+        OutputCase{"pictureAtSpeedZero", {"--picture", "a.png", "--speed", "0"}, Run,
+                   {"a.png", "", ""}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // A message quotes at most 60 characters of what it names, and stays one line.
