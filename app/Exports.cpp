@@ -54,13 +54,15 @@ bool Report(const QString& problem) {
 // table's picture kept as the scene keeps it, and the readout renewed as the window renews it.
 class TRunPictures {
  public:
-  TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client)
-      : FReplay(replay), FView(view), FClient(client) {
+  // ratio: device pixels per logical pixel, as the screen's.
+  TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client, double ratio)
+      : FReplay(replay), FView(view), FClient(client), FRatio(ratio) {
     const QRect scene = SceneLayout::SceneRect(client);
-    FState.Canvas = {scene.width(), scene.height(),
+    FState.Canvas = {TableGeometry::ToDevice(scene.width(), ratio),
+                     TableGeometry::ToDevice(scene.height(), ratio),
                      TableGeometry::ViewportOf(client.width(), client.height(),
-                                               SceneLayout::PanelHeight),
-                     1.0};
+                                               SceneLayout::PanelHeight, ratio),
+                     ratio};
     FState.Points = replay.Path().data();
     FState.PathGeneration = 1;
     FState.Density = view.Density;
@@ -72,7 +74,7 @@ class TRunPictures {
     const TShownPoints shown = ShownPoints(FReplay, FView);
     FState.Run = {shown.First, shown.Last};
     if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
-    return SceneLayout::ComposePicture(FClient, 1.0, FTable.Image(), FReadout);
+    return SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
   }
   void RenewReadout() { FReadout = QString::fromStdString(FReplay.ReadoutText()); }
 
@@ -80,6 +82,7 @@ class TRunPictures {
   const TReplay& FReplay;
   TViewOptions FView;
   QSize FClient;
+  double FRatio;
   TTablePicture FTable;
   TTablePicture::TState FState;
   QString FReadout;
@@ -123,16 +126,17 @@ std::int64_t TicksToEnd(const TReplay& replay) {
   return speed == 0 ? -1 : (last + speed - 1) / speed;
 }
 
-QString WriteVideo(TReplay& replay, const TViewOptions& view, QSize client, const QString& file) {
+QString WriteVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
+                   const QString& file) {
   const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(file);
-  const QSize size = SceneLayout::PictureSize(client);
-  TRunPictures pictures(replay, view, client);
+  TRunPictures pictures(replay, view, client, ratio);
+  const QImage first = pictures.Picture();
   TVideoWriter writer;
   QString error;
   const std::int64_t ticks = TicksToEnd(replay);
   TProgress progress(ticks + 1);
-  bool ok = writer.Open(*format, size.width(), size.height(), &error) &&
-            writer.AddFrame(pictures.Picture(), &error);
+  bool ok = writer.Open(*format, first.width(), first.height(), &error) &&
+            writer.AddFrame(first, &error);
   // The window renews its readout every few ticks, and at the end.
   int sinceReadout = 0;
   for (std::int64_t tick = 1; ok && tick <= ticks; ++tick) {
@@ -173,8 +177,10 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv))) return 1;
 
   const TViewOptions view{.Trace = !options.Point, .Density = options.Density};
+  // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.
+  const double ratio = app.devicePixelRatio();
   if (!options.Video.isEmpty()) {
-    if (!Report(WriteVideo(replay, view, options.Size, options.Video))) return 1;
+    if (!Report(WriteVideo(replay, view, options.Size, ratio, options.Video))) return 1;
   }
   if (!options.Picture.isEmpty()) {
     // The end of the run, the readout as the window shows it then.
@@ -183,7 +189,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     while (!replay.Tick() && replay.Ticking()) {
     }
     replay.SetSpeed(static_cast<std::int32_t>(speed));
-    TRunPictures pictures(replay, view, options.Size);
+    TRunPictures pictures(replay, view, options.Size, ratio);
     if (!Report(WritePngFile(pictures.Picture(), options.Picture))) return 1;
   }
   return 0;

@@ -17,15 +17,16 @@ void SetBt601LimitedRange(AVCodecContext* codec) {
   codec->color_trc = AVCOL_TRC_SMPTE170M;
 }
 
-// H.264 for pictures of thin white lines and single coloured pixels on black. Measured on
-// replays of 784 x 564: "superfast" at CRF 16 keeps a frame within 49..69 dB PSNR of the screen
-// (the slower "veryfast" scores lower, 40..60 dB, as its psychovisual tuning trades fine lines
-// for texture) and encodes about 550 frames a second on two cores.
+// H.264 for pictures of thin white lines and single coloured pixels on black. "superfast"
+// keeps fine lines better than the slower "veryfast", whose psychovisual tuning trades them for
+// texture. A whole million-point trace is the hardest picture: CRF 16 left it at 38 dB PSNR
+// from the screen, CRF 12 at 40.6 dB, CRF 8 at 42 dB, still about 500 frames a second on two
+// cores at 784 x 564.
 int ConfigureH264(AVCodecContext* codec) {
   codec->profile = FF_PROFILE_H264_HIGH;
   SetBt601LimitedRange(codec);
   int result = av_opt_set(codec->priv_data, "preset", "superfast", 0);
-  if (result >= 0) result = av_opt_set(codec->priv_data, "crf", "16", 0);
+  if (result >= 0) result = av_opt_set(codec->priv_data, "crf", "8", 0);
   return result;
 }
 

@@ -11,7 +11,12 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include <QImage>
+#include <cmath>
+#include <cstdio>
+
 #include "common/TessaryCommon.h"
+#include "tests/export/VideoDecoder.h"
 #include "sim/PathCsv.h"
 #include "sim/Replay.h"
 
@@ -68,6 +73,61 @@ TEST_F(Exports, AFailedWriteSaysWhyAndLeavesNothing) {
   EXPECT_EQ(Run({"--csv", File("missing/path.csv")}), 1);
   EXPECT_TRUE(errors.startsWith("caromel: ")) << errors.toStdString();
   EXPECT_TRUE(errors.contains("No such file or directory")) << errors.toStdString();
+  EXPECT_EQ(errors.count(u'\n'), 1);
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+std::vector<std::uint8_t> Bytes(const QByteArray& data) {
+  return {data.begin(), data.end()};
+}
+
+double Psnr(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * x.width() * x.height());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Each format: a frame a tick at 100/3 frames a second, the start point first and the whole
+// path last, close to the picture of the end; the same command writes the same bytes.
+TEST_F(Exports, VideosHaveAFrameATickEndOnThePictureAndRepeatTheirBytes) {
+  const QStringList run = {"--seed", "7", "--speed", "50000", "--size", "801x451"};
+  ASSERT_EQ(Run(run + QStringList{"--picture", File("end.png")}), 0) << errors.toStdString();
+  const QImage end(File("end.png"));
+  ASSERT_EQ(end.size(), QSize(801, 451 - 68));
+  for (const char* name : {"replay.mp4", "replay.webm", "replay.gif"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Run(run + QStringList{"--video", File(name)}), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << "no progress line where stderr is not a terminal";
+    const QByteArray first = Read(File(name));
+    const TDecodedVideo video = DecodeVideo(Bytes(first));
+    ASSERT_TRUE(video.Error.isEmpty()) << video.Error.toStdString();
+    EXPECT_EQ(video.Frames.size(), 1u + 20u) << "999 999 points at 50 000 a tick: 20 ticks";
+    EXPECT_EQ(video.RateNumerator * 3, video.RateDenominator * 100);
+    // MP4 and WebM pad an odd width or height by a black column or row.
+    const bool gif = QString(name).endsWith("gif");
+    EXPECT_EQ(video.Width, gif ? 801 : 802);
+    EXPECT_EQ(video.Height, gif ? 383 : 384);
+    const double psnr = Psnr(video.Frames.back().copy(0, 0, 801, 383), end);
+    std::printf("%s: last frame %.1f dB from the picture\n", name, psnr);
+    EXPECT_GT(psnr, 40.0);
+
+    ASSERT_EQ(Run(run + QStringList{"--video", File(name)}), 0);
+    EXPECT_TRUE(Read(File(name)) == first) << "the same bytes again";
+  }
+}
+
+TEST_F(Exports, AVideoThatCannotBeWrittenLeavesNothing) {
+  EXPECT_EQ(Run({"--speed", "500000", "--video", File("missing/replay.mp4")}), 1);
+  EXPECT_TRUE(errors.contains("No such file or directory")) << errors.toStdString();
+  EXPECT_EQ(Run({"--video", File("replay.avi")}), 2) << "an unknown kind of video";
   EXPECT_EQ(errors.count(u'\n'), 1);
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }

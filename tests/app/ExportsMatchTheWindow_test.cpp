@@ -1,0 +1,142 @@
+// What the program writes without a window against what the window shows: the same run, size
+// and view give the same pixels in the window's picture, in --picture and in every frame of a
+// GIF --video; the MP4's last frame is close to --picture. Each export is the real program run
+// with no display; the window is the real main window on this test's display. The binary runs
+// at ratio 1 and again with QT_SCALE_FACTOR=2, which the exports then follow too.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cmath>
+#include <cstring>
+
+#include "app/mainWin.h"
+#include "common/TessaryCommon.h"
+#include "tests/app/FakeServices.h"
+#include "tests/export/VideoDecoder.h"
+
+namespace {
+
+constexpr std::uint32_t KSeed = 0x2026;
+
+struct ViewCase {
+  const char* name;
+  QStringList options;  // what the command line says
+  bool trace, density;  // the same in the window
+};
+
+bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  for (int row = 0; row < x.height(); ++row) {
+    if (std::memcmp(x.constScanLine(row), y.constScanLine(row),
+                    static_cast<std::size_t>(x.width()) * 4) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+double Psnr(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * x.width() * x.height());
+  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  // The real program with no display; returns its exit status.
+  int Export(const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(CAROMEL_EXE),
+                  QStringList{"--seed", QString::number(KSeed)} + GetParam().options + arguments);
+    EXPECT_TRUE(program.waitForFinished(300'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(program.readAllStandardError().isEmpty());
+    return program.exitCode();
+  }
+  std::vector<std::uint8_t> Bytes(const QString& name) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray data = file.readAll();
+    return {data.begin(), data.end()};
+  }
+  // The window, as the user would have it: the seed's first run at this speed and view.
+  std::unique_ptr<TmainFrm> Window(std::int32_t speed) {
+    auto frm = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
+    frm->GLTimer->setInterval(24 * 3600 * 1000);  // ticks are driven by hand
+    frm->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    EXPECT_EQ(frm->size(), QSize(784, 564)) << "no window manager: the client is the outer size";
+    frm->SetSpeed(speed);
+    if (!GetParam().trace) frm->actShowTrace->trigger();
+    if (GetParam().density) frm->actDensity->trigger();
+    SetUniformRandomState(KSeed);
+    frm->actNewSimulation->trigger();
+    return frm;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_P(ExportsMatchTheWindow, PictureIsTheWindowsPictureAtTheEnd) {
+  ASSERT_EQ(Export({"--speed", "1000000", "--picture", dir.filePath("end.png")}), 0);
+  const auto frm = Window(MaxSpeed);
+  frm->GLTimerTimer(frm->GLTimer);
+  ASSERT_EQ(frm->Replay().State(), TReplayState::Complete);
+  const QImage exported(dir.filePath("end.png"));
+  EXPECT_TRUE(SamePixels(exported, frm->ScenePicture()));
+}
+
+TEST_P(ExportsMatchTheWindow, GifFramesAreTheWindowTickByTick) {
+  // 100 000 points a tick: 10 ticks to the last point, so the readout is renewed on the eighth
+  // and the tenth.
+  const QString gif = dir.filePath("replay.gif");
+  ASSERT_EQ(Export({"--speed", "100000", "--video", gif}), 0);
+  const TDecodedVideo video = DecodeVideo(Bytes("replay.gif"));
+  ASSERT_TRUE(video.Error.isEmpty()) << video.Error.toStdString();
+  ASSERT_EQ(video.Frames.size(), 1u + 10u) << "the start point, then a frame a tick";
+
+  const auto frm = Window(100'000);
+  EXPECT_EQ(QSize(video.Width, video.Height), frm->ScenePicture().size());
+  for (std::size_t k = 0; k < video.Frames.size(); ++k) {
+    SCOPED_TRACE(k);
+    if (k > 0) frm->GLTimerTimer(frm->GLTimer);
+    // The GIF keeps black, white and greys exactly, the density's colours within a ramp step.
+    if (GetParam().density) {
+      EXPECT_GT(Psnr(video.Frames[k], frm->ScenePicture()), 40.0);
+    } else {
+      EXPECT_TRUE(SamePixels(video.Frames[k], frm->ScenePicture()));
+    }
+  }
+  EXPECT_EQ(frm->Replay().State(), TReplayState::Complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ExportsMatchTheWindow,
+                         ::testing::Values(ViewCase{"trace", {}, true, false},
+                                           ViewCase{"point", {"--point"}, false, false},
+                                           ViewCase{"density", {"--density"}, true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
