@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <cstring>
@@ -193,7 +194,7 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
   return true;
 }
 
-bool TVideoWriter::AddFrame(const QImage& frame, QString* error) {
+bool TVideoWriter::AddFrame(const QImage& frame, QString* error, TRows changed) {
   if (F->Phase != TState::TPhase::Open)
     return Fail(QStringLiteral("The video is not open."), error);
   if (frame.width() != F->Width || frame.height() != F->Height) {
@@ -216,7 +217,13 @@ bool TVideoWriter::AddFrame(const QImage& frame, QString* error) {
   if (result < 0)
     return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
   if (F->Format == TVideoFormat::Gif) {
-    ConvertToPalette(image, *F->Palette, out->data[0], out->linesize[0]);
+    // The frame before is wholly converted by now (the encoder only reads it).
+    const AVFrame* previous =
+        F->FrameCount > 0 ? F->Frames[(F->FrameCount + 2) % 3].get() : nullptr;
+    if (previous == nullptr || !direct) changed = AllRows;
+    ConvertToPalette(image, *F->Palette, out->data[0], out->linesize[0],
+                     {std::max(changed.First, 0), std::min(changed.Last, F->Height - 1)},
+                     previous ? previous->data[0] : nullptr, previous ? previous->linesize[0] : 0);
     std::memcpy(out->data[1], F->Palette->Colours().data(), TGifPalette::Size * sizeof(QRgb));
   } else {
     ConvertToYuv420(image, {out->data[0], out->data[1], out->data[2], out->linesize[0],

@@ -47,9 +47,19 @@ class TVideoWriter {
 
   // Starts a video of frames width x height pixels (both at least 1). Call once.
   bool Open(TVideoFormat format, int width, int height, QString* error);
+  // Rows of a frame, First..Last inclusive, counted from the top; none when First > Last.
+  struct TRows {
+    int First = 0;
+    int Last = -1;
+  };
+  static constexpr TRows AllRows{0, 1 << 30};
+
   // Adds the next frame: width x height as given to Open, opaque, Format_RGB32 (any other
-  // format is converted first, which costs time).
-  bool AddFrame(const QImage& frame, QString* error);
+  // format is converted first, which costs time). changed: the rows that may differ from the
+  // previous frame (a replay changes a few rows a tick); a GIF takes the others from the
+  // previous frame as they were instead of converting them again. The first frame is
+  // converted whole.
+  bool AddFrame(const QImage& frame, QString* error, TRows changed = AllRows);
   // Flushes the encoder and completes the file; Bytes() then holds it. A video needs at least
   // one frame.
   bool Finish(QString* error);

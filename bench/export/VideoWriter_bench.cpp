@@ -16,6 +16,7 @@
 
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
+#include "bench/export/EncoderAlone.h"
 #include "export/FrameConversion.h"
 #include "export/GifPalette.h"
 #include "export/VideoEncoder.h"
@@ -80,11 +81,6 @@ std::size_t WriteWithOurs(TVideoFormat format, const std::vector<TPoint>& points
   return writer.Bytes().size();
 }
 
-struct TFrameFree {
-  void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
-
 // The baseline's input: every frame already in the encoder's pixel format.
 std::vector<TFramePtr> ConvertedFrames(TVideoFormat format, const std::vector<TPoint>& points) {
   std::vector<TFramePtr> frames;
@@ -92,46 +88,9 @@ std::vector<TFramePtr> ConvertedFrames(TVideoFormat format, const std::vector<TP
   TGifPalette palette;
   for (int k = 0; k < FrameCount; ++k) {
     DrawFrame(picture, points, k);
-    TFramePtr frame(av_frame_alloc());
-    frame->format = EncoderPixelFormat(format);
-    frame->width = Width;
-    frame->height = Height;
-    if (av_frame_get_buffer(frame.get(), 0) < 0) std::abort();
-    if (format == TVideoFormat::Gif) {
-      ConvertToPalette(picture, palette, frame->data[0], frame->linesize[0]);
-      std::memcpy(frame->data[1], palette.Colours().data(), 1024);
-    } else {
-      ConvertToYuv420(picture, {frame->data[0], frame->data[1], frame->data[2], frame->linesize[0],
-                                frame->linesize[1], frame->linesize[2], Width, Height});
-    }
-    frame->pts = k;
-    frames.push_back(std::move(frame));
+    frames.push_back(ConvertedFrame(format, picture, palette, k));
   }
   return frames;
-}
-
-// The encoder alone, packets dropped; returns the bytes it made.
-std::size_t EncodeAlone(TVideoFormat format, const std::vector<TFramePtr>& frames) {
-  int error = 0;
-  TCodecContextPtr codec =
-      OpenVideoEncoder(format, {Width, Height}, format != TVideoFormat::Gif, &error);
-  if (!codec) std::abort();
-  AVPacket* packet = av_packet_alloc();
-  std::size_t bytes = 0;
-  auto drain = [&] {
-    while (avcodec_receive_packet(codec.get(), packet) >= 0) {
-      bytes += static_cast<std::size_t>(packet->size);
-      av_packet_unref(packet);
-    }
-  };
-  for (const TFramePtr& frame : frames) {
-    if (avcodec_send_frame(codec.get(), frame.get()) < 0) std::abort();
-    drain();
-  }
-  avcodec_send_frame(codec.get(), nullptr);
-  drain();
-  av_packet_free(&packet);
-  return bytes;
 }
 
 struct TTimes {

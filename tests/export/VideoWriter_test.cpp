@@ -193,6 +193,33 @@ TEST(VideoWriterGifTest, TraceFramesComeBackExactly) {
   EXPECT_EQ(text.substr(loop + 11, 5), std::string("\x03\x01\x00\x00\x00", 5));
 }
 
+// Told which rows changed, the writer converts only those and keeps the rest from the frame
+// before: the frames come back exactly as when every row is converted.
+TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
+  QImage frame(64, 48, QImage::Format_RGB32);
+  frame.fill(Black);
+  std::vector<QImage> frames;
+  TVideoWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(TVideoFormat::Gif, 64, 48, &error));
+  for (int k = 0; k < 12; ++k) {
+    // Each frame lights a 2 x 2 square in rows 4k..4k+1, and says so.
+    const int row = (4 * k) % 46;
+    for (int y = row; y < row + 2; ++y) {
+      for (int x = k; x < k + 2; ++x) frame.setPixel(x, y, White);
+    }
+    frames.push_back(frame.copy());
+    ASSERT_TRUE(writer.AddFrame(frame, &error, k == 0 ? TVideoWriter::AllRows
+                                                      : TVideoWriter::TRows{row, row + 1}));
+  }
+  ASSERT_TRUE(writer.Finish(&error));
+  const TDecodedVideo video = DecodeVideo(writer.Bytes());
+  ASSERT_EQ(video.Frames.size(), frames.size());
+  for (std::size_t k = 0; k < frames.size(); ++k) {
+    EXPECT_TRUE(video.Frames[k] == frames[k]) << "frame " << k;
+  }
+}
+
 // The density view in a GIF: every viridis step comes back as a ramp colour at most one step
 // away (the steps that share a colour count as one).
 TEST(VideoWriterGifTest, ViridisComesBackWithinOneStep) {
