@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -556,6 +557,11 @@ void TmainFrm::showEvent(QShowEvent* event) {
   // The first showing sets the view and draws the opening frame before anything else.
   LayOut();
   FollowFrame();
+}
+
+void TmainFrm::closeEvent(QCloseEvent* event) {
+  if (FVideoExport) FVideoExport->Cancel();
+  QWidget::closeEvent(event);
 }
 
 void TmainFrm::FollowFrame() {

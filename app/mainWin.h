@@ -163,6 +163,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Closing the window abandons a video not yet written.
+  void closeEvent(QCloseEvent* event) override;
   // Watches the window manager's properties on this window: its frame extents arrive after
   // the window is shown and may change later.
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;

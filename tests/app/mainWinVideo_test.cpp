@@ -165,6 +165,14 @@ TEST_F(WindowVideo, CancelOrClosingTheWindowLeavesNoFile) {
 
   HoldWorkers();
   Export("closed.mp4");
+  frm->close();
+  ReleaseWorkers();
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join('\n').toStdString();
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+
+  HoldWorkers();
+  Export("destroyed.mp4");
   fake = nullptr;
   frm.reset();  // the worker goes on only to hear that it is to stop
   EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
