@@ -506,19 +506,20 @@ void TmainFrm::ExportVideo() {
   }
   FVideoExport = new TVideoExport(*FServices, FReplay.FromStart(), FView, size(),
                                   devicePixelRatioF(), fileName, this);
-  FVideoProgress = FServices->ShowProgress(this, tr("Export Video"),
-                                           tr("Writing %1").arg(QFileInfo(fileName).fileName()),
-                                           FVideoExport->FrameCount(), [this] {
-                                             // The worker stops at its next frame and says so;
-                                             // until then no other video starts.
-                                             FVideoExport->Cancel();
-                                             FVideoProgress.reset();
-                                           });
+  FVideoProgress = FServices->ShowProgress(
+      this, tr("Export Video"), tr("Writing %1").arg(QFileInfo(fileName).fileName()),
+      FVideoExport->FrameCount(), [this] { CancelVideoExport(); });
   connect(FVideoExport, &TVideoExport::Progress, this, [this](qint64 done) {
     if (FVideoProgress) FVideoProgress->SetDone(done);
   });
   connect(FVideoExport, &TVideoExport::Finished, this, &TmainFrm::VideoExportFinished);
   Refresh();
+}
+
+void TmainFrm::CancelVideoExport() {
+  // The worker stops at its next frame and says so; until then no other video starts.
+  FVideoExport->Cancel();
+  FVideoProgress.reset();
 }
 
 void TmainFrm::VideoExportFinished(const TVideoResult& result) {

@@ -178,6 +178,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // Parts of Refresh.
   void RefreshActions();
   void RefreshReadout();
+  // The user cancelled the video: the progress goes at once.
+  void CancelVideoExport();
   // The video's worker has ended; what to tell the user.
   void VideoExportFinished(const TVideoResult& result);
   // The scene could not get the memory for the density view while painting.
