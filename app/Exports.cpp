@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -35,13 +37,6 @@ QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileN
   });
 }
 
-QString WriteVideoFile(const std::vector<std::uint8_t>& bytes, const QString& fileName) {
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
-    const auto size = static_cast<qint64>(bytes.size());
-    return device.write(reinterpret_cast<const char*>(bytes.data()), size) == size;
-  });
-}
-
 namespace {
 
 bool Report(const QString& problem) {
@@ -58,11 +53,11 @@ class TRunPictures {
   TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client, double ratio)
       : FReplay(replay), FView(view), FClient(client), FRatio(ratio) {
     const QRect scene = SceneLayout::SceneRect(client);
-    FState.Canvas = {TableGeometry::ToDevice(scene.width(), ratio),
-                     TableGeometry::ToDevice(scene.height(), ratio),
-                     TableGeometry::ViewportOf(client.width(), client.height(),
-                                               SceneLayout::PanelHeight, ratio),
-                     ratio};
+    FState.Canvas = {
+        TableGeometry::ToDevice(scene.width(), ratio),
+        TableGeometry::ToDevice(scene.height(), ratio),
+        TableGeometry::ViewportOf(client.width(), client.height(), SceneLayout::PanelHeight, ratio),
+        ratio};
     FState.Points = replay.Path().data();
     FState.PathGeneration = 1;
     FState.Density = view.Density;
@@ -89,71 +84,103 @@ class TRunPictures {
 };
 
 // A progress line on a terminal, renewed a few times a second; nothing elsewhere.
-class TProgress {
+class TTerminalProgress : public TVideoProgress {
  public:
-  explicit TProgress(std::int64_t total) : FTotal(total), FShown(isatty(STDERR_FILENO) != 0) {}
-  ~TProgress() {
+  TTerminalProgress() : FShown(isatty(STDERR_FILENO) != 0) {}
+  ~TTerminalProgress() override {
     if (FShown && FLines > 0) std::fputs("\n", stderr);
   }
-  void Step(std::int64_t done) {
+  void FrameDone(std::int64_t done, std::int64_t total) override {
     if (!FShown) return;
     const auto now = std::chrono::steady_clock::now();
-    if (done < FTotal && now - FLast < std::chrono::milliseconds(250)) return;
+    if (done < total && now - FLast < std::chrono::milliseconds(250)) return;
     FLast = now;
     const double seconds = std::chrono::duration<double>(now - FStart).count();
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    const double left = rate > 0 ? static_cast<double>(FTotal - done) / rate : 0.0;
+    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
     std::fprintf(stderr, "\rframes %lld of %lld (%3lld%%)  %.0f frames/s  %.0f s left   ",
-                 static_cast<long long>(done), static_cast<long long>(FTotal),
-                 static_cast<long long>(done * 100 / std::max<std::int64_t>(FTotal, 1)), rate,
-                 left);
+                 static_cast<long long>(done), static_cast<long long>(total),
+                 static_cast<long long>(done * 100 / std::max<std::int64_t>(total, 1)), rate, left);
     std::fflush(stderr);
     ++FLines;
   }
 
  private:
-  std::int64_t FTotal;
   bool FShown;
   int FLines = 0;
   std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point FLast{};
 };
 
-// Ticks of a replay from its start to its end at its speed: ceil(last index / speed).
-std::int64_t TicksToEnd(const TReplay& replay) {
-  const std::int64_t last = static_cast<std::int64_t>(replay.Path().size()) - 1;
-  const std::int64_t speed = replay.Speed();
-  return speed == 0 ? -1 : (last + speed - 1) / speed;
+// The bytes in chunks, so that a stop is heard within one chunk's time: the write then fails
+// and leaves nothing behind.
+QString WriteVideoFile(const std::vector<std::uint8_t>& bytes, const QString& fileName,
+                       const TVideoProgress& progress) {
+  return WriteFileSafely(fileName, [&](QIODevice& device) {
+    constexpr std::size_t KChunk = std::size_t{1} << 20;
+    for (std::size_t done = 0; done < bytes.size();) {
+      if (progress.Stopped()) return false;
+      const auto size = static_cast<qint64>(std::min(KChunk, bytes.size() - done));
+      if (device.write(reinterpret_cast<const char*>(bytes.data() + done), size) != size)
+        return false;
+      done += static_cast<std::size_t>(size);
+    }
+    return true;
+  });
 }
 
-QString WriteVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
-                   const QString& file) {
-  const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(file);
-  TRunPictures pictures(replay, view, client, ratio);
-  const QImage first = pictures.Picture();
-  TVideoWriter writer;
-  QString error;
-  const std::int64_t ticks = TicksToEnd(replay);
-  TProgress progress(ticks + 1);
-  bool ok = writer.Open(*format, first.width(), first.height(), &error) &&
-            writer.AddFrame(first, &error);
-  // The window renews its readout every few ticks, and at the end.
-  int sinceReadout = 0;
-  for (std::int64_t tick = 1; ok && tick <= ticks; ++tick) {
-    const bool completed = replay.Tick();
-    if (++sinceReadout >= ReadoutEveryTicks || completed) {
-      pictures.RenewReadout();
-      sinceReadout = 0;
-    }
-    ok = writer.AddFrame(pictures.Picture(), &error);
-    progress.Step(tick + 1);
-  }
-  if (ok) ok = writer.Finish(&error);
-  if (!ok) return QStringLiteral("Writing %1 failed: %2").arg(file, error);
-  return WriteVideoFile(writer.Bytes(), file);
+TVideoResult Cancelled() {
+  return {.Cancelled = true, .Problem = {}};
 }
 
 }  // namespace
+
+std::int64_t VideoFrameCount(const TReplay& replay) {
+  const std::int64_t last = static_cast<std::int64_t>(replay.Path().size()) - 1;
+  const std::int64_t speed = replay.Speed();
+  assert(speed > 0);
+  return 1 + (last - replay.Cursor().Pos() + speed - 1) / speed;
+}
+
+TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
+                           const QString& file, TVideoProgress& progress) {
+  const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(file);
+  if (!format) {
+    return {.Problem =
+                QStringLiteral("%1 is not a video file name: it must end in .mp4, .webm or .gif")
+                    .arg(file)};
+  }
+  const std::int64_t total = VideoFrameCount(replay);
+  TVideoWriter writer;
+  QString error;
+  try {
+    TRunPictures pictures(replay, view, client, ratio);
+    const QImage first = pictures.Picture();
+    bool ok = writer.Open(*format, first.width(), first.height(), &error) &&
+              writer.AddFrame(first, &error);
+    progress.FrameDone(1, total);
+    // The window renews its readout every few ticks, and at the end.
+    int sinceReadout = 0;
+    for (std::int64_t frame = 2; ok && frame <= total; ++frame) {
+      if (progress.Stopped()) return Cancelled();
+      const bool completed = replay.Tick();
+      if (++sinceReadout >= ReadoutEveryTicks || completed) {
+        pictures.RenewReadout();
+        sinceReadout = 0;
+      }
+      ok = writer.AddFrame(pictures.Picture(), &error);
+      progress.FrameDone(frame, total);
+    }
+    if (ok) ok = writer.Finish(&error);
+    if (!ok) return {.Problem = QStringLiteral("Writing %1 failed: %2").arg(file, error)};
+  } catch (const std::bad_alloc&) {
+    return {.Problem = QStringLiteral("Writing %1 failed: not enough memory").arg(file)};
+  }
+  if (progress.Stopped()) return Cancelled();
+  const QString problem = WriteVideoFile(writer.Bytes(), file, progress);
+  if (!problem.isEmpty() && progress.Stopped()) return Cancelled();
+  return {.Problem = problem};
+}
 
 int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   // The offscreen platform draws text and pictures with no display at all.
@@ -180,7 +207,9 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.
   const double ratio = app.devicePixelRatio();
   if (!options.Video.isEmpty()) {
-    if (!Report(WriteVideo(replay, view, options.Size, ratio, options.Video))) return 1;
+    TTerminalProgress progress;
+    if (!Report(WriteRunVideo(replay, view, options.Size, ratio, options.Video, progress).Problem))
+      return 1;
   }
   if (!options.Picture.isEmpty()) {
     // The end of the run, the readout as the window shows it then.

@@ -4,8 +4,14 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <thread>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -18,6 +24,49 @@
 namespace {
 
 constexpr int KMaxSpeedText = 255;
+
+// A progress dialog that leaves its window usable.
+class TDialogProgressView : public TProgressView {
+ public:
+  TDialogProgressView(QWidget* parent, const QString& title, const QString& text, qint64 total,
+                      std::function<void()> cancelled)
+      : FDialog(new QProgressDialog(text, QObject::tr("Cancel"), 0,
+                                    static_cast<int>(std::clamp<qint64>(total, 1, INT_MAX)),
+                                    parent)) {
+    FDialog->setWindowTitle(title);
+    FDialog->setWindowModality(Qt::NonModal);
+    // It goes when its owner says so, not when the last step is reached.
+    FDialog->setAutoClose(false);
+    FDialog->setAutoReset(false);
+    FDialog->setMinimumDuration(0);
+    // Cancel, Escape and the close button all say canceled.
+    QObject::connect(FDialog, &QProgressDialog::canceled, FDialog, std::move(cancelled));
+    FDialog->setValue(0);
+    FDialog->show();
+  }
+  ~TDialogProgressView() override {
+    if (!FDialog) return;
+    FDialog->disconnect();
+    FDialog->hide();
+    // The view may be dropped from within the dialog's own signal.
+    FDialog->deleteLater();
+  }
+  void SetDone(qint64 done) override {
+    if (FDialog) FDialog->setValue(static_cast<int>(std::min<qint64>(done, FDialog->maximum())));
+  }
+
+ private:
+  QPointer<QProgressDialog> FDialog;
+};
+
+class TStdWorkerThread : public TWorkerThread {
+ public:
+  explicit TStdWorkerThread(std::function<void()> work) : FThread(std::move(work)) {}
+  ~TStdWorkerThread() override { FThread.join(); }
+
+ private:
+  std::thread FThread;
+};
 
 }  // namespace
 
@@ -42,13 +91,21 @@ QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& captio
   QFileDialog dialog(parent, caption, QDir::homePath(), filter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  // A name typed without its extension gets the one the filter offers.
+  // A name typed without its extension gets the one the chosen filter offers; at first the
+  // suggested name's.
   dialog.setDefaultSuffix(QFileInfo(suggested).suffix());
   dialog.selectFile(suggested);
-  dialog.selectNameFilter(filter);
+  const QStringList filters = filter.split(QStringLiteral(";;"));
+  dialog.selectNameFilter(filters.constFirst());
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& chosen) {
+                     static const QRegularExpression KSuffix(QStringLiteral(R"(\*\.(\w+))"));
+                     const QRegularExpressionMatch suffix = KSuffix.match(chosen);
+                     if (suffix.hasMatch()) dialog.setDefaultSuffix(suffix.captured(1));
+                   });
   // The file type stays chosen whichever folder the dialog goes into.
-  QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, filter] {
-    if (dialog.selectedNameFilter().isEmpty()) dialog.selectNameFilter(filter);
+  QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, filters] {
+    if (dialog.selectedNameFilter().isEmpty()) dialog.selectNameFilter(filters.constFirst());
   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst();
@@ -89,4 +146,14 @@ void TDesktopServices::ShowHelp(QWidget* parent, const QString& title, const QSt
   help->show();
   help->raise();
   help->activateWindow();
+}
+
+std::unique_ptr<TProgressView> TDesktopServices::ShowProgress(QWidget* parent, const QString& title,
+                                                              const QString& text, qint64 total,
+                                                              std::function<void()> cancelled) {
+  return std::make_unique<TDialogProgressView>(parent, title, text, total, std::move(cancelled));
+}
+
+std::unique_ptr<TWorkerThread> TDesktopServices::StartWorker(std::function<void()> work) {
+  return std::make_unique<TStdWorkerThread>(std::move(work));
 }

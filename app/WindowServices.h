@@ -1,14 +1,31 @@
 #pragma once
 
 // What the main window asks of the world outside it: the speed prompt, the file name
-// prompt, error messages, the system beep and the memory for a new path. One interface, so
-// that a test replaces all of it with one fake. User-interface thread only.
+// prompt, error messages, the system beep, the memory for a new path, progress indications and
+// worker threads. One interface, so that a test replaces all of it with one fake. Called on the
+// user-interface thread only.
 
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QWidget;
 class TReplay;
 class TSceneView;
+
+// The progress of a long task, shown while this object lives.
+class TProgressView {
+ public:
+  virtual ~TProgressView() = default;
+  // Steps done so far, of the total it was shown with.
+  virtual void SetDone(qint64 done) = 0;
+};
+
+// Work running on a thread of its own. Destroying this object waits until the work has ended.
+class TWorkerThread {
+ public:
+  virtual ~TWorkerThread() = default;
+};
 
 class TWindowServices {
  public:
@@ -32,6 +49,13 @@ class TWindowServices {
   virtual void ReserveDensity(TSceneView& scene) = 0;
   // Shows the help (rich text) in a window of its own that stays open beside the main window.
   virtual void ShowHelp(QWidget* parent, const QString& title, const QString& html) = 0;
+  // Shows the progress of a task of total steps beside the window, which stays usable. When
+  // the user cancels, the view calls cancelled (once); the view may be destroyed from within it.
+  virtual std::unique_ptr<TProgressView> ShowProgress(QWidget* parent, const QString& title,
+                                                      const QString& text, qint64 total,
+                                                      std::function<void()> cancelled) = 0;
+  // Runs work on a thread of its own, from now on.
+  virtual std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) = 0;
 };
 
 // The real dialogs, message boxes, beep and allocation.
@@ -45,4 +69,8 @@ class TDesktopServices : public TWindowServices {
   void ReservePath(TReplay& replay) override;
   void ReserveDensity(TSceneView& scene) override;
   void ShowHelp(QWidget* parent, const QString& title, const QString& html) override;
+  std::unique_ptr<TProgressView> ShowProgress(QWidget* parent, const QString& title,
+                                              const QString& text, qint64 total,
+                                              std::function<void()> cancelled) override;
+  std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) override;
 };

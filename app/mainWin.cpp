@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QKeySequence>
 #include <QLabel>
@@ -20,8 +22,10 @@
 #include "app/CaromelApplication.h"
 #include "app/Exports.h"
 #include "app/SceneLayout.h"
+#include "app/VideoExport.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
+#include "export/VideoWriter.h"
 #include "render/SceneView.h"
 #include "sim/PathIntegrator.h"
 
@@ -77,6 +81,9 @@ TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
 
 TmainFrm::~TmainFrm() {
   QCoreApplication::instance()->removeNativeEventFilter(this);
+  // A video not yet written is abandoned, before the services its worker came from go.
+  delete FVideoExport;
+  FVideoProgress.reset();
 }
 
 void TmainFrm::CreateComponents() {
@@ -206,6 +213,11 @@ void TmainFrm::CreateActions() {
                         {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { SaveScenePicture(); });
   actExportPath = make(tr("Export Path..."), tr("Writes the path as CSV: step,x,y."),
                        {QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { ExportPathCsv(); });
+  actExportVideo =
+      make(tr("Export Video..."),
+           tr("Writes the run from its start as a video (MP4, WebM or GIF), at the "
+              "current speed and view and the window's size."),
+           {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, [this] { ExportVideo(); });
   actHelp = make(tr("Help"), tr("Lists every command with its keys."),
                  {QKeySequence(QKeySequence::HelpContents)}, [this] { ShowHelp(); });
 
@@ -213,7 +225,7 @@ void TmainFrm::CreateActions() {
                     {actShowTrace, actDensity},
                     {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint,
                      actLastPoint},
-                    {actSavePicture, actExportPath},
+                    {actSavePicture, actExportPath, actExportVideo},
                     {actHelp}};
   FContextMenu = new QMenu(this);
   for (const auto& group : FCommandGroups) {
@@ -304,6 +316,7 @@ void TmainFrm::RefreshActions() {
                         actLastPoint}) {
     step->setEnabled(stepping);
   }
+  actExportVideo->setEnabled(FVideoExport == nullptr);
 }
 
 void TmainFrm::RefreshReadout() {
@@ -469,6 +482,55 @@ void TmainFrm::ExportPathCsv() {
     FServices->ReportError(this, tr("The path was not exported.\n%1").arg(problem));
 }
 
+void TmainFrm::ExportVideo() {
+  if (FVideoExport) return;
+  if (FReplay.State() == TReplayState::NoRun) {
+    FServices->ReportError(this,
+                           tr("There is no run to export yet: run \"New Simulation\" first."));
+    return;
+  }
+  if (FReplay.Speed() == 0) {
+    FServices->ReportError(this, tr("At speed 0 the replay never moves on, so the video would "
+                                    "never end.\nSet a speed first."));
+    return;
+  }
+  const QString fileName = FServices->AskSaveFileName(
+      this, tr("Export Video"), QStringLiteral("caromel.mp4"),
+      tr("MP4 videos (*.mp4);;WebM videos (*.webm);;GIF animations (*.gif)"));
+  if (fileName.isEmpty()) return;
+  if (!TVideoWriter::FormatOfFileName(fileName)) {
+    FServices->ReportError(this, tr("The video was not written.\n%1 does not name a video: the "
+                                    "name must end in .mp4, .webm or .gif.")
+                                     .arg(fileName));
+    return;
+  }
+  FVideoExport = new TVideoExport(*FServices, FReplay.FromStart(), FView, size(),
+                                  devicePixelRatioF(), fileName, this);
+  FVideoProgress = FServices->ShowProgress(
+      this, tr("Export Video"), tr("Writing %1").arg(QFileInfo(fileName).fileName()),
+      FVideoExport->FrameCount(), [this] { CancelVideoExport(); });
+  connect(FVideoExport, &TVideoExport::Progress, this, [this](qint64 done) {
+    if (FVideoProgress) FVideoProgress->SetDone(done);
+  });
+  connect(FVideoExport, &TVideoExport::Finished, this, &TmainFrm::VideoExportFinished);
+  Refresh();
+}
+
+void TmainFrm::CancelVideoExport() {
+  // The worker stops at its next frame and says so; until then no other video starts.
+  FVideoExport->Cancel();
+  FVideoProgress.reset();
+}
+
+void TmainFrm::VideoExportFinished(const TVideoResult& result) {
+  FVideoExport->deleteLater();
+  FVideoExport = nullptr;
+  FVideoProgress.reset();
+  Refresh();
+  if (!result.Cancelled && !result.Problem.isEmpty())
+    FServices->ReportError(this, tr("The video was not written.\n%1").arg(result.Problem));
+}
+
 QImage TmainFrm::ScenePicture() {
   return SceneLayout::ComposePicture(size(), devicePixelRatioF(), Scene->Picture(), FReadoutShown);
 }
@@ -496,6 +558,11 @@ void TmainFrm::showEvent(QShowEvent* event) {
   // The first showing sets the view and draws the opening frame before anything else.
   LayOut();
   FollowFrame();
+}
+
+void TmainFrm::closeEvent(QCloseEvent* event) {
+  if (FVideoExport) FVideoExport->Cancel();
+  QWidget::closeEvent(event);
 }
 
 void TmainFrm::FollowFrame() {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/Exports.h"
 #include "app/SceneLayout.h"
 #include "app/WindowServices.h"
 #include "common/TVector2.h"
@@ -34,6 +35,7 @@ class QMenu;
 class QTimer;
 class TGlimmButton2;
 class TSceneView;
+class TVideoExport;
 
 class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   Q_OBJECT
@@ -89,6 +91,15 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // fails leaves no file behind, says why in a message box and changes nothing else.
   void SaveScenePicture();
   void ExportPathCsv();
+  // Asks for a file (.mp4, .webm or .gif) and writes the video of the current run from its
+  // start, at the current speed, in the current view, at the window's client size and pixel
+  // ratio: one frame per tick. The video is made on a worker thread behind a progress
+  // indication that can cancel it; the window stays usable meanwhile, and a new run does not
+  // disturb it. One video at a time. Cancel, a failure or closing the window leaves no file;
+  // a failure says why in a message box.
+  void ExportVideo();
+  // Whether a video is being written.
+  bool ExportingVideo() const { return FVideoExport != nullptr; }
   // Write to fileName through a temporary file in the same folder, renamed into place only
   // when complete. Return an empty string, or the reason for failing.
   QString WriteScenePicture(const QString& fileName);
@@ -134,6 +145,7 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   QAction* actLastPoint = nullptr;
   QAction* actSavePicture = nullptr;
   QAction* actExportPath = nullptr;
+  QAction* actExportVideo = nullptr;  // disabled while a video is being written
   QAction* actHelp = nullptr;
 
   // Components, owned by the window through Qt's parent-child ownership.
@@ -151,6 +163,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // Closing the window abandons a video not yet written.
+  void closeEvent(QCloseEvent* event) override;
   // Watches the window manager's properties on this window: its frame extents arrive after
   // the window is shown and may change later.
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -164,6 +178,10 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // Parts of Refresh.
   void RefreshActions();
   void RefreshReadout();
+  // The user cancelled the video: the progress goes at once.
+  void CancelVideoExport();
+  // The video's worker has ended; what to tell the user.
+  void VideoExportFinished(const TVideoResult& result);
   // The scene could not get the memory for the density view while painting.
   void DensityFailed();
   // Takes the frame as the window manager now reports it: the minimum outer size and the
@@ -183,4 +201,6 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   bool FFramePending = false;
   int FFramesSinceReadout = 0;
   QString FReadoutShown;
+  TVideoExport* FVideoExport = nullptr;  // the video being written, a child of the window
+  std::unique_ptr<TProgressView> FVideoProgress;
 };

@@ -1,25 +1,61 @@
 #include "sim/Replay.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 
+TReplay::TReplay() : FPath(std::make_shared<std::vector<TVector2>>()) {}
+
+TReplay TReplay::FromStart() const {
+  TReplay replay;
+  replay.FPath = FPath;
+  replay.FVelocity = FVelocity;
+  replay.FSeed = FSeed;
+  replay.FStartVelocity = FStartVelocity;
+  replay.SetSpeed(static_cast<std::int32_t>(Speed()));
+  if (FState != TReplayState::NoRun) {
+    replay.FState = TReplayState::Running;
+    replay.FCoverage.Reset(FPath->data(), static_cast<std::int32_t>(FPath->size()));
+    replay.CountCoverage();
+  }
+  return replay;
+}
+
+bool TReplay::OwnsPath() const {
+  if (FPath.use_count() != 1) return false;
+  // The last other holder may have let go on another thread just now: its reads of the points
+  // must happen before our writes. Its release of the count pairs with this fence.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return true;
+}
+
 void TReplay::ReservePath() {
-  FPath.reserve(PathLength);
+  if (OwnsPath()) {
+    FPath->reserve(PathLength);
+  } else if (!FNextPath) {
+    auto next = std::make_shared<std::vector<TVector2>>();
+    next->reserve(PathLength);
+    FNextPath = std::move(next);
+  }
 }
 
 void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice) {
   ReservePath();  // the only step that can fail, before anything changes
-  FPath.resize(PathLength);
+  // Only this replay hands out its storage, so a path owned at ReservePath is owned still.
+  if (!OwnsPath()) FPath = std::move(FNextPath);
+  FNextPath.reset();
+  std::vector<TVector2>& path = *FPath;
+  path.resize(PathLength);
   const TRunStart start = DrawRunStart(random, choice);
-  FPath[0] = start.Point;
+  path[0] = start.Point;
   FVelocity = start.Velocity;
   FStartVelocity = start.Velocity;
-  IntegrateFrom(FPath, FVelocity);
+  IntegrateFrom(path, FVelocity);
   FSeed = seed;
   FCursor.Reset();
   FState = TReplayState::Running;
-  FCoverage.Reset(FPath.data(), static_cast<std::int32_t>(FPath.size()));
+  FCoverage.Reset(path.data(), static_cast<std::int32_t>(path.size()));
   CountCoverage();
 }
 

@@ -3,8 +3,13 @@
 // One run of the program: the stored path, the velocity it ended with, the playback cursor,
 // the generator state the run was drawn from, and where the replay stands. Plain C++: the
 // window ticks it every 30 ms while it is running and hands the scene the points to show.
+//
+// The path's storage may be shared with replays of the same run (see FromStart), which read it
+// on other threads: a run's points never change once it has been integrated. A new run writes
+// into the storage only while no other replay holds it, and into new storage otherwise.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +35,21 @@ struct TShownPoints {
 
 class TReplay {
  public:
-  // Makes room for a whole path, so that a new run cannot fail half way. Throws
-  // std::bad_alloc when the memory is not there; nothing has changed then.
+  TReplay();
+  // Not copyable: a replay of the same run is made by FromStart, which shares the path.
+  TReplay(const TReplay&) = delete;
+  TReplay& operator=(const TReplay&) = delete;
+  TReplay(TReplay&&) noexcept = default;
+  TReplay& operator=(TReplay&&) noexcept = default;
+
+  // A new replay of this run from its first point: the same path (shared, not copied), seed,
+  // start velocity and speed, Running (NoRun before the first run). It may be handed to
+  // another thread; this replay and the new one are then each used by one thread.
+  TReplay FromStart() const;
+
+  // Makes room for a whole path, so that a new run cannot fail half way: in the path's
+  // storage, or in new storage when another replay shares it. Throws std::bad_alloc when the
+  // memory is not there; nothing has changed then.
   void ReservePath();
 
   // A new run from any state: start and velocity drawn from random (four draws), the path
@@ -88,15 +106,20 @@ class TReplay {
   // rounded, to one decimal, so 100.0% means all of it.
   std::string ReadoutText() const;
 
-  const std::vector<TVector2>& Path() const { return FPath; }
+  const std::vector<TVector2>& Path() const { return *FPath; }
   TVector2 Velocity() const { return FVelocity; }
   const TPlaybackCursor& Cursor() const { return FCursor; }
 
  private:
-  std::int32_t LastIndex() const { return static_cast<std::int32_t>(FPath.size()) - 1; }
+  std::int32_t LastIndex() const { return static_cast<std::int32_t>(FPath->size()) - 1; }
   void CountCoverage();
+  // Whether no other replay holds the path's storage, so that a new run may write into it.
+  bool OwnsPath() const;
 
-  std::vector<TVector2> FPath;
+  // Never null, except in a moved-from replay.
+  std::shared_ptr<std::vector<TVector2>> FPath;
+  // Storage reserved for the next run while FPath is shared; null otherwise.
+  std::shared_ptr<std::vector<TVector2>> FNextPath;
   TVector2 FVelocity;
   TPlaybackCursor FCursor;
   std::uint32_t FSeed = 0;

@@ -1,15 +1,58 @@
 #pragma once
 
 // One fake for everything the main window asks of the outside world: scripted answers to its
-// prompts, a record of its messages and beeps, and memory that can be made to run out.
+// prompts, a record of its messages, beeps and progress, memory that can be made to run out,
+// and worker threads that can be held at their start.
 
 #include <QString>
 #include <QStringList>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "app/WindowServices.h"
 #include "sim/Replay.h"
+
+// The latest progress shown, as the window left it.
+struct TFakeProgress {
+  QString Title;
+  QString Text;
+  qint64 Total = 0;
+  qint64 Done = 0;
+  bool Shown = false;  // the view exists
+  std::function<void()> Cancelled;
+  // What the user's Cancel does: nothing once the view has gone.
+  void Cancel() {
+    if (!Shown) return;
+    const std::function<void()> cancelled = Cancelled;  // the view may go from within it
+    cancelled();
+  }
+};
+
+// Where workers wait before their work while the gate is shut.
+class TWorkerGate {
+ public:
+  void Open() {
+    {
+      std::lock_guard lock(FMutex);
+      FOpen = true;
+    }
+    FOpened.notify_all();
+  }
+  void Wait() {
+    std::unique_lock lock(FMutex);
+    FOpened.wait(lock, [this] { return FOpen; });
+  }
+
+ private:
+  std::mutex FMutex;
+  std::condition_variable FOpened;
+  bool FOpen = false;
+};
 
 class TFakeServices : public TWindowServices {
  public:
@@ -20,6 +63,11 @@ class TFakeServices : public TWindowServices {
   QString HelpShown;  // the help's text when asked for
   QStringList Errors;
   int Beeps = 0;
+  TFakeProgress Progress;
+  int ProgressShown = 0;  // progress views made
+  // While set, each worker waits here before its work; destroying the worker opens it, so that
+  // a window closed meanwhile is not held up.
+  std::shared_ptr<TWorkerGate> WorkerGate;
 
   bool QuerySpeed(QWidget*, QString& text) override {
     if (!SpeedAnswer) return false;
@@ -39,4 +87,42 @@ class TFakeServices : public TWindowServices {
     if (FailDensity) throw std::bad_alloc();
   }
   void ShowHelp(QWidget*, const QString&, const QString& html) override { HelpShown = html; }
+
+  std::unique_ptr<TProgressView> ShowProgress(QWidget*, const QString& title, const QString& text,
+                                              qint64 total,
+                                              std::function<void()> cancelled) override {
+    ++ProgressShown;
+    Progress = {title, text, total, 0, true, std::move(cancelled)};
+    return std::make_unique<TView>(Progress);
+  }
+  std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) override {
+    return std::make_unique<TWorker>(WorkerGate, std::move(work));
+  }
+
+ private:
+  class TView : public TProgressView {
+   public:
+    explicit TView(TFakeProgress& record) : FRecord(record) {}
+    ~TView() override { FRecord.Shown = false; }
+    void SetDone(qint64 done) override { FRecord.Done = done; }
+
+   private:
+    TFakeProgress& FRecord;
+  };
+  class TWorker : public TWorkerThread {
+   public:
+    TWorker(std::shared_ptr<TWorkerGate> gate, std::function<void()> work)
+        : FGate(std::move(gate)), FThread([gate = FGate, work = std::move(work)] {
+            if (gate) gate->Wait();
+            work();
+          }) {}
+    ~TWorker() override {
+      if (FGate) FGate->Open();
+      FThread.join();
+    }
+
+   private:
+    std::shared_ptr<TWorkerGate> FGate;
+    std::thread FThread;
+  };
 };

@@ -44,7 +44,7 @@ TEST(Storm, TheWindowAnswersAndItsPictureIsAFullRedraw) {
   int exports = 0;
   // Only saving and exporting report failures, once per attempt.
   int writes = 0;
-  for (QAction* write : {frm->actSavePicture, frm->actExportPath})
+  for (QAction* write : {frm->actSavePicture, frm->actExportPath, frm->actExportVideo})
     QObject::connect(write, &QAction::triggered, [&writes] { ++writes; });
 
   for (int step = 0; step < KStormSteps; ++step) {

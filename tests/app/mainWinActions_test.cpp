@@ -50,6 +50,7 @@ TEST_F(WindowActions, EachCommandHasItsShortcutAndFollowsTheReplayState) {
       {&TmainFrm::actLastPoint, QKeySequence(Qt::Key_End), false},
       {&TmainFrm::actSavePicture, QKeySequence(Qt::CTRL | Qt::Key_S), false},
       {&TmainFrm::actExportPath, QKeySequence(Qt::CTRL | Qt::Key_E), false},
+      {&TmainFrm::actExportVideo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), false},
       {&TmainFrm::actHelp, QKeySequence(QKeySequence::HelpContents), false},
   };
   for (const Command& c : commands) {

@@ -313,4 +313,47 @@ TEST_F(ReplayTest, SteppingWithinBoundsAndResumingFromThere) {
   EXPECT_TRUE(replay.Tick()) << "and finishes again when resumed";
 }
 
+// A replay of the run from its start shares the path instead of copying it and goes through the
+// run as a new replay would. A new run leaves the shared points as they were: it writes into
+// storage of its own, which later runs reuse.
+TEST_F(ReplayTest, AReplayFromTheStartSharesThePathThatNewRunsLeaveIntact) {
+  EXPECT_EQ(replay.FromStart().State(), TReplayState::NoRun);
+
+  replay.SetSpeed(1000);
+  NewRun(0x1234abcd);
+  replay.Tick();
+  replay.TogglePause();
+  const std::vector<TVector2> first = replay.Path();
+  TReplay fresh;  // what a new replay of the same run shows
+  fresh.SetSpeed(1000);
+  SetUniformRandomState(0x1234abcd);
+  fresh.NewRun(0x1234abcd, [] { return UniformRandom(); });
+
+  const TVector2* storage = nullptr;
+  {
+    TReplay again = replay.FromStart();
+    EXPECT_EQ(again.Path().data(), replay.Path().data()) << "shared, not copied";
+    EXPECT_EQ(again.State(), TReplayState::Running);
+    EXPECT_EQ(again.ReadoutText(), fresh.ReadoutText());
+    EXPECT_EQ(again.Velocity(), fresh.Velocity());
+    EXPECT_EQ(replay.State(), TReplayState::Paused) << "the original stays where it was";
+    EXPECT_EQ(replay.Newest(), 1000);
+
+    NewRun(7);
+    EXPECT_NE(replay.Path().data(), again.Path().data());
+    EXPECT_EQ(again.Path(), first) << "the shared run is intact";
+    storage = replay.Path().data();
+    NewRun(8);
+    EXPECT_EQ(replay.Path().data(), storage) << "the new storage is the replay's own";
+
+    for (int tick = 1; tick <= 1000; ++tick) {
+      ASSERT_EQ(again.Tick(), fresh.Tick()) << tick;
+      ASSERT_EQ(again.ReadoutText(), fresh.ReadoutText()) << tick;
+    }
+    EXPECT_EQ(again.State(), TReplayState::Complete);
+  }
+  NewRun(9);
+  EXPECT_EQ(replay.Path().data(), storage) << "storage nobody else holds is reused";
+}
+
 }  // namespace

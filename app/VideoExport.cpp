@@ -1,0 +1,48 @@
+#include "app/VideoExport.h"
+
+#include <exception>
+
+#include "app/WindowServices.h"
+
+TVideoExport::TVideoExport(TWindowServices& services, TReplay replay, const TViewOptions& view,
+                           QSize client, double ratio, const QString& file, QObject* parent)
+    : QObject(parent),
+      FReplay(std::move(replay)),
+      FView(view),
+      FClient(client),
+      FRatio(ratio),
+      FFile(file),
+      FFrameCount(VideoFrameCount(FReplay)) {
+  FWorker = services.StartWorker([this] { Run(); });
+}
+
+TVideoExport::~TVideoExport() {
+  FStop = true;
+  FWorker.reset();
+  // Whatever the worker posted last is dropped with this object.
+}
+
+void TVideoExport::Run() {
+  TVideoResult result;
+  try {
+    result = WriteRunVideo(FReplay, FView, FClient, FRatio, FFile, *this);
+  } catch (const std::exception& e) {
+    // Nothing may escape a thread; the file was not written.
+    result.Problem =
+        QStringLiteral("Writing %1 failed: %2").arg(FFile, QString::fromLocal8Bit(e.what()));
+  }
+  QMetaObject::invokeMethod(
+      this, [this, result] { emit Finished(result); }, Qt::QueuedConnection);
+}
+
+void TVideoExport::FrameDone(std::int64_t done, std::int64_t /*total*/) {
+  FDone = done;
+  if (FProgressPosted.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        FProgressPosted = false;
+        emit Progress(FDone);
+      },
+      Qt::QueuedConnection);
+}

@@ -1,0 +1,242 @@
+// "Export Video..." in the window: the run from its start as the window shows it, written on a
+// worker thread while the window goes on answering; Cancel, closing the window and failures
+// leave no file. Workers are held at their start where a test needs the export to be under
+// way, so nothing here depends on how fast the worker is.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <functional>
+
+#include "app/mainWin.h"
+#include "common/TessaryCommon.h"
+#include "tests/app/ActiveWindowTest.h"
+#include "tests/export/VideoDecoder.h"
+
+namespace {
+
+constexpr std::uint32_t KSeed = 0x2026;
+// 100 000 points a tick: the start point and ten ticks, eleven frames.
+constexpr std::int32_t KSpeed = 100'000;
+constexpr std::size_t KFrames = 11;
+
+bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  for (int row = 0; row < x.height(); ++row) {
+    if (std::memcmp(x.constScanLine(row), y.constScanLine(row),
+                    static_cast<std::size_t>(x.width()) * 4) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class WindowVideo : public ActiveWindowTest {
+ protected:
+  void SetUp() override {
+    ActiveWindowTest::SetUp();
+    ASSERT_TRUE(dir.isValid());
+  }
+
+  void NewRun(std::int32_t speed = KSpeed) {
+    frm->SetSpeed(speed);
+    SetUniformRandomState(KSeed);
+    frm->actNewSimulation->trigger();
+  }
+  // Asks for a video named name in the test's folder.
+  void Export(const QString& name) {
+    fake->SaveAs = name.isEmpty() ? QString() : dir.filePath(name);
+    frm->actExportVideo->trigger();
+  }
+  // Waits for the worker to end and the window to hear of it.
+  bool Finished() {
+    return QTest::qWaitFor([this] { return !frm->ExportingVideo(); }, 120'000);
+  }
+  void HoldWorkers() { fake->WorkerGate = std::make_shared<TWorkerGate>(); }
+  void ReleaseWorkers() {
+    fake->WorkerGate->Open();
+    fake->WorkerGate.reset();
+  }
+  QByteArray Read(const QString& name) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+  }
+  TDecodedVideo Decode(const QString& name) {
+    const QByteArray data = Read(name);
+    return DecodeVideo({data.begin(), data.end()});
+  }
+  // Everything in the folder, hidden files too.
+  QStringList Files() const {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(WindowVideo, WritesTheRunFromItsStartAsTheWindowShowsIt) {
+  NewRun();
+  Tick(3);
+  frm->actPause->trigger();  // wherever the replay stands, the video starts at the start
+  for (const char* name : {"run.gif", "run.mp4", "run.webm"}) {
+    SCOPED_TRACE(name);
+    Export(QString::fromLatin1(name));
+    EXPECT_FALSE(frm->actExportVideo->isEnabled()) << "one video at a time";
+    EXPECT_TRUE(fake->Progress.Shown);
+    EXPECT_EQ(fake->Progress.Title, "Export Video");
+    EXPECT_EQ(fake->Progress.Total, static_cast<qint64>(KFrames));
+    ASSERT_TRUE(Finished());
+    EXPECT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join('\n').toStdString();
+    EXPECT_FALSE(fake->Progress.Shown) << "the progress goes at the end";
+    EXPECT_EQ(fake->Progress.Done, fake->Progress.Total);
+    EXPECT_TRUE(frm->actExportVideo->isEnabled());
+
+    const TDecodedVideo video = Decode(QString::fromLatin1(name));
+    ASSERT_TRUE(video.Error.isEmpty()) << video.Error.toStdString();
+    EXPECT_EQ(video.Frames.size(), KFrames) << "the start point, then a frame a tick";
+    EXPECT_EQ(QSize(video.Width, video.Height), frm->ScenePicture().size());
+  }
+  EXPECT_EQ(Files().size(), 3) << Files().join(' ').toStdString();
+
+  // The GIF keeps the window's pixels: its last frame is the window at the end of the run.
+  const TDecodedVideo gif = Decode("run.gif");
+  frm->actPause->trigger();
+  Tick(7);
+  ASSERT_EQ(frm->Replay().State(), TReplayState::Complete);
+  EXPECT_TRUE(SamePixels(gif.Frames.back(), frm->ScenePicture()));
+}
+
+// While the worker waits, the window ticks, starts a new run over the path the worker reads,
+// changes speed and view and refuses a second video; the video is the one written alone.
+TEST_F(WindowVideo, TheWindowGoesOnWhileAVideoIsWrittenAndDoesNotDisturbIt) {
+  NewRun();
+  Export("alone.gif");
+  ASSERT_TRUE(Finished());
+  const QByteArray alone = Read("alone.gif");
+  ASSERT_FALSE(alone.isEmpty());
+  const std::vector<TVector2> path = frm->Path();
+
+  HoldWorkers();
+  Export("busy.gif");
+  ASSERT_TRUE(frm->ExportingVideo());
+  Tick();
+  EXPECT_EQ(frm->Replay().Newest(), KSpeed) << "the replay moves on";
+  frm->actPause->trigger();
+  EXPECT_TRUE(frm->Paused());
+  EXPECT_EQ(frm->ReadoutShown(), frm->ReadoutText()) << "the readout follows a command at once";
+  frm->actNewSimulation->trigger();
+  EXPECT_NE(frm->Path(), path) << "a new run";
+  frm->SetSpeed(7);
+  frm->actShowTrace->trigger();
+  Tick(2);
+  EXPECT_EQ(frm->Replay().Newest(), 14);
+  Export("second.gif");
+  EXPECT_EQ(fake->ProgressShown, 2) << "no second video while one is written";
+
+  ReleaseWorkers();
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join('\n').toStdString();
+  EXPECT_TRUE(Read("busy.gif") == alone) << "the video is the run it started with";
+  EXPECT_FALSE(QFile::exists(dir.filePath("second.gif")));
+}
+
+// Cancel, or closing the window, stops the worker: no file, no temporary one, no message.
+TEST_F(WindowVideo, CancelOrClosingTheWindowLeavesNoFile) {
+  NewRun();
+  HoldWorkers();
+  Export("cancelled.mp4");
+  fake->Progress.Cancel();
+  EXPECT_FALSE(fake->Progress.Shown) << "the progress goes at once";
+  EXPECT_FALSE(frm->actExportVideo->isEnabled()) << "until the worker has stopped";
+  ReleaseWorkers();
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(frm->actExportVideo->isEnabled());
+  EXPECT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join('\n').toStdString();
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+
+  HoldWorkers();
+  Export("closed.mp4");
+  frm->close();
+  ReleaseWorkers();
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join('\n').toStdString();
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+
+  HoldWorkers();
+  Export("destroyed.mp4");
+  fake = nullptr;
+  frm.reset();  // the worker goes on only to hear that it is to stop
+  EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
+
+// Whatever keeps a video from being written is said once, and leaves no file.
+TEST_F(WindowVideo, AVideoThatCannotBeWrittenSaysWhyOnce) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    const char* file;
+    const char* says;
+  } const cases[] = {
+      {"no run yet", [] {}, "run.mp4", "New Simulation"},
+      {"speed 0", [this] { NewRun(0); }, "run.mp4", "speed 0"},
+      {"unknown extension", [this] { NewRun(); }, "run.avi", ".mp4, .webm or .gif"},
+      {"no extension", [this] { NewRun(); }, "run", ".mp4, .webm or .gif"},
+      {"missing folder", [this] { NewRun(); }, "missing/run.gif", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake->Errors.clear();
+    c.prepare();
+    Export(QString::fromLatin1(c.file));
+    ASSERT_TRUE(Finished());
+    ASSERT_EQ(fake->Errors.size(), 1);
+    EXPECT_TRUE(fake->Errors[0].contains(QString::fromLatin1(c.says)))
+        << fake->Errors[0].toStdString();
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+    EXPECT_TRUE(frm->actExportVideo->isEnabled());
+  }
+  EXPECT_EQ(fake->ProgressShown, 1) << "only the video that got as far as its worker";
+
+  fake->Errors.clear();
+  Export(QString());  // the file dialog cancelled
+  EXPECT_FALSE(frm->ExportingVideo());
+  EXPECT_TRUE(fake->Errors.isEmpty());
+}
+
+// The desktop's progress dialog leaves the window usable and cancels through its button.
+TEST(DesktopProgress, IsANonModalDialogWhoseCancelCallsBack) {
+  QWidget parent;
+  parent.show();
+  TDesktopServices services;
+  int cancelled = 0;
+  std::unique_ptr<TProgressView> view =
+      services.ShowProgress(&parent, "Export Video", "Writing run.mp4", 11, [&] {
+        ++cancelled;
+        view.reset();  // the window drops the view from within
+      });
+  auto* dialog = parent.findChild<QProgressDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->windowModality(), Qt::NonModal);
+  EXPECT_EQ(dialog->maximum(), 11);
+  view->SetDone(4);
+  EXPECT_EQ(dialog->value(), 4);
+  auto* cancel = dialog->findChild<QPushButton*>();
+  ASSERT_NE(cancel, nullptr);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(view, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(parent.findChild<QProgressDialog*>(), nullptr) << "the dialog goes with the view";
+}
+
+}  // namespace
