@@ -8,6 +8,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -64,16 +65,53 @@ class TRunPictures {
     FReadout = QString::fromStdString(replay.ReadoutText());
   }
 
-  // The picture after the replay's latest change; the readout follows when renewed.
-  QImage Picture() {
+  // The picture after the replay's latest change; the readout follows when renewed. It stays
+  // valid until the next call, which changes it in place.
+  const QImage& Picture() {
     const TShownPoints shown = ShownPoints(FReplay, FView);
     FState.Run = {shown.First, shown.Last};
     if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
-    return SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
+    const TTablePicture::TRows rows = FTable.ChangedRows();
+    FTable.MarkUploaded();
+    if (FFrame.isNull()) {
+      FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
+      FChanged = TVideoWriter::AllRows;
+      FReadoutRenewed = false;
+      return FFrame;
+    }
+    // Only what changed is drawn again: the table's changed rows, the readout when renewed.
+    FChanged = {};
+    if (rows.First <= rows.Last) {
+      const int top = ToDevice(SceneLayout::SceneRect(FClient).top());
+      const qsizetype bytes = FTable.Image().bytesPerLine();
+      for (int row = rows.First; row <= rows.Last; ++row)
+        std::memcpy(FFrame.scanLine(top + row), FTable.Image().constScanLine(row), bytes);
+      FChanged = {top + rows.First, top + rows.Last};
+    }
+    if (FReadoutRenewed) {
+      SceneLayout::PaintReadout(FFrame, FClient, FReadout);
+      const QRect strip = SceneLayout::ReadoutRect(FClient.width());
+      const int first = ToDevice(strip.top());
+      const int last = ToDevice(strip.bottom() + 1) - 1;
+      FChanged = FChanged.First > FChanged.Last
+                     ? TVideoWriter::TRows{first, last}
+                     : TVideoWriter::TRows{std::min(first, FChanged.First), std::max(last, FChanged.Last)};
+      FReadoutRenewed = false;
+    }
+    return FFrame;
   }
-  void RenewReadout() { FReadout = QString::fromStdString(FReplay.ReadoutText()); }
+  // The rows of the last Picture() that may differ from the one before.
+  TVideoWriter::TRows ChangedRows() const { return FChanged; }
+  void RenewReadout() {
+    const QString text = QString::fromStdString(FReplay.ReadoutText());
+    if (text == FReadout) return;
+    FReadout = text;
+    FReadoutRenewed = true;
+  }
 
  private:
+  int ToDevice(int logical) const { return TableGeometry::ToDevice(logical, FRatio); }
+
   const TReplay& FReplay;
   TViewOptions FView;
   QSize FClient;
@@ -81,6 +119,9 @@ class TRunPictures {
   TTablePicture FTable;
   TTablePicture::TState FState;
   QString FReadout;
+  bool FReadoutRenewed = false;
+  QImage FFrame;
+  TVideoWriter::TRows FChanged;
 };
 
 // A progress line on a terminal, renewed a few times a second; nothing elsewhere.
@@ -155,7 +196,7 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
   QString error;
   try {
     TRunPictures pictures(replay, view, client, ratio);
-    const QImage first = pictures.Picture();
+    const QImage& first = pictures.Picture();
     bool ok = writer.Open(*format, first.width(), first.height(), &error) &&
               writer.AddFrame(first, &error);
     progress.FrameDone(1, total);
@@ -168,7 +209,8 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
         pictures.RenewReadout();
         sinceReadout = 0;
       }
-      ok = writer.AddFrame(pictures.Picture(), &error);
+      const QImage& picture = pictures.Picture();
+      ok = writer.AddFrame(picture, &error, pictures.ChangedRows());
       progress.FrameDone(frame, total);
     }
     if (ok) ok = writer.Finish(&error);

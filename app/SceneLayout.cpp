@@ -47,16 +47,23 @@ QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QStrin
   QImage picture(PictureSize(client) * dpr, QImage::Format_RGB32);
   picture.setDevicePixelRatio(dpr);
   picture.fill(Qt::black);
+  if (!scene.isNull()) {
+    QPainter painter(&picture);
+    painter.drawImage(SceneRect(client).topLeft(), scene);
+  }
+  PaintReadout(picture, client, readout);
+  return picture;
+}
+
+void PaintReadout(QImage& picture, QSize client, const QString& readout) {
   QPainter painter(&picture);
-  const QRect sceneRect = SceneRect(client);
-  if (!scene.isNull()) painter.drawImage(sceneRect.topLeft(), scene);
   const QRect strip = ReadoutRect(client.width());
+  painter.fillRect(strip, Qt::black);
   painter.setFont(ReadoutFont());
   painter.setPen(ReadoutColour);
   painter.setClipRect(strip);
   painter.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter,
                    painter.fontMetrics().elidedText(readout, Qt::ElideRight, strip.width()));
-  return picture;
 }
 
 }  // namespace SceneLayout

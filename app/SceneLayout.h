@@ -31,6 +31,8 @@ QSize PictureSize(QSize client);
 // image (SceneRect's size in device pixels) at its place, the readout's text in its strip, cut
 // with an ellipsis when it is too wide. Format_RGB32, opaque.
 QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout);
+// Paints the readout's strip of such a picture afresh with another text.
+void PaintReadout(QImage& picture, QSize client, const QString& readout);
 
 }  // namespace SceneLayout
 
