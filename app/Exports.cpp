@@ -75,33 +75,31 @@ class TRunPictures {
     FTable.MarkUploaded();
     if (FFrame.isNull()) {
       FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
-      FChanged = TVideoWriter::AllRows;
+      FChanged = {TVideoWriter::AllRows};
       FReadoutRenewed = false;
       return FFrame;
     }
     // Only what changed is drawn again: the table's changed rows, the readout when renewed.
-    FChanged = {};
+    FChanged.clear();
     if (rows.First <= rows.Last) {
       const int top = ToDevice(SceneLayout::SceneRect(FClient).top());
       const qsizetype bytes = FTable.Image().bytesPerLine();
       for (int row = rows.First; row <= rows.Last; ++row)
         std::memcpy(FFrame.scanLine(top + row), FTable.Image().constScanLine(row), bytes);
-      FChanged = {top + rows.First, top + rows.Last};
+      FChanged.push_back({top + rows.First, top + rows.Last});
     }
     if (FReadoutRenewed) {
       SceneLayout::PaintReadout(FFrame, FClient, FReadout);
       const QRect strip = SceneLayout::ReadoutRect(FClient.width());
       const int first = ToDevice(strip.top());
       const int last = ToDevice(strip.bottom() + 1) - 1;
-      FChanged = FChanged.First > FChanged.Last
-                     ? TVideoWriter::TRows{first, last}
-                     : TVideoWriter::TRows{std::min(first, FChanged.First), std::max(last, FChanged.Last)};
+      FChanged.push_back({first, last});
       FReadoutRenewed = false;
     }
     return FFrame;
   }
   // The rows of the last Picture() that may differ from the one before.
-  TVideoWriter::TRows ChangedRows() const { return FChanged; }
+  const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FChanged; }
   void RenewReadout() {
     const QString text = QString::fromStdString(FReplay.ReadoutText());
     if (text == FReadout) return;
@@ -121,7 +119,7 @@ class TRunPictures {
   QString FReadout;
   bool FReadoutRenewed = false;
   QImage FFrame;
-  TVideoWriter::TRows FChanged;
+  std::vector<TVideoWriter::TRows> FChanged;
 };
 
 // A progress line on a terminal, renewed a few times a second; nothing elsewhere.

@@ -112,14 +112,11 @@ void ConvertToYuv420(const QImage& image, const TYuv420Planes& planes) {
 }
 
 void ConvertToPalette(const QImage& image, TGifPalette& palette, std::uint8_t* indices,
-                      int stride, TRowSpan changed, const std::uint8_t* before, int beforeStride) {
-  for (int y = 0; y < image.height(); ++y) {
-    std::uint8_t* row = indices + static_cast<std::ptrdiff_t>(y) * stride;
-    if (before != nullptr && (y < changed.First || y > changed.Last)) {
-      std::memcpy(row, before + static_cast<std::ptrdiff_t>(y) * beforeStride,
-                  static_cast<std::size_t>(image.width()));
-    } else {
-      palette.MapRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), row);
-    }
-  }
+                      int stride) {
+  for (int y = 0; y < image.height(); ++y)
+    ConvertRowToPalette(image, y, palette, indices + static_cast<std::ptrdiff_t>(y) * stride);
+}
+
+void ConvertRowToPalette(const QImage& image, int y, TGifPalette& palette, std::uint8_t* indices) {
+  palette.MapRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), image.width(), indices);
 }

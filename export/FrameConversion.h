@@ -25,15 +25,7 @@ struct TYuv420Planes {
 // coded size beyond the image are black. The image must not be larger than the coded size.
 void ConvertToYuv420(const QImage& image, const TYuv420Planes& planes);
 
-// Rows First..Last of an image, counted from the top.
-struct TRowSpan {
-  int First = 0;
-  int Last = -1;
-};
-
-// Maps an RGB32 image onto the palette's indices, row by row (stride in bytes). Given the
-// indices of the frame before (with their own stride), only the rows in changed are mapped and
-// the others copied from it; without, every row is mapped.
-void ConvertToPalette(const QImage& image, TGifPalette& palette, std::uint8_t* indices, int stride,
-                      TRowSpan changed = {0, 1 << 30}, const std::uint8_t* before = nullptr,
-                      int beforeStride = 0);
+// Maps an RGB32 image onto the palette's indices, row by row (stride in bytes).
+void ConvertToPalette(const QImage& image, TGifPalette& palette, std::uint8_t* indices, int stride);
+// The same for one row y.
+void ConvertRowToPalette(const QImage& image, int y, TGifPalette& palette, std::uint8_t* indices);

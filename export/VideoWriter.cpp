@@ -113,6 +113,8 @@ struct TVideoWriter::TState {
   std::unique_ptr<AVFrame, TFrameFree> Frames[3];
   std::unique_ptr<AVPacket, TPacketFree> Packet;
   std::unique_ptr<TGifPalette> Palette;
+  // Per row, the number of the last frame that changed it (GIF).
+  std::vector<int> RowChanged;
   // Declared last, so that it stops before the encoder and muxer it uses go.
   std::unique_ptr<TEncodeThread> Encoding;
 };
@@ -194,7 +196,8 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
   return true;
 }
 
-bool TVideoWriter::AddFrame(const QImage& frame, QString* error, TRows changed) {
+bool TVideoWriter::AddFrame(const QImage& frame, QString* error,
+                            const std::vector<TRows>& changed) {
   if (F->Phase != TState::TPhase::Open)
     return Fail(QStringLiteral("The video is not open."), error);
   if (frame.width() != F->Width || frame.height() != F->Height) {
@@ -217,13 +220,7 @@ bool TVideoWriter::AddFrame(const QImage& frame, QString* error, TRows changed) 
   if (result < 0)
     return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
   if (F->Format == TVideoFormat::Gif) {
-    // The frame before is wholly converted by now (the encoder only reads it).
-    const AVFrame* previous =
-        F->FrameCount > 0 ? F->Frames[(F->FrameCount + 2) % 3].get() : nullptr;
-    if (previous == nullptr || !direct) changed = AllRows;
-    ConvertToPalette(image, *F->Palette, out->data[0], out->linesize[0],
-                     {std::max(changed.First, 0), std::min(changed.Last, F->Height - 1)},
-                     previous ? previous->data[0] : nullptr, previous ? previous->linesize[0] : 0);
+    ConvertChangedRows(image, out, direct ? changed : std::vector<TRows>{AllRows});
     std::memcpy(out->data[1], F->Palette->Colours().data(), TGifPalette::Size * sizeof(QRgb));
   } else {
     ConvertToYuv420(image, {out->data[0], out->data[1], out->data[2], out->linesize[0],
@@ -261,6 +258,29 @@ bool TVideoWriter::Finish(QString* error) {
   F->Palette.reset();
   F->Phase = TState::TPhase::Finished;
   return true;
+}
+
+void TVideoWriter::ConvertChangedRows(const QImage& image, AVFrame* out,
+                                      const std::vector<TRows>& changed) {
+  const int frame = F->FrameCount;
+  if (F->RowChanged.empty()) F->RowChanged.assign(static_cast<std::size_t>(F->Height), 0);
+  for (const TRows& rows : changed) {
+    for (int y = std::max(rows.First, 0); y <= std::min(rows.Last, F->Height - 1); ++y)
+      F->RowChanged[static_cast<std::size_t>(y)] = frame;
+  }
+  // This buffer holds the frame three before (or nothing yet); the frame before is wholly
+  // converted by now, the encoder only reading it.
+  const AVFrame* before = F->Frames[(frame + 2) % 3].get();
+  for (int y = 0; y < F->Height; ++y) {
+    const int last = F->RowChanged[static_cast<std::size_t>(y)];
+    std::uint8_t* row = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
+    if (frame < 3 || last == frame) {
+      ConvertRowToPalette(image, y, *F->Palette, row);
+    } else if (last > frame - 3) {
+      std::memcpy(row, before->data[0] + static_cast<std::ptrdiff_t>(y) * before->linesize[0],
+                  static_cast<std::size_t>(F->Width));
+    }
+  }
 }
 
 const std::vector<std::uint8_t>& TVideoWriter::Bytes() const {

@@ -22,6 +22,10 @@
 // on a thread of its own, one frame behind the caller. One writer makes one video.
 
 #include <QImage>
+
+extern "C" {
+struct AVFrame;
+}
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -56,10 +60,10 @@ class TVideoWriter {
 
   // Adds the next frame: width x height as given to Open, opaque, Format_RGB32 (any other
   // format is converted first, which costs time). changed: the rows that may differ from the
-  // previous frame (a replay changes a few rows a tick); a GIF takes the others from the
-  // previous frame as they were instead of converting them again. The first frame is
-  // converted whole.
-  bool AddFrame(const QImage& frame, QString* error, TRows changed = AllRows);
+  // previous frame, in any number of spans (a replay changes a few rows a tick, and the
+  // readout's); a GIF keeps the others from the previous frame instead of converting them
+  // again. The first frame is converted whole.
+  bool AddFrame(const QImage& frame, QString* error, const std::vector<TRows>& changed = {AllRows});
   // Flushes the encoder and completes the file; Bytes() then holds it. A video needs at least
   // one frame.
   bool Finish(QString* error);
@@ -72,6 +76,9 @@ class TVideoWriter {
  private:
   struct TState;
   bool Fail(const QString& message, QString* error);
+  // Converts a GIF frame into out: the rows changed now, and those that changed since the
+  // frame out held (copied from the frame before); the rest out holds already.
+  void ConvertChangedRows(const QImage& image, AVFrame* out, const std::vector<TRows>& changed);
   // Takes every packet the encoder has ready into the file; returns an error, empty if none.
   QString WritePackets();
 

@@ -209,8 +209,14 @@ TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
       for (int x = k; x < k + 2; ++x) frame.setPixel(x, y, White);
     }
     frames.push_back(frame.copy());
-    ASSERT_TRUE(writer.AddFrame(frame, &error, k == 0 ? TVideoWriter::AllRows
-                                                      : TVideoWriter::TRows{row, row + 1}));
+    // Every third frame also says a far row changed, as the readout does now and then.
+    std::vector<TVideoWriter::TRows> changed = {{row, row + 1}};
+    if (k % 3 == 0) {
+      frame.setPixel(63, 47, k % 2 ? White : Black);
+      changed.push_back({47, 47});
+    }
+    frames.back() = frame.copy();
+    ASSERT_TRUE(writer.AddFrame(frame, &error, k == 0 ? std::vector{TVideoWriter::AllRows} : changed));
   }
   ASSERT_TRUE(writer.Finish(&error));
   const TDecodedVideo video = DecodeVideo(writer.Bytes());
