@@ -5,44 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "render/DensityPicture.h"
+
 namespace {
-
-// The density view's viridis ramp: its published samples at steps 0, 16, ..., 240 and 255,
-// straight lines in RGB between them. It must stay the same as the density picture's ramp
-// (a test compares them).
-struct TRampSample {
-  int Step;
-  QRgb Colour;
-};
-constexpr TRampSample RampSamples[] = {
-    {0, 0x440154},   {16, 0x48186a},  {32, 0x472d7b},  {48, 0x424086},  {64, 0x3b528b},
-    {80, 0x33638d},  {96, 0x2c728e},  {112, 0x26828e}, {128, 0x21918c}, {144, 0x1fa088},
-    {160, 0x28ae80}, {176, 0x3fbc73}, {192, 0x5ec962}, {208, 0x84d44b}, {224, 0xaddc30},
-    {240, 0xd8e219}, {255, 0xfde725},
-};
-
-std::array<QRgb, TGifPalette::RampSteps> MakeRamp() {
-  std::array<QRgb, TGifPalette::RampSteps> ramp{};
-  for (std::size_t s = 0; s + 1 < std::size(RampSamples); ++s) {
-    const TRampSample& a = RampSamples[s];
-    const TRampSample& b = RampSamples[s + 1];
-    for (int step = a.Step; step <= b.Step; ++step) {
-      const double f = static_cast<double>(step - a.Step) / (b.Step - a.Step);
-      auto mix = [f](int from, int to) {
-        return static_cast<int>(std::lround(from + f * (to - from)));
-      };
-      ramp[static_cast<std::size_t>(step)] =
-          qRgb(mix(qRed(a.Colour), qRed(b.Colour)), mix(qGreen(a.Colour), qGreen(b.Colour)),
-               mix(qBlue(a.Colour), qBlue(b.Colour)));
-    }
-  }
-  return ramp;
-}
-
-const std::array<QRgb, TGifPalette::RampSteps>& Ramp() {
-  static const std::array<QRgb, TGifPalette::RampSteps> ramp = MakeRamp();
-  return ramp;
-}
 
 QRgb Grey(int level) {
   return qRgb(level, level, level);
@@ -102,7 +67,7 @@ void MapRowOfTwoColours(TGifPalette& palette, const QRgb* pixels, int count,
 }  // namespace
 
 QRgb TGifPalette::RampColour(int step) {
-  return Ramp()[static_cast<std::size_t>(step)];
+  return TDensityPicture::RampColour(step);
 }
 
 TGifPalette::TGifPalette() : FKeys(CacheSlots, 0), FValues(CacheSlots, 0) {

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/DensityPicture.h"
+
 class TGifPalette {
  public:
   static constexpr int Size = 256;
-  static constexpr int RampSteps = 256;
+  static constexpr int RampSteps = TDensityPicture::RampSteps;
 
   TGifPalette();
 

@@ -16,7 +16,7 @@ constexpr std::uint32_t ColourTableCounts = 1u << 16;
 // The viridis ramp in 256 steps, built from its published samples at steps 0, 16, ..., 240
 // and 255, straight lines in RGB between them (the ramp bends slowly enough for that to stay
 // close to its full table).
-constexpr int RampSteps = 256;
+constexpr int RampSteps = TDensityPicture::RampSteps;
 struct TRampSample {
   int Step;
   QRgb Colour;
@@ -52,6 +52,10 @@ const std::array<QRgb, RampSteps>& Ramp() {
 }
 
 }  // namespace
+
+QRgb TDensityPicture::RampColour(int step) {
+  return Ramp()[static_cast<std::size_t>(step)];
+}
 
 QRgb TDensityPicture::Colour(std::uint32_t count, std::uint32_t maxCount) {
   if (count == 0 || maxCount == 0) return Black;

@@ -66,6 +66,9 @@ class TDensityPicture {
   // The colour of a pixel with count visits when the most visited has maxCount (counts above
   // maxCount are taken as maxCount). Opaque black for 0 visits.
   static QRgb Colour(std::uint32_t count, std::uint32_t maxCount);
+  // The viridis ramp the colours come from: step 0 (dark violet) to RampSteps - 1 (yellow).
+  static constexpr int RampSteps = 256;
+  static QRgb RampColour(int step);
 
  private:
   // Index into Counts() of the pixel a point counts for, or -1 outside the window.

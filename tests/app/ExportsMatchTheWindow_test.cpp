@@ -20,6 +20,7 @@
 #include "common/TessaryCommon.h"
 #include "tests/app/FakeServices.h"
 #include "tests/export/VideoDecoder.h"
+#include "tests/support/ImageCompare.h"
 
 namespace {
 
@@ -30,33 +31,6 @@ struct ViewCase {
   QStringList options;  // what the command line says
   bool trace, density;  // the same in the window
 };
-
-bool SamePixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return false;
-  const QImage x = a.convertToFormat(QImage::Format_RGB32);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32);
-  for (int row = 0; row < x.height(); ++row) {
-    if (std::memcmp(x.constScanLine(row), y.constScanLine(row),
-                    static_cast<std::size_t>(x.width()) * 4) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
-double Psnr(const QImage& a, const QImage& b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32);
-  double sum = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    for (int col = 0; col < x.width(); ++col) {
-      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * x.width() * x.height());
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
 
 class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
  protected:

@@ -19,6 +19,7 @@
 #include "tests/export/VideoDecoder.h"
 #include "sim/PathCsv.h"
 #include "sim/Replay.h"
+#include "tests/support/ImageCompare.h"
 
 namespace {
 
@@ -79,20 +80,6 @@ TEST_F(Exports, AFailedWriteSaysWhyAndLeavesNothing) {
 
 std::vector<std::uint8_t> Bytes(const QByteArray& data) {
   return {data.begin(), data.end()};
-}
-
-double Psnr(const QImage& a, const QImage& b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32);
-  double sum = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    for (int col = 0; col < x.width(); ++col) {
-      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * x.width() * x.height());
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 // Each format: a frame a tick at 100/3 frames a second, the start point first and the whole

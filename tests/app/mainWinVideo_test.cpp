@@ -19,6 +19,7 @@
 #include "common/TessaryCommon.h"
 #include "tests/app/ActiveWindowTest.h"
 #include "tests/export/VideoDecoder.h"
+#include "tests/support/ImageCompare.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ constexpr std::uint32_t KSeed = 0x2026;
 // 100 000 points a tick: the start point and ten ticks, eleven frames.
 constexpr std::int32_t KSpeed = 100'000;
 constexpr std::size_t KFrames = 11;
-
-bool SamePixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return false;
-  const QImage x = a.convertToFormat(QImage::Format_RGB32);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32);
-  for (int row = 0; row < x.height(); ++row) {
-    if (std::memcmp(x.constScanLine(row), y.constScanLine(row),
-                    static_cast<std::size_t>(x.width()) * 4) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
 
 class WindowVideo : public ActiveWindowTest {
  protected:

@@ -8,6 +8,7 @@
 
 #include "export/GifPalette.h"
 #include "tests/export/VideoDecoder.h"
+#include "tests/support/ImageCompare.h"
 
 namespace {
 
@@ -74,19 +75,6 @@ TWritten Write(TVideoFormat format, const std::vector<QImage>& frames) {
   if (written.Ok) written.Ok = writer.Finish(&written.Error);
   written.Bytes = writer.Bytes();
   return written;
-}
-
-double Psnr(const QImage& a, const QImage& b) {
-  double sum = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y);
-      const QRgb q = b.pixel(x, y);
-      for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)}) sum += d * d;
-    }
-  }
-  const double mse = sum / (3.0 * a.width() * a.height());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 std::size_t FindBox(const std::vector<std::uint8_t>& bytes, const char* type) {
