@@ -22,7 +22,7 @@
 namespace {
 
 constexpr std::uint32_t KStormSeed = 0x5eed2026;
-constexpr int KStormSteps = 1500;
+constexpr int KStormSteps = 4000;
 
 TEST(Storm, TheWindowAnswersAndItsPictureIsAFullRedraw) {
   QTemporaryDir dir;
