@@ -34,6 +34,8 @@ class TDialogProgressView : public TProgressView {
                                     static_cast<int>(std::clamp<qint64>(total, 1, INT_MAX)),
                                     parent)) {
     FDialog->setWindowTitle(title);
+    // Wide enough for its title and a long file name.
+    FDialog->setMinimumWidth(360);
     FDialog->setWindowModality(Qt::NonModal);
     // It goes when its owner says so, not when the last step is reached.
     FDialog->setAutoClose(false);
