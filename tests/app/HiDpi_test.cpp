@@ -41,8 +41,15 @@ TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
   const QImage image = scene.Picture();
   ASSERT_EQ(image.size(), QSize(800, 840));
   EXPECT_EQ(image.devicePixelRatio(), 2.0);
-  const QImage screen =
-      scene.screen()->grabWindow(scene.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  // The server shows a frame a moment after the swap: wait for it, a few seconds at most.
+  QImage screen;
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        screen = scene.screen()->grabWindow(scene.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        return screen == image;
+      },
+      10000));
   ASSERT_EQ(screen.size(), image.size());
   EXPECT_TRUE(screen == image) << "the screen shows the picture";
 

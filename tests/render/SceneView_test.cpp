@@ -156,6 +156,14 @@ class SceneViewTest : public ::testing::Test {
     view.RenderNow();
     return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   }
+  // What the X server shows of the window once it shows expected, or what it shows after a
+  // few seconds: the server puts a frame on screen a moment after the swap, later still on a
+  // loaded machine or a sanitizer build.
+  static QImage Screen(TSceneView& view, const QImage& expected) {
+    QImage shown;
+    static_cast<void>(QTest::qWaitFor([&] { return (shown = Screen(view)) == expected; }, 10000));
+    return shown;
+  }
 
   // The plain full redraw of the current state, in a second window of the same size.
   QImage Reference(bool trace) {
@@ -489,7 +497,7 @@ TEST_F(SceneViewTest, RepaintsShowCurrentPictureWithoutAdvancing) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
   QCoreApplication::processEvents();
   EXPECT_TRUE(Grab() == before) << "after repaint, hide and show";
-  const QImage screen = Screen(*FView);
+  const QImage screen = Screen(*FView, before);
   EXPECT_TRUE(screen == before) << "on screen: " << Difference(screen, before);
   EXPECT_EQ(FCursor.Pos(), pos);
 
@@ -530,7 +538,7 @@ TEST_F(SceneViewTest, SurfaceMadeAgainKeepsThePictureRight) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
   Tick(true);
   ExpectMatchesReference(true, "in the new surface");
-  const QImage screen = Screen(*FView);
+  const QImage screen = Screen(*FView, Grab());
   EXPECT_TRUE(screen == Grab()) << "on screen: " << Difference(screen, Grab());
   const std::int64_t full = FView->FullRedrawCount();
   Tick(true, 2);
@@ -725,13 +733,13 @@ TEST_F(SceneViewTest, ScreenShowsThePicture) {
     FView->SetDensity(s.density);
     FCursor.SetSpeed(s.speed);
     Tick(s.trace, s.ticks);
-    const QImage screen = Screen(*FView);
     const QImage picture = FView->Picture();
+    const QImage screen = Screen(*FView, picture);
     ASSERT_EQ(screen.size(), picture.size());
     EXPECT_TRUE(screen == picture) << Difference(screen, picture);
   }
   Resize(560, 420);
-  const QImage screen = Screen(*FView);
+  const QImage screen = Screen(*FView, FView->Picture());
   EXPECT_TRUE(screen == FView->Picture())
       << "after a resize: " << Difference(screen, FView->Picture());
 }
