@@ -198,6 +198,11 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("Start the window at S points a tick, 0 to 1000000 (default 100)."),
       QStringLiteral("S"));
   parser.addOption(speed);
+  const QCommandLineOption steps(
+      QStringLiteral("steps"),
+      QStringLiteral("Make every run N points long, 2 to 100000000 (default 1000000)."),
+      QStringLiteral("N"));
+  parser.addOption(steps);
   const QCommandLineOption run(
       QStringLiteral("run"),
       QStringLiteral("Start the first run at once instead of waiting for \"New Simulation\"."));
@@ -213,10 +218,16 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
                      "GIF, without a window."),
       QStringLiteral("FILE.mp4|FILE.webm|FILE.gif"));
   parser.addOption(video);
-  const QCommandLineOption csv(QStringLiteral("csv"),
-                               QStringLiteral("Write the path as CSV (step,x,y), without a window."),
-                               QStringLiteral("FILE.csv"));
+  const QCommandLineOption csv(
+      QStringLiteral("csv"), QStringLiteral("Write the path as CSV (step,x,y), without a window."),
+      QStringLiteral("FILE.csv"));
   parser.addOption(csv);
+  const QCommandLineOption coverage(
+      QStringLiteral("coverage"),
+      QStringLiteral("Write how much of the table the run has covered as CSV (step,cells,percent) "
+                     "at steps 1, 2, 5, 10, 20, 50, ... and the last, without a window."),
+      QStringLiteral("FILE.csv"));
+  parser.addOption(coverage);
   const QCommandLineOption size(
       QStringLiteral("size"),
       QStringLiteral("Draw the picture and video at the window's client size WxH (default "
@@ -315,6 +326,18 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     }
     result.Options.Speed = static_cast<std::int32_t>(*value);
   }
+  if (parser.isSet(steps)) {
+    const QStringList values = parser.values(steps);
+    if (values.size() > 1) return usage(QStringLiteral("--steps is given more than once"));
+    const std::optional<std::int64_t> value =
+        ParseWholeNumber(values[0], MinPathLength, MaxPathLength);
+    if (!value) {
+      return usage(QStringLiteral("bad steps '%1': expected a whole number from %2 to %3")
+                       .arg(QuotedValue(values[0]), QString::number(MinPathLength),
+                            QString::number(MaxPathLength)));
+    }
+    result.Options.Steps = static_cast<std::int32_t>(*value);
+  }
   result.Options.RunAtStart = parser.isSet(run);
 
   // The outputs: one file each, named with the extension of what it holds.
@@ -340,8 +363,15 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   if (!file(picture, {QStringLiteral("png")}, result.Options.Picture) ||
       !file(video, {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("gif")},
             result.Options.Video) ||
-      !file(csv, {QStringLiteral("csv")}, result.Options.Csv)) {
+      !file(csv, {QStringLiteral("csv")}, result.Options.Csv) ||
+      !file(coverage, {QStringLiteral("csv")}, result.Options.Coverage)) {
     return result;
+  }
+  // Written one after the other, the second would replace the first.
+  if (!result.Options.Csv.isEmpty() && QFileInfo(result.Options.Csv).absoluteFilePath() ==
+                                           QFileInfo(result.Options.Coverage).absoluteFilePath()) {
+    return usage(QStringLiteral("--csv and --coverage name the same file '%1'")
+                     .arg(QuotedValue(result.Options.Csv)));
   }
   if (parser.isSet(size)) {
     const QStringList values = parser.values(size);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
-// --speed S, --run, the outputs --picture, --video and --csv with --size, --point and
-// --density, and Qt's own options (-platform, -style, -display, -session, ...), which
-// are set aside for QApplication. Parsed before the application object exists, so that help,
+// --speed S, --steps N, --run, the outputs --picture, --video, --csv and --coverage with
+// --size, --point and --density, and Qt's own options (-platform, -style, -display, -session, ...),
+// which are set aside for QApplication. Parsed before the application object exists, so that help,
 // version and a bad command line need no display and never open a window.
 //
 // Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
@@ -23,19 +23,24 @@ struct TCommandLine {
   std::optional<std::uint32_t> Seed;
   // Start point and velocity chosen for the first "New Simulation" in place of its draws.
   TRunChoice FirstRun;
+  // Points in every run, the window's and the outputs', MinPathLength..MaxPathLength.
+  std::int32_t Steps = PathLength;
   // The window starts its first run at once instead of waiting for "New Simulation".
   bool RunAtStart = false;
   // The speed the window starts with, 0..MaxSpeed; the window's own default when not given.
   std::optional<std::int32_t> Speed;
   // Files to write from one run instead of opening the window; none of them: the window.
-  QString Picture;  // .png: the end of the run
-  QString Video;    // .mp4, .webm or .gif: the replay, a frame a tick
-  QString Csv;      // .csv: the path
+  QString Picture;   // .png: the end of the run
+  QString Video;     // .mp4, .webm or .gif: the replay, a frame a tick
+  QString Csv;       // .csv: the path
+  QString Coverage;  // .csv: how many cells the run has visited, step by step
   // The window's client size the outputs are drawn at, and what they show.
   QSize Size{784, 564};
   bool Point = false;    // the single newest point instead of the trace
   bool Density = false;  // the density view
-  bool Exports() const { return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty(); }
+  bool Exports() const {
+    return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty();
+  }
   // Positions in the parsed arguments of Qt's own options and their values, in the order given;
   // the program hands exactly these, after its name, to QApplication.
   QList<int> ForQt;

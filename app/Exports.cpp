@@ -30,8 +30,27 @@ QString WritePngFile(const QImage& picture, const QString& fileName) {
 }
 
 QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
+  // A piece at a time: the text of a long run is several times the size of its path.
+  constexpr std::size_t KLinesAPiece = 1 << 16;
   std::string text;
-  FormatPathCsv(path, text);
+  const auto put = [&](QIODevice& device) {
+    return device.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+  };
+  return WriteFileSafely(fileName, [&](QIODevice& device) {
+    text = PathCsvHeader();
+    if (!put(device)) return false;
+    for (std::size_t first = 0; first < path.size(); first += KLinesAPiece) {
+      text.clear();
+      AppendPathCsvLines(path, first, first + KLinesAPiece - 1, text);
+      if (!put(device)) return false;
+    }
+    return true;
+  });
+}
+
+QString WriteCoverageCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
+  const std::string text = FormatCoverageCsv(path.data(), static_cast<std::int32_t>(path.size()));
   return WriteFileSafely(fileName, [&](QIODevice& device) {
     return device.write(text.data(), static_cast<qint64>(text.size())) ==
            static_cast<qint64>(text.size());
@@ -229,19 +248,31 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   char platform[] = "offscreen";
   char* argv[] = {const_cast<char*>(programPath), platformOption, platform, nullptr};
   // Only errors reach stderr: Qt's remarks on the environment are not the user's business here.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-      std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
-  });
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+          std::fprintf(stderr, "%s\n",
+                       qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+      });
   QGuiApplication app(argc, argv);
 
   // The run the window's first "New Simulation" would make.
   TReplay replay;
   replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
-  replay.NewRun(
-      UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
+  replay.SetRunLength(options.Steps);
+  try {
+    replay.NewRun(
+        UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
+  } catch (const std::bad_alloc&) {
+    Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
+    return 1;
+  }
 
   if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv))) return 1;
+  if (!options.Coverage.isEmpty() &&
+      !Report(WriteCoverageCsvFile(replay.Path(), options.Coverage))) {
+    return 1;
+  }
 
   const TViewOptions view{.Trace = !options.Point, .Density = options.Density};
   // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.

@@ -1,8 +1,8 @@
 #pragma once
 
-// Writing what a run shows to files: the picture as PNG, the path as CSV, the replay as a
-// video, and (from the command line) all of them from one run without a window. Every file goes
-// through WriteFileSafely, so a failure leaves nothing behind and the old file as it was.
+// Writing what a run shows to files: the picture as PNG, the path and its coverage as CSV, the
+// replay as a video, and (from the command line) all of them from one run without a window. Every
+// file goes through WriteFileSafely, so a failure leaves nothing behind and the old file as it was.
 
 #include <QImage>
 #include <QSize>
@@ -19,6 +19,8 @@ struct TViewOptions;
 // Each returns an empty string, or a one-line reason naming the file.
 QString WritePngFile(const QImage& picture, const QString& fileName);
 QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileName);
+// How coverage grows along the path (FormatCoverageCsv).
+QString WriteCoverageCsvFile(const std::vector<TVector2>& path, const QString& fileName);
 
 // What a video being written tells, and asks, whoever waits for it. Called on the thread that
 // writes the video.

@@ -105,8 +105,8 @@ std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
           : QStringLiteral("the X display %1 cannot be reached").arg(Quoted(display));
   return TPlatformProblem{
       1, QStringLiteral("caromel: no display to open the window on: %1; start it from a "
-                        "desktop session, or set DISPLAY or WAYLAND_DISPLAY (--picture, --video "
-                        "and --csv need no display)\n")
+                        "desktop session, or set DISPLAY or WAYLAND_DISPLAY (--picture, --video, "
+                        "--csv and --coverage need no display)\n")
              .arg(why)};
 }
 

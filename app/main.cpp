@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));
     TmainFrm mainFrm;
     mainFrm.SetNextRunChoice(command.Options.FirstRun);
+    mainFrm.SetRunLength(command.Options.Steps);
     if (command.Options.Speed) mainFrm.SetSpeed(*command.Options.Speed);
     mainFrm.show();
     if (command.Options.RunAtStart) mainFrm.actNewSimulation->trigger();

@@ -158,9 +158,10 @@ void TmainFrm::CreateActions() {
     action->setStatusTip(description);
     QStringList keyTexts;
     for (const QKeySequence& key : keys) keyTexts << key.toString(QKeySequence::NativeText);
-    action->setToolTip(keys.isEmpty() ? text
-                                      : QStringLiteral("%1 (%2)\n%3").arg(
-                                            text, keyTexts.join(QStringLiteral(", ")), description));
+    action->setToolTip(keys.isEmpty()
+                           ? text
+                           : QStringLiteral("%1 (%2)\n%3")
+                                 .arg(text, keyTexts.join(QStringLiteral(", ")), description));
     action->setProperty(KCommandNameProperty, text);
     connect(action, &QAction::triggered, this, handler);
     addAction(action);
@@ -171,9 +172,8 @@ void TmainFrm::CreateActions() {
     return action;
   };
 
-  actNewSimulation =
-      make(tr("New Simulation"), tr("Computes a new random path and replays it."),
-           {QKeySequence(Qt::CTRL | Qt::Key_N)}, [this] { btnRunClick(btnRun); });
+  actNewSimulation = make(tr("New Simulation"), tr("Computes a new random path and replays it."),
+                          {QKeySequence(Qt::CTRL | Qt::Key_N)}, [this] { btnRunClick(btnRun); });
   actPause = checkable(make(tr("Pause"), tr("Pauses the replay, or resumes it."),
                             {QKeySequence(Qt::Key_P)}, [this] { TogglePause(); }));
   actSetSpeed =
@@ -201,16 +201,17 @@ void TmainFrm::CreateActions() {
   actStepBack = make(tr("Previous Point"), tr("While paused: one point back."),
                      {QKeySequence(Qt::Key_Left)}, [this] { StepBy(-1); });
   actPageForward = make(tr("Page Forward"), tr("While paused: 1 % of the run on."),
-                        {QKeySequence(Qt::Key_PageDown)}, [this] { StepBy(TReplay::PageStep); });
+                        {QKeySequence(Qt::Key_PageDown)}, [this] { StepBy(FReplay.PageStep()); });
   actPageBack = make(tr("Page Back"), tr("While paused: 1 % of the run back."),
-                     {QKeySequence(Qt::Key_PageUp)}, [this] { StepBy(-TReplay::PageStep); });
+                     {QKeySequence(Qt::Key_PageUp)}, [this] { StepBy(-FReplay.PageStep()); });
   actFirstPoint = make(tr("First Point"), tr("While paused: the start point."),
                        {QKeySequence(Qt::Key_Home)}, [this] { StepTo(0); });
-  actLastPoint = make(tr("Last Point"), tr("While paused: the last point."),
-                      {QKeySequence(Qt::Key_End)}, [this] { StepTo(PathLength - 1); });
-  actSavePicture = make(tr("Save Picture..."),
-                        tr("Saves the table with the readout as a PNG picture."),
-                        {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { SaveScenePicture(); });
+  actLastPoint =
+      make(tr("Last Point"), tr("While paused: the last point."), {QKeySequence(Qt::Key_End)},
+           [this] { StepTo(static_cast<std::int64_t>(FReplay.Path().size())); });
+  actSavePicture =
+      make(tr("Save Picture..."), tr("Saves the table with the readout as a PNG picture."),
+           {QKeySequence(Qt::CTRL | Qt::Key_S)}, [this] { SaveScenePicture(); });
   actExportPath = make(tr("Export Path..."), tr("Writes the path as CSV: step,x,y."),
                        {QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] { ExportPathCsv(); });
   actExportVideo =
@@ -221,12 +222,12 @@ void TmainFrm::CreateActions() {
   actHelp = make(tr("Help"), tr("Lists every command with its keys."),
                  {QKeySequence(QKeySequence::HelpContents)}, [this] { ShowHelp(); });
 
-  FCommandGroups = {{actNewSimulation, actPause, actSetSpeed, actFaster, actSlower},
-                    {actShowTrace, actDensity},
-                    {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint,
-                     actLastPoint},
-                    {actSavePicture, actExportPath, actExportVideo},
-                    {actHelp}};
+  FCommandGroups = {
+      {actNewSimulation, actPause, actSetSpeed, actFaster, actSlower},
+      {actShowTrace, actDensity},
+      {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint, actLastPoint},
+      {actSavePicture, actExportPath, actExportVideo},
+      {actHelp}};
   FContextMenu = new QMenu(this);
   for (const auto& group : FCommandGroups) {
     if (!FContextMenu->isEmpty()) FContextMenu->addSeparator();
@@ -312,8 +313,8 @@ void TmainFrm::RefreshActions() {
   actPause->setEnabled(state == TReplayState::Running || state == TReplayState::Paused);
   actPause->setChecked(state == TReplayState::Paused);
   const bool stepping = state == TReplayState::Paused || state == TReplayState::Complete;
-  for (QAction* step : {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint,
-                        actLastPoint}) {
+  for (QAction* step :
+       {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint, actLastPoint}) {
     step->setEnabled(stepping);
   }
   actExportVideo->setEnabled(FVideoExport == nullptr);
@@ -335,7 +336,7 @@ void TmainFrm::RefreshReadout() {
         std::int64_t{FReplay.CellsVisited()} * 1000 / TCoverage::Cells;
     SceneBox->setAccessibleDescription(tr("Table, step %1 of %2, coverage %3.%4 %")
                                            .arg(FReplay.PointsShown())
-                                           .arg(PathLength)
+                                           .arg(FReplay.Path().size())
                                            .arg(coveredPermille / 10)
                                            .arg(coveredPermille % 10));
   }
@@ -393,7 +394,7 @@ void TmainFrm::StepBy(std::int64_t delta) {
 }
 
 void TmainFrm::StepTo(std::int64_t index) {
-  StepBy(index - FReplay.Cursor().Pos());
+  if (FReplay.StepTo(index)) Refresh();
 }
 
 void TmainFrm::ToggleDensity() {

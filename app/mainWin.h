@@ -85,6 +85,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   // A start point and velocity for the next "New Simulation" instead of its draws (the
   // command line's choice for the first run).
   void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
+  // Points in every new run (clamped to MinPathLength..MaxPathLength).
+  void SetRunLength(std::int32_t length) { FReplay.SetRunLength(length); }
   // Points revealed per tick, clamped to 0..1 000 000 (the command line's choice).
   void SetSpeed(std::int32_t speed);
   // Ask for a file and write the scene as PNG, or the path as CSV ("step,x,y"). A write that

@@ -87,15 +87,54 @@ std::int64_t TDensityPicture::PixelOf(const TVector2& point) const {
 void TDensityPicture::Add(const TVector2* points, std::int32_t first, std::int32_t last) {
   if (first > last) return;
   const std::uint32_t oldMax = FMaxCount;
-  FTouched.clear();
+  BeginTouching();
   for (std::int32_t i = first; i <= last; ++i) {
     const std::int64_t pixel = PixelOf(points[i]);
     if (pixel < 0) continue;
     const std::uint32_t count = ++FCounts[static_cast<std::size_t>(pixel)];
     FMaxCount = std::max(FMaxCount, count);
-    FTouched.push_back(pixel);
+    Touch(pixel);
   }
-  if (FMaxCount != oldMax) {
+  Recolour(FMaxCount != oldMax);
+}
+
+void TDensityPicture::Remove(const TVector2* points, std::int32_t first, std::int32_t last) {
+  if (first > last) return;
+  bool maxMayDrop = false;
+  BeginTouching();
+  for (std::int32_t i = first; i <= last; ++i) {
+    const std::int64_t pixel = PixelOf(points[i]);
+    if (pixel < 0) continue;
+    std::uint32_t& count = FCounts[static_cast<std::size_t>(pixel)];
+    maxMayDrop = maxMayDrop || count == FMaxCount;
+    --count;
+    Touch(pixel);
+  }
+  const std::uint32_t oldMax = FMaxCount;
+  if (maxMayDrop)
+    FMaxCount = FCounts.empty() ? 0 : *std::max_element(FCounts.begin(), FCounts.end());
+  Recolour(FMaxCount != oldMax);
+}
+
+void TDensityPicture::BeginTouching() {
+  FTouched.clear();
+  FTouchedOverflow = false;
+}
+
+void TDensityPicture::Touch(std::int64_t pixel) {
+  if (FTouchedOverflow) return;
+  // Past a quarter of the pixels, colouring every pixel costs no more than colouring these:
+  // the list stays bounded by the picture, however many points one call counts.
+  if (FTouched.size() >= FCounts.size() / 4) {
+    FTouchedOverflow = true;
+    FTouched.clear();
+    return;
+  }
+  FTouched.push_back(pixel);
+}
+
+void TDensityPicture::Recolour(bool all) {
+  if (all || FTouchedOverflow) {
     RecolourAll();
     return;
   }

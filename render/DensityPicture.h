@@ -18,8 +18,8 @@
 // the ball lingers on.
 //
 // Counting is incremental: Add counts more points on top of those counted since the last
-// Reset. When the most visited count changes, every colour changes with it and all are
-// recomputed from the counts; otherwise only the pixels the new points fell on.
+// Reset, Remove takes some back out. When the most visited count changes, every colour changes with
+// it and all are recomputed from the counts; otherwise only the pixels the new points fell on.
 
 #include <QRgb>
 #include <cstdint>
@@ -49,6 +49,9 @@ class TDensityPicture {
   void Reset(const TGeometry& geometry);
   // Counts points[first..last] (none when first > last) on top of those counted so far.
   void Add(const TVector2* points, std::int32_t first, std::int32_t last);
+  // Takes points[first..last] back out of the counts; each must have been counted. The counts
+  // are then exactly those of the points still counted, as if only they had been added.
+  void Remove(const TVector2* points, std::int32_t first, std::int32_t last);
 
   const TGeometry& Geometry() const { return FGeometry; }
   // Width * Height counts, row by row from the window's bottom row up (OpenGL's order): the
@@ -74,6 +77,10 @@ class TDensityPicture {
   // Index into Counts() of the pixel a point counts for, or -1 outside the window.
   std::int64_t PixelOf(const TVector2& point) const;
   QRgb ColourOf(std::uint32_t count) const;
+  void BeginTouching();
+  void Touch(std::int64_t pixel);
+  // The colours of the pixels touched since BeginTouching, or of all of them.
+  void Recolour(bool all);
   void RecolourAll();
   void MarkChanged(int row);
 
@@ -84,7 +91,9 @@ class TDensityPicture {
   // Colour(c, FMaxCount) for the counts c up to a bound: one logarithm per count instead of
   // one per pixel.
   std::vector<QRgb> FColourOfCount;
-  // The pixels the points of one Add fell on.
+  // The pixels the points of one Add or Remove fell on, up to a bound; past it FTouchedOverflow
+  // is set and every pixel is recoloured.
   std::vector<std::int64_t> FTouched;
+  bool FTouchedOverflow = false;
   TRows FChanged;
 };

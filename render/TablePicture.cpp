@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
 
 constexpr QRgb Black = 0xFF000000u;
 constexpr QRgb White = 0xFFFFFFFFu;
+// A pixel no point has lit yet.
+constexpr std::int32_t KNeverLit = std::numeric_limits<std::int32_t>::max();
 
 // A whole pixel index from a whole-numbered double, held to [-margin, limit]: anything beyond
 // is as far outside the canvas as a mark of margin pixels can start, and no conversion
@@ -67,29 +70,87 @@ void TTablePicture::SetCanvas(const TCanvas& canvas) {
                : QImage();
   FImage.setDevicePixelRatio(canvas.Ratio);
   FShows = TShows::Nothing;
+  FLitValid = false;
+  FFirstLit = {};
   MarkChanged(0, FImage.height() - 1);
 }
 
 void TTablePicture::ShowTrace(const TState& state) {
   const TRun run = state.Run.First > state.Run.Last ? TRun{} : state.Run;
-  if (FShows == TShows::Trace && FTraceGeneration == state.PathGeneration) {
-    // A repaint: the picture is already this one.
-    if (run == FTraceRun) return;
-    // The trace grew: only the new points go on.
-    if (run.First == FTraceRun.First && run.Last > FTraceRun.Last) {
-      DrawPoints(state.Points, FTraceRun.Last + 1, run.Last);
+  const bool same = FShows == TShows::Trace && FTraceGeneration == state.PathGeneration;
+  if (same && run == FTraceRun) return;  // a repaint: the picture is already this one
+  if (run.First != 0 || run.Last < 0 || FImage.isNull() || !EnsureFirstLit(state)) {
+    if (same && run.First == FTraceRun.First && run.Last > FTraceRun.Last) {
+      DrawPoints(state.Points, FTraceRun.Last + 1, run.Last, false);  // the trace grew
       FTraceRun = run;
       return;
     }
+    DrawTrace(state);
+    return;
   }
-  DrawTrace(state);
+  // The whole trace up to run.Last, from the first-lit map.
+  const bool grows = same && FTraceRun.First == 0 && run.Last > FTraceRun.Last;
+  if (grows && FTraceRun.Last == FLitSeen) {
+    // Growing past everything seen so far: the new points go on the picture and the map alike.
+    DrawPoints(state.Points, FTraceRun.Last + 1, run.Last, true);
+    FLitSeen = run.Last;
+  } else {
+    if (run.Last > FLitSeen) {
+      if (FLitSeen < 0) ++FFullRedraws;  // every point up to the one shown is looked at
+      RecordFirstLit(state.Points, FLitSeen + 1, run.Last);
+      FLitSeen = run.Last;
+    }
+    // Fewer new points than pixels go on the picture one by one; else one pass over the pixels.
+    const std::int64_t added = run.Last - FTraceRun.Last;
+    if (grows && added < static_cast<std::int64_t>(FFirstLit.size()) / 4) {
+      DrawPoints(state.Points, FTraceRun.Last + 1, run.Last, false);
+    } else {
+      ComposeTrace(run.Last);
+    }
+  }
+  FShows = TShows::Trace;
+  FTraceGeneration = state.PathGeneration;
+  FTraceRun = run;
+}
+
+bool TTablePicture::EnsureFirstLit(const TState& state) {
+  if (FLitValid && FLitGeneration == state.PathGeneration) return true;
+  FLitValid = false;
+  try {
+    FFirstLit.assign(static_cast<std::size_t>(FImage.width()) * FImage.height(), KNeverLit);
+  } catch (const std::bad_alloc&) {
+    FFirstLit = {};
+    return false;  // drawn without the map
+  }
+  FLitValid = true;
+  FLitGeneration = state.PathGeneration;
+  FLitSeen = -1;
+  return true;
+}
+
+void TTablePicture::RecordFirstLit(const TVector2* points, std::int32_t first, std::int32_t last) {
+  ForEachMark(points, first, last,
+              [this](QRgb*, std::int32_t* lit, int from, int to, std::int32_t i) {
+                for (int c = from; c < to; ++c) lit[c] = std::min(lit[c], i);
+              });
+}
+
+void TTablePicture::ComposeTrace(std::int32_t last) {
+  const int width = FImage.width(), height = FImage.height();
+  for (int y = 0; y < height; ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
+    const std::int32_t* lit = FFirstLit.data() + static_cast<std::ptrdiff_t>(y) * width;
+    for (int c = 0; c < width; ++c) line[c] = lit[c] <= last ? White : Black;
+  }
+  DrawOutline(0, height);
+  MarkChanged(0, height - 1);
 }
 
 void TTablePicture::DrawTrace(const TState& state) {
   const TRun run = state.Run.First > state.Run.Last ? TRun{} : state.Run;
   Clear();
   DrawOutline(0, FImage.height());
-  DrawPoints(state.Points, run.First, run.Last);
+  DrawPoints(state.Points, run.First, run.Last, false);
   FShows = TShows::Trace;
   FTraceGeneration = state.PathGeneration;
   FTraceRun = run;
@@ -116,8 +177,16 @@ void TTablePicture::CountDensity(const TState& state, bool recount) {
   const bool grows = !recount && FDensityCounted && geometry == FDensity.Geometry() &&
                      FDensityGeneration == state.PathGeneration && run.First == FDensityRun.First &&
                      run.Last >= FDensityRun.Last;
+  // Stepping back takes the points beyond the new end out again, when they are fewer than
+  // those that stay; the counts are then exactly those of counting afresh.
+  const bool shrinks = !recount && FDensityCounted && geometry == FDensity.Geometry() &&
+                       FDensityGeneration == state.PathGeneration &&
+                       run.First == FDensityRun.First && run.Last < FDensityRun.Last &&
+                       FDensityRun.Last - run.Last <= run.Last - run.First + 1;
   if (grows) {
     FDensity.Add(state.Points, FDensityRun.Last + 1, run.Last);
+  } else if (shrinks) {
+    FDensity.Remove(state.Points, run.Last + 1, FDensityRun.Last);
   } else {
     if (FDensityAllocationFails) throw std::bad_alloc();
     FDensityCounted = false;
@@ -147,13 +216,16 @@ void TTablePicture::ComposeDensity(bool allRows) {
   MarkChanged(height - 1 - rows.Last, height - 1 - rows.First);
 }
 
-void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last) {
+template <typename TMark>
+void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std::int32_t last,
+                                TMark mark) {
   if (first > last || FImage.isNull()) return;
   const int width = FImage.width(), height = FImage.height();
   const int size = FPointSize;
   const double toFirst = size / 2.0 - 0.5;  // PointFirstPixel(v) = floor(v - toFirst)
   uchar* const bits = FImage.bits();
   const qsizetype stride = FImage.bytesPerLine();
+  std::int32_t* const lit = FFirstLit.empty() ? nullptr : FFirstLit.data();
   int lowRow = height, highRow = -1;  // image rows
   for (std::int32_t i = first; i <= last; ++i) {
     const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, points[i]);
@@ -168,13 +240,36 @@ void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::
     const int cBegin = std::max(c0, 0), cEnd = std::min(c0 + size, width);
     const int rBegin = std::max(r0, 0), rEnd = std::min(r0 + size, height);
     for (int r = rBegin; r < rEnd; ++r) {
-      QRgb* line = reinterpret_cast<QRgb*>(bits + (height - 1 - r) * stride);
-      std::fill(line + cBegin, line + cEnd, White);
+      const int imageRow = height - 1 - r;
+      mark(reinterpret_cast<QRgb*>(bits + imageRow * stride),
+           lit == nullptr ? nullptr : lit + static_cast<std::ptrdiff_t>(imageRow) * width, cBegin,
+           cEnd, i);
     }
     lowRow = std::min(lowRow, height - rEnd);
     highRow = std::max(highRow, height - 1 - rBegin);
   }
-  if (lowRow <= highRow) MarkChanged(lowRow, highRow);
+  if (lowRow <= highRow)
+    FMarkedRows = {lowRow, highRow};
+  else
+    FMarkedRows = {};
+}
+
+void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last,
+                               bool record) {
+  if (record && FLitValid) {
+    ForEachMark(points, first, last,
+                [](QRgb* line, std::int32_t* lit, int from, int to, std::int32_t i) {
+                  for (int c = from; c < to; ++c) {
+                    line[c] = White;
+                    lit[c] = std::min(lit[c], i);
+                  }
+                });
+  } else {
+    ForEachMark(points, first, last, [](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {
+      std::fill(line + from, line + to, White);
+    });
+  }
+  MarkChanged(FMarkedRows.First, FMarkedRows.Last);
 }
 
 void TTablePicture::DrawOutline(int fromRow, int toRow) {

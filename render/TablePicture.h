@@ -35,11 +35,14 @@
 //
 // Keeping. Show() brings the picture to a wanted state at the cost of what changed: when the
 // trace only grew (same canvas, path content and first point, a later last point) it draws the
-// new points on the picture it has; the density counts grow the same way (and stay kept while
-// the trace is shown). Anything else (stepping back, a new path, a new canvas, switching views)
-// draws the picture from scratch (the density view from counts that are still good, when they
-// only grew). Either way the pixels are those Redraw() gives: the order in which points are
-// drawn never matters, all of them being the same opaque white.
+// new points on the picture it has. The whole trace up to any point (the points from the first)
+// is kept as a first-lit map, one index per pixel, so that stepping back or forth costs one
+// pass over the pixels whatever the length of the run. The density counts grow by the new
+// points and shrink by the points stepped back over, whichever is fewer of those and of the
+// points shown (and stay kept while the trace is shown). Anything else (a new path, a new
+// canvas, the single point) draws the picture from scratch. Either way the pixels are those
+// Redraw() gives: the order in which points are drawn never matters, all of them being the
+// same opaque white.
 
 #include <QImage>
 #include <QRgb>
@@ -105,8 +108,8 @@ class TTablePicture {
   void MarkUploaded() { FChanged = {}; }
 
   // Pictures drawn from scratch since construction: for the trace, those that cleared the
-  // image and drew every shown point; for the density view, those that counted every shown
-  // point afresh.
+  // image and drew every shown point, or entered them all in a new first-lit map; for the
+  // density view, those that counted every shown point afresh.
   std::int64_t FullRedrawCount() const { return FFullRedraws; }
 
   // Makes the density counts' room for canvas, before the density view is shown. Throws
@@ -137,7 +140,19 @@ class TTablePicture {
   TResult ShowDensity(const TState& state, bool recount);
   void CountDensity(const TState& state, bool recount);
   void ComposeDensity(bool allRows);
-  void DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last);
+  // Lights the marks of points[first..last]; with record, also enters them in the first-lit map.
+  void DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last, bool record);
+  // Calls mark(imageLine, firstLitLine or null, fromColumn, toColumn, index) for every row of
+  // every mark of points[first..last] on the canvas; FMarkedRows gets the image rows reached.
+  template <typename TMark>
+  void ForEachMark(const TVector2* points, std::int32_t first, std::int32_t last, TMark mark);
+  // Makes the first-lit map hold this path's content, from scratch when it held another;
+  // false when it cannot get its memory.
+  bool EnsureFirstLit(const TState& state);
+  void RecordFirstLit(const TVector2* points, std::int32_t first, std::int32_t last);
+  // The trace of points 0..last from the first-lit map, the outline on top: one pass over the
+  // pixels, whatever the number of points.
+  void ComposeTrace(std::int32_t last);
   // The outline's pixels within window rows [fromRow, toRow).
   void DrawOutline(int fromRow, int toRow);
   // Fills window columns [c0, c1) x rows [r0, r1), clipped to the canvas, with colour.
@@ -157,6 +172,16 @@ class TTablePicture {
   TShows FShows = TShows::Nothing;
   std::uint64_t FTraceGeneration = 0;
   TRun FTraceRun;
+  TRows FMarkedRows;
+
+  // Per pixel, in the image's order, the index of the first point whose mark lit it, for the
+  // points 0..FLitSeen of path content FLitGeneration (when FLitValid). The trace of any prefix
+  // is then the pixels whose index lies within it: stepping back or forth through a run of any
+  // length costs one pass over the pixels, not one over the points.
+  std::vector<std::int32_t> FFirstLit;
+  bool FLitValid = false;
+  std::uint64_t FLitGeneration = 0;
+  std::int32_t FLitSeen = -1;
 
   // The density counts of FDensityRun of path content FDensityGeneration, when counted.
   TDensityPicture FDensity;

@@ -6,6 +6,7 @@
 // question, so following a replay costs a look at each new point once.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/TVector2.h"
@@ -33,3 +34,13 @@ class TCoverage {
   std::int32_t FSeenTo = -1;              // points 0..FSeenTo are entered in FFirstVisit
   std::int32_t FVisitedBySeen = 0;
 };
+
+// The steps a coverage table reports for a run of count points: 1, 2, 5, 10, 20, 50, ... up to
+// count, and count itself; none for an empty run. Steps count points from 1, as the readout.
+std::vector<std::int32_t> CoverageSteps(std::int32_t count);
+
+// How coverage grows along points[0..count-1], as comma-separated text: a header line
+// "step,cells,percent", then a line per step of CoverageSteps(count) with the cells visited by
+// the first `step` points (as the readout counts them) and their share of TCoverage::Cells in
+// percent, exact, in the shortest form that reads back to the same value.
+std::string FormatCoverageCsv(const TVector2* points, std::int32_t count);

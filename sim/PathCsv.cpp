@@ -1,14 +1,15 @@
 #include "sim/PathCsv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
 namespace {
 
 constexpr std::string_view KHeader = "step,x,y\n";
-// Longest line: a 7-digit step (a whole path ends at step 1000000), two shortest doubles of at
-// most 24 characters, separators.
-constexpr std::size_t KMaxLine = 7 + 1 + 24 + 1 + 24 + 1;
+// Longest line: a 9-digit step (the longest run ends at step 100000000), two shortest doubles
+// of at most 24 characters, separators.
+constexpr std::size_t KMaxLine = 9 + 1 + 24 + 1 + 24 + 1;
 
 char* PutDouble(char* at, char* end, double v) {
   return std::to_chars(at, end, v).ptr;
@@ -16,13 +17,19 @@ char* PutDouble(char* at, char* end, double v) {
 
 }  // namespace
 
-void FormatPathCsv(const std::vector<TVector2>& path, std::string& out) {
-  out.clear();
-  out.resize(KHeader.size() + path.size() * KMaxLine + KMaxLine);
-  char* at = out.data();
+std::string_view PathCsvHeader() {
+  return KHeader;
+}
+
+void AppendPathCsvLines(const std::vector<TVector2>& path, std::size_t first, std::size_t last,
+                        std::string& out) {
+  last = std::min(last, path.size() - 1);
+  if (path.empty() || first > last) return;
+  const std::size_t start = out.size();
+  out.resize(start + (last - first + 1) * KMaxLine);
+  char* at = out.data() + start;
   char* const end = out.data() + out.size();
-  at = std::copy(KHeader.begin(), KHeader.end(), at);
-  for (std::size_t i = 0; i < path.size(); ++i) {
+  for (std::size_t i = first; i <= last; ++i) {
     at = std::to_chars(at, end, static_cast<std::uint64_t>(i + 1)).ptr;
     *at++ = ',';
     at = PutDouble(at, end, path[i].X);
@@ -31,6 +38,13 @@ void FormatPathCsv(const std::vector<TVector2>& path, std::string& out) {
     *at++ = '\n';
   }
   out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+void FormatPathCsv(const std::vector<TVector2>& path, std::string& out) {
+  out.clear();
+  out.reserve(KHeader.size() + path.size() * KMaxLine);
+  out.append(KHeader);
+  if (!path.empty()) AppendPathCsvLines(path, 0, path.size() - 1, out);
 }
 
 bool ParsePathCsv(std::string_view text, std::vector<TVector2>& path) {

@@ -14,6 +14,12 @@
 // Appends the whole table to out (cleared first). Allocates once for the expected size.
 void FormatPathCsv(const std::vector<TVector2>& path, std::string& out);
 
+// The header line alone, and the lines of points first..last (first counted from 0, none when
+// first > last) appended to out: a long path is written a piece at a time.
+std::string_view PathCsvHeader();
+void AppendPathCsvLines(const std::vector<TVector2>& path, std::size_t first, std::size_t last,
+                        std::string& out);
+
 // Reads text written by FormatPathCsv. Returns false on any line that is not "i,x,y" with i
 // counting up from 1; path then holds the points read so far.
 bool ParsePathCsv(std::string_view text, std::vector<TVector2>& path);

@@ -205,8 +205,9 @@ TRunStart DrawRunStart(const TRandomSource& random, const TRunChoice& choice) {
 }
 
 void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRandomSource& random,
-                   const TRunChoice& choice) {
-  path.resize(PathLength);  // reuses storage of the right length; strong guarantee on throw
+                   const TRunChoice& choice, std::int32_t length) {
+  path.resize(static_cast<std::size_t>(
+      length));  // reuses storage of the right length; strong guarantee on throw
   const TRunStart start = DrawRunStart(random, choice);
   path[0] = start.Point;
   velocity = start.Velocity;

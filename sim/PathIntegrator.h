@@ -10,7 +10,10 @@
 
 #include "common/TVector2.h"
 
+// Points in a run: PathLength unless chosen otherwise, from MinPathLength to MaxPathLength.
 inline constexpr std::int32_t PathLength = 1'000'000;
+inline constexpr std::int32_t MinPathLength = 2;
+inline constexpr std::int32_t MaxPathLength = 100'000'000;
 inline constexpr double TableHalfSize = 8.0;
 inline constexpr double WallTolerance = 0.01;
 
@@ -35,7 +38,8 @@ struct TRunStart {
 // choice replacing drawn values.
 TRunStart DrawRunStart(const TRandomSource& random, const TRunChoice& choice = {});
 
-// Fills path with PathLength points and velocity with the last displacement per step.
+// Fills path with length points (PathLength unless given) and velocity with the last
+// displacement per step.
 //
 // The start is uniform in [-8, 8)^2 and each velocity component uniform in [0, 0.01). Before
 // every step each axis looks one step ahead: when the lookahead lies within WallTolerance of a
@@ -47,7 +51,7 @@ TRunStart DrawRunStart(const TRandomSource& random, const TRunChoice& choice = {
 // the path throws std::bad_alloc, path, velocity and the random source are left untouched.
 // choice, where given, replaces the drawn start or velocity.
 void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRandomSource& random,
-                   const TRunChoice& choice = {});
+                   const TRunChoice& choice = {}, std::int32_t length = PathLength);
 
 // The stepping loop alone: overwrites path[1..] from path[0] and velocity, which ends holding
 // the last velocity. For callers that pick the start themselves.

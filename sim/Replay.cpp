@@ -5,6 +5,27 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <sys/mman.h>
+
+namespace {
+
+// Makes room for length points in path. A long path is asked to live on huge pages where the
+// system offers them on request: a run of 10^8 points would otherwise spend most of its time
+// taking 400 000 page faults, one for every 4 KiB the integrator first writes.
+void ReserveRoom(std::vector<TVector2>& path, std::size_t length) {
+  if (path.capacity() >= length) return;
+  path.reserve(length);
+  constexpr std::uintptr_t KHugePage = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(path.data());
+  const std::uintptr_t end = begin + path.capacity() * sizeof(TVector2);
+  const std::uintptr_t first = (begin + KHugePage - 1) & ~(KHugePage - 1);
+  const std::uintptr_t last = end & ~(KHugePage - 1);
+  // Advice only: where it is not taken the path lives on ordinary pages.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 TReplay::TReplay() : FPath(std::make_shared<std::vector<TVector2>>()) {}
 
 TReplay TReplay::FromStart() const {
@@ -13,6 +34,7 @@ TReplay TReplay::FromStart() const {
   replay.FVelocity = FVelocity;
   replay.FSeed = FSeed;
   replay.FStartVelocity = FStartVelocity;
+  replay.FRunLength = FRunLength;
   replay.SetSpeed(static_cast<std::int32_t>(Speed()));
   if (FState != TReplayState::NoRun) {
     replay.FState = TReplayState::Running;
@@ -30,12 +52,17 @@ bool TReplay::OwnsPath() const {
   return true;
 }
 
+void TReplay::SetRunLength(std::int32_t length) {
+  FRunLength = std::clamp(length, MinPathLength, MaxPathLength);
+}
+
 void TReplay::ReservePath() {
+  const auto length = static_cast<std::size_t>(FRunLength);
   if (OwnsPath()) {
-    FPath->reserve(PathLength);
-  } else if (!FNextPath) {
+    ReserveRoom(*FPath, length);
+  } else if (!FNextPath || FNextPath->capacity() < length) {
     auto next = std::make_shared<std::vector<TVector2>>();
-    next->reserve(PathLength);
+    ReserveRoom(*next, length);
     FNextPath = std::move(next);
   }
 }
@@ -46,7 +73,7 @@ void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRun
   if (!OwnsPath()) FPath = std::move(FNextPath);
   FNextPath.reset();
   std::vector<TVector2>& path = *FPath;
-  path.resize(PathLength);
+  path.resize(static_cast<std::size_t>(FRunLength));
   const TRunStart start = DrawRunStart(random, choice);
   path[0] = start.Point;
   FVelocity = start.Velocity;
@@ -90,6 +117,11 @@ bool TReplay::StepTo(std::int64_t index) {
   return true;
 }
 
+std::int64_t TReplay::PageStep() const {
+  const std::int64_t length = FState == TReplayState::NoRun ? FRunLength : LastIndex() + 1;
+  return std::max<std::int64_t>(1, length / 100);
+}
+
 bool TReplay::StepBy(std::int64_t delta) {
   return StepTo(FCursor.Pos() + delta);
 }
@@ -119,13 +151,14 @@ std::string TReplay::ReadoutText() const {
     return text;
   }
   const std::int64_t shown = PointsShown();
-  const std::int64_t permille = shown * 1000 / PathLength;
+  const std::int64_t length = LastIndex() + 1;
+  const std::int64_t permille = shown * 1000 / length;
   const std::int64_t coveredPermille = std::int64_t{FCellsVisited} * 1000 / TCoverage::Cells;
   std::snprintf(text, sizeof text,
-                "step %" PRId64 " of %" PRId32 " (%" PRId64 ".%" PRId64 "%%)   speed %" PRIu32
+                "step %" PRId64 " of %" PRId64 " (%" PRId64 ".%" PRId64 "%%)   speed %" PRIu32
                 "   seed 0x%08" PRIx32 "   slope %s   coverage %" PRId64 ".%" PRId64 "%%%s",
-                shown, PathLength, permille / 10, permille % 10, Speed(), FSeed,
-                SlopeText().c_str(), coveredPermille / 10, coveredPermille % 10,
+                shown, length, permille / 10, permille % 10, Speed(), FSeed, SlopeText().c_str(),
+                coveredPermille / 10, coveredPermille % 10,
                 FState == TReplayState::Paused ? "   paused" : "");
   return text;
 }

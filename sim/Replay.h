@@ -47,6 +47,11 @@ class TReplay {
   // another thread; this replay and the new one are then each used by one thread.
   TReplay FromStart() const;
 
+  // Points in each new run from now on, clamped to MinPathLength..MaxPathLength; PathLength
+  // unless set. The current run keeps its own.
+  void SetRunLength(std::int32_t length);
+  std::int32_t RunLength() const { return FRunLength; }
+
   // Makes room for a whole path, so that a new run cannot fail half way: in the path's
   // storage, or in new storage when another replay shares it. Throws std::bad_alloc when the
   // memory is not there; nothing has changed then.
@@ -76,8 +81,9 @@ class TReplay {
   // other states it never does.
   bool StepTo(std::int64_t index);
   bool StepBy(std::int64_t delta);
-  // Page Up and Page Down move by this many points: 1 % of a run.
-  static constexpr std::int64_t PageStep = PathLength / 100;
+  // Page Up and Page Down move by this many points: 1 % of the run (of RunLength() before the
+  // first), at least 1.
+  std::int64_t PageStep() const;
 
   // Points revealed per tick, clamped to 0..MaxSpeed; applies from the next tick.
   void SetSpeed(std::int32_t value) { FCursor.SetSpeed(value); }
@@ -91,7 +97,7 @@ class TReplay {
   bool Ticking() const { return FState == TReplayState::Running; }
 
   // The readout's numbers. Points shown so far counts the start point: 1 right after a new
-  // run, PathLength at the end, 0 before the first run.
+  // run, the run's length at the end, 0 before the first run.
   std::int64_t PointsShown() const;
   std::uint32_t Seed() const { return FSeed; }
   // The velocity the run started with, and its slope VY/VX as text: a number, "vertical"
@@ -101,9 +107,9 @@ class TReplay {
   // Cells of the table's 256 x 256 grid that the points shown so far (the trace up to the
   // newest point) have visited, of TCoverage::Cells.
   std::int32_t CellsVisited() const { return FCellsVisited; }
-  // "step N of 1000000 (P%)   speed S   seed 0xXXXXXXXX   slope K   coverage C%", then
-  // "   paused" while paused; before the first run only "speed S". Percentages are cut, not
-  // rounded, to one decimal, so 100.0% means all of it.
+  // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   coverage C%", then
+  // "   paused" while paused, with L the run's length; before the first run only "speed S".
+  // Percentages are cut, not rounded, to one decimal, so 100.0% means all of it.
   std::string ReadoutText() const;
 
   const std::vector<TVector2>& Path() const { return *FPath; }
@@ -127,4 +133,5 @@ class TReplay {
   TCoverage FCoverage;
   std::int32_t FCellsVisited = 0;
   TReplayState FState = TReplayState::NoRun;
+  std::int32_t FRunLength = PathLength;
 };

@@ -249,8 +249,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {801, 601},
                    true,
                    true},
-        OutputCase{"smallestSize", {"--picture", "a.png", "--size", "450x150"}, Run,
-                   {"a.png", "", ""}, {450, 150}},
+        OutputCase{"smallestSize",
+                   {"--picture", "a.png", "--size", "450x150"},
+                   Run,
+                   {"a.png", "", ""},
+                   {450, 150}},
         OutputCase{"sizeBelowTheMinimum", {"--picture", "a.png", "--size", "449x150"}, ExitUsage},
         OutputCase{"sizeWithoutHeight", {"--picture", "a.png", "--size", "800"}, ExitUsage},
         OutputCase{"sizeWithComma", {"--picture", "a.png", "--size", "800,600"}, ExitUsage},
@@ -263,9 +266,58 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"pointAlone", {"--point"}, ExitUsage},
         OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage},
         OutputCase{"videoThatNeverEnds", {"--video", "v.gif", "--speed", "0"}, ExitUsage},
-        OutputCase{"pictureAtSpeedZero", {"--picture", "a.png", "--speed", "0"}, Run,
-                   {"a.png", "", ""}}),
+        OutputCase{
+            "pictureAtSpeedZero", {"--picture", "a.png", "--speed", "0"}, Run, {"a.png", "", ""}}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// How long every run is, and the coverage file.
+TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
+  struct Case {
+    const char* name;
+    QStringList args;
+    TCommandLineAction action;
+    std::int32_t steps = PathLength;
+    QString coverage = {};
+  };
+  const Case cases[] = {
+      {"default", {}, TCommandLineAction::Run},
+      {"fewest", {"--steps", "2"}, TCommandLineAction::Run, 2},
+      {"most", {"--steps", "100000000"}, TCommandLineAction::Run, 100'000'000},
+      {"hexadecimal", {"--steps=0x10"}, TCommandLineAction::Run, 16},
+      {"blanks around", {"--steps", " 1000 "}, TCommandLineAction::Run, 1000},
+      {"a single point", {"--steps", "1"}, TCommandLineAction::ExitUsage},
+      {"zero", {"--steps", "0"}, TCommandLineAction::ExitUsage},
+      {"one too many", {"--steps", "100000001"}, TCommandLineAction::ExitUsage},
+      {"negative", {"--steps", "-5"}, TCommandLineAction::ExitUsage},
+      {"exponent", {"--steps", "1e8"}, TCommandLineAction::ExitUsage},
+      {"thousands separator", {"--steps", "1,000"}, TCommandLineAction::ExitUsage},
+      {"twice", {"--steps", "10", "--steps", "20"}, TCommandLineAction::ExitUsage},
+      {"missing", {"--steps"}, TCommandLineAction::ExitUsage},
+      {"coverage", {"--coverage", "c.csv", "--steps", "50"}, TCommandLineAction::Run, 50, "c.csv"},
+      {"coverage beside the path",
+       {"--coverage", "c.csv", "--csv", "p.csv"},
+       TCommandLineAction::Run,
+       PathLength,
+       "c.csv"},
+      {"coverage and path in one file",
+       {"--coverage", "c.csv", "--csv", "./c.csv"},
+       TCommandLineAction::ExitUsage},
+      {"coverage not csv", {"--coverage", "c.txt"}, TCommandLineAction::ExitUsage},
+      {"coverage with --run", {"--coverage", "c.csv", "--run"}, TCommandLineAction::ExitUsage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+    EXPECT_EQ(r.Action, c.action) << r.Output.toStdString();
+    if (c.action != TCommandLineAction::Run) {
+      EXPECT_EQ(r.Output.count(u'\n'), 1) << r.Output.toStdString();
+      continue;
+    }
+    EXPECT_EQ(r.Options.Steps, c.steps);
+    EXPECT_EQ(r.Options.Coverage, c.coverage);
+    EXPECT_EQ(r.Options.Exports(), !c.coverage.isEmpty());
+  }
+}
 
 // A message quotes at most 60 characters of what it names, and stays one line.
 TEST(CommandLineMessage, QuotesAShortPieceOfALongValue) {

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"noDisplay", {}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 1,
              "DISPLAY and WAYLAND_DISPLAY are unset; start it from a desktop session, or set "
-             "DISPLAY or WAYLAND_DISPLAY (--picture, --video and --csv need no display)"},
+             "DISPLAY or WAYLAND_DISPLAY (--picture, --video, --csv and --coverage need no display)"},
         Case{"unreachableDisplay", {}, {"DISPLAY=:987", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 1,
              "':987' cannot be reached"},
         Case{"displayOption", {"-display", ":988"}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}, 1,

@@ -18,6 +18,7 @@
 
 #include "app/CommandLine.h"
 #include "app/mainWin.h"
+#include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "sim/PathCsv.h"
@@ -187,6 +188,7 @@ TEST_F(WindowExtras, KeysStepThroughAPausedReplay) {
 
 // V shows the visit density of every point revealed, with or without the trace, and back.
 TEST_F(WindowExtras, VSwitchesToTheDensityViewAndBack) {
+  SetUniformRandomState(0x2026);  // a run fast enough to cross many pixels in 2001 points
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(20);
   const auto coloured = [](const QImage& picture, int top) {

@@ -151,6 +151,41 @@ TEST(TDensityPicture, CountingInPiecesEqualsCountingAtOnce) {
   EXPECT_EQ(pieces.Colours(), std::vector<QRgb>(small.Width * small.Height, Black));
 }
 
+// Taking points back out leaves the counts and colours of counting only the rest, whether the
+// maximum stays or drops, and reports every row it changed.
+TEST(TDensityPicture, TakingPointsOutEqualsCountingTheRest) {
+  const TGeometry small{60, 50, {0, 5, 60, 45}};
+  const std::vector<TVector2> points = Cloud();
+  const auto count = static_cast<std::int32_t>(points.size());
+  TDensityPicture shrinking;
+  shrinking.Reset(small);
+  shrinking.Add(points.data(), 0, count - 1);
+  int maximumDropped = 0;
+  for (std::int32_t counted = count, keep = count * 2 / 3; counted > 0;
+       counted = keep, keep = keep * 2 / 3) {
+    SCOPED_TRACE("keeping " + std::to_string(keep) + " points");
+    shrinking.MarkDrawn();
+    const std::vector<QRgb> before = shrinking.Colours();
+    const std::uint32_t maxBefore = shrinking.MaxCount();
+    shrinking.Remove(points.data(), keep, counted - 1);
+    TDensityPicture rest;
+    rest.Reset(small);
+    rest.Add(points.data(), 0, keep - 1);
+    EXPECT_EQ(shrinking.Counts(), rest.Counts());
+    EXPECT_EQ(shrinking.MaxCount(), rest.MaxCount());
+    EXPECT_EQ(shrinking.Colours(), rest.Colours());
+    maximumDropped += shrinking.MaxCount() < maxBefore ? 1 : 0;
+    const TDensityPicture::TRows rows = shrinking.ChangedRows();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      if (before[i] == shrinking.Colours()[i]) continue;
+      const int row = static_cast<int>(i) / small.Width;
+      ASSERT_TRUE(row >= rows.First && row <= rows.Last) << "row " << row << " not reported";
+    }
+  }
+  EXPECT_GT(maximumDropped, 0);
+  EXPECT_EQ(shrinking.MaxCount(), 0u);
+}
+
 TEST(TDensityPicture, ColourScale) {
   struct Case {
     const char* name;

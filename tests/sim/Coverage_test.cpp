@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "common/TessaryCommon.h"
@@ -82,6 +85,74 @@ TEST(Coverage, WholeRunOfAFixedSeed) {
   once.Reset(replay.Path().data(), PathLength);
   EXPECT_EQ(once.CellsVisited(PathLength - 1), replay.CellsVisited());
   EXPECT_EQ(replay.CellsVisited(), 52'668);
+}
+
+TEST(CoverageSteps, OneTwoFiveInEveryDecadeAndTheLast) {
+  struct Case {
+    std::int32_t count;
+    std::vector<std::int32_t> steps;
+  } const cases[] = {
+      {0, {}},
+      {1, {1}},
+      {2, {1, 2}},
+      {3, {1, 2, 3}},
+      {10, {1, 2, 5, 10}},
+      {11, {1, 2, 5, 10, 11}},
+      {1'000'000,
+       {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10'000, 20'000, 50'000, 100'000,
+        200'000, 500'000, 1'000'000}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CoverageSteps(c.count), c.steps) << c.count;
+  const std::vector<std::int32_t> most = CoverageSteps(MaxPathLength);
+  EXPECT_EQ(most.size(), 25U);
+  EXPECT_EQ(most[most.size() - 2], 50'000'000);
+  EXPECT_EQ(most.back(), MaxPathLength);
+}
+
+// The coverage table of a run against counting its cells directly, step by step.
+TEST(Coverage, TableAgreesWithADirectCount) {
+  struct Case {
+    const char* name;
+    TVector2 start;
+    TVector2 velocity;
+    std::int32_t length;
+  } const cases[] = {
+      {"golden slope", {0.1, 0.2}, {0.004, 0.0024721360}, 300'000},
+      {"slope one half", {0.1, 0.2}, {0.004, 0.002}, 123'457},
+      {"a corner start", {-7.999, 7.999}, {-0.01, 0.01}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TVector2> path;
+    TVector2 velocity;
+    IntegratePath(
+        path, velocity, [] { return 0.5; }, {c.start, c.velocity}, c.length);
+    const std::string text = FormatCoverageCsv(path.data(), c.length);
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "step,cells,percent");
+    std::vector<bool> seen(TCoverage::Cells);
+    std::int32_t counted = 0;  // cells of the points before `step`
+    std::int32_t step = 0;
+    std::vector<std::int32_t> steps;
+    while (std::getline(lines, line)) {
+      std::int32_t cells = 0;
+      double percent = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%lf", &step, &cells, &percent), 3) << line;
+      for (auto i = static_cast<std::int32_t>(steps.empty() ? 0 : steps.back()); i < step; ++i) {
+        const int column = TCoverage::CellOf(path[i].X);
+        const int row = TCoverage::CellOf(path[i].Y);
+        if (column < 0 || row < 0 || seen[row * TCoverage::Grid + column]) continue;
+        seen[row * TCoverage::Grid + column] = true;
+        ++counted;
+      }
+      steps.push_back(step);
+      EXPECT_EQ(cells, counted) << line;
+      EXPECT_EQ(percent, counted * 100.0 / TCoverage::Cells) << line;
+    }
+    EXPECT_EQ(steps, CoverageSteps(c.length));
+  }
 }
 
 }  // namespace

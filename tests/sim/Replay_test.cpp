@@ -197,6 +197,49 @@ TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
   EXPECT_EQ(replay.State(), TReplayState::Complete);
 }
 
+// Runs of a chosen length: the path, stepping, pages and the readout follow it; the current
+// run keeps its length until the next one.
+TEST_F(ReplayTest, RunLengthAppliesFromTheNextRun) {
+  struct Case {
+    const char* name;
+    std::int32_t asked;
+    std::int32_t length;  // what a run then has
+    std::int64_t page;
+  } const cases[] = {
+      {"fewest", MinPathLength, MinPathLength, 1},
+      {"below the fewest", 1, MinPathLength, 1},
+      {"under a hundred", 99, 99, 1},
+      {"odd", 12'345, 12'345, 123},
+      {"above the most", MaxPathLength + 1, MaxPathLength, MaxPathLength / 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReplay r;
+    r.SetRunLength(c.asked);
+    EXPECT_EQ(r.RunLength(), c.length);
+    EXPECT_EQ(r.PageStep(), c.page) << "before the first run, of the length to come";
+    if (c.length > 1'000'000) continue;  // a whole path of the most is for the benchmark
+    r.SetSpeed(MaxSpeed);
+    r.NewRun(1, [] { return 0.25; });
+    ASSERT_EQ(r.Path().size(), static_cast<std::size_t>(c.length));
+    r.SetRunLength(PathLength);  // the run made keeps its own
+    EXPECT_TRUE(r.Tick());
+    EXPECT_EQ(r.PointsShown(), c.length);
+    EXPECT_EQ(r.PageStep(), c.page);
+    EXPECT_NE(r.ReadoutText().find("step " + std::to_string(c.length) + " of " +
+                                   std::to_string(c.length) + " (100.0%)"),
+              std::string::npos)
+        << r.ReadoutText();
+    EXPECT_TRUE(r.StepTo(0));
+    EXPECT_TRUE(r.StepTo(std::int64_t{1} << 40)) << "clamped to the last point";
+    EXPECT_EQ(r.Newest(), c.length - 1);
+    EXPECT_TRUE(r.StepBy(-r.PageStep()));
+    EXPECT_EQ(r.Newest(), c.length - 1 - c.page);
+    r.NewRun(1, [] { return 0.25; });
+    EXPECT_EQ(r.Path().size(), static_cast<std::size_t>(PathLength));
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -275,9 +318,9 @@ TEST_F(ReplayTest, SteppingWithinBoundsAndResumingFromThere) {
   } const steps[] = {
       {"right", [](TReplay& r) { return r.StepBy(1); }, true, 101},
       {"left", [](TReplay& r) { return r.StepBy(-1); }, true, 100},
-      {"page down", [](TReplay& r) { return r.StepBy(TReplay::PageStep); }, true, 10'100},
-      {"page up", [](TReplay& r) { return r.StepBy(-TReplay::PageStep); }, true, 100},
-      {"page up past the start", [](TReplay& r) { return r.StepBy(-TReplay::PageStep); }, true, 0},
+      {"page down", [](TReplay& r) { return r.StepBy(r.PageStep()); }, true, 10'100},
+      {"page up", [](TReplay& r) { return r.StepBy(-r.PageStep()); }, true, 100},
+      {"page up past the start", [](TReplay& r) { return r.StepBy(-r.PageStep()); }, true, 0},
       {"left at the start", [](TReplay& r) { return r.StepBy(-1); }, false, 0},
       {"home at the start", [](TReplay& r) { return r.StepTo(0); }, false, 0},
       {"end", [](TReplay& r) { return r.StepTo(PathLength - 1); }, true, PathLength - 1},
