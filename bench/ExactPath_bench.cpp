@@ -82,14 +82,10 @@ bool Compare(std::size_t points, int pairs) {
   std::vector<double> stepped;
   for (int i = 0; i < pairs; ++i) {
     const Start& s = starts[static_cast<std::size_t>(i)];
-    if (i % 2 == 0) {
-      stepped.push_back(TimeOnce(Stepped, s, path));
-      exact.push_back(TimeOnce(ExactPathFrom, s, path));
-    } else {
-      exact.push_back(TimeOnce(ExactPathFrom, s, path));
-      if (!ExactPathIsRight(path, s)) return false;
-      stepped.push_back(TimeOnce(Stepped, s, path));
-    }
+    if (i % 2 == 0) stepped.push_back(TimeOnce(Stepped, s, path));
+    exact.push_back(TimeOnce(ExactPathFrom, s, path));
+    if (!ExactPathIsRight(path, s)) return false;
+    if (i % 2 == 1) stepped.push_back(TimeOnce(Stepped, s, path));
   }
 
   std::printf("%zu points, %d pairs, interleaved: exact median %.3f ms, stepped median %.3f ms\n",

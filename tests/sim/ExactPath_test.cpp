@@ -116,7 +116,9 @@ TEST(ExactPointAt, HitsWallsAndCentreExactly) {
       {"backwards", -1024, {-8.0, 7.5}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ExactPointAt(start, velocity, c.k), c.expected) << c.name;
+    const TVector2 p = ExactPointAt(start, velocity, c.k);
+    EXPECT_EQ(p.X, c.expected.X) << c.name;
+    EXPECT_EQ(p.Y, c.expected.Y) << c.name;
   }
 }
 
@@ -128,7 +130,8 @@ TEST(ExactPathFrom, IsExactPointAtAtEveryIndex) {
     ASSERT_EQ(path[0], run.start) << run.name;
     for (std::size_t k = 1; k < path.size(); ++k) {
       const TVector2 expected = ExactPointAt(run.start, run.velocity, static_cast<std::int64_t>(k));
-      ASSERT_EQ(path[k], expected) << run.name << " index " << k;
+      ASSERT_EQ(path[k].X, expected.X) << run.name << " index " << k;
+      ASSERT_EQ(path[k].Y, expected.Y) << run.name << " index " << k;
       ASSERT_TRUE(InTable(path[k])) << run.name << " index " << k;
     }
   }
