@@ -203,6 +203,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("Make every run N points long, 2 to 100000000 (default 1000000)."),
       QStringLiteral("N"));
   parser.addOption(steps);
+  const QCommandLineOption model(
+      QStringLiteral("model"),
+      QStringLiteral("Follow every run with the stepped path (the default) or the exact billiard, "
+                     "which reflects at the walls themselves."),
+      QStringLiteral("stepped|exact"));
+  parser.addOption(model);
   const QCommandLineOption run(
       QStringLiteral("run"),
       QStringLiteral("Start the first run at once instead of waiting for \"New Simulation\"."));
@@ -337,6 +343,17 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
                             QString::number(MaxPathLength)));
     }
     result.Options.Steps = static_cast<std::int32_t>(*value);
+  }
+  if (parser.isSet(model)) {
+    const QStringList values = parser.values(model);
+    if (values.size() > 1) return usage(QStringLiteral("--model is given more than once"));
+    const QString name = values[0].trimmed().toLower();
+    if (name == QLatin1String(ModelName(TPathModel::Exact))) {
+      result.Options.Model = TPathModel::Exact;
+    } else if (name != QLatin1String(ModelName(TPathModel::Stepped))) {
+      return usage(
+          QStringLiteral("bad model '%1': expected stepped or exact").arg(QuotedValue(values[0])));
+    }
   }
   result.Options.RunAtStart = parser.isSet(run);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
-// --speed S, --steps N, --run, the outputs --picture, --video, --csv and --coverage with
+// --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv and
+// --coverage with
 // --size, --point and --density, and Qt's own options (-platform, -style, -display, -session, ...),
 // which are set aside for QApplication. Parsed before the application object exists, so that help,
 // version and a bad command line need no display and never open a window.
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
 
 struct TCommandLine {
@@ -25,6 +27,8 @@ struct TCommandLine {
   TRunChoice FirstRun;
   // Points in every run, the window's and the outputs', MinPathLength..MaxPathLength.
   std::int32_t Steps = PathLength;
+  // The path every run follows: the stepped integrator, or the exact billiard.
+  TPathModel Model = TPathModel::Stepped;
   // The window starts its first run at once instead of waiting for "New Simulation".
   bool RunAtStart = false;
   // The speed the window starts with, 0..MaxSpeed; the window's own default when not given.

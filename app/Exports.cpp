@@ -260,6 +260,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   TReplay replay;
   replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
   replay.SetRunLength(options.Steps);
+  replay.SetModel(options.Model);
   try {
     replay.NewRun(
         UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);

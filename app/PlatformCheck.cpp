@@ -46,8 +46,11 @@ QSet<QString> PlatformKeys(const std::optional<QString>& extraPath) {
     for (const QString& file : dir.entryList({QStringLiteral("*.so")}, QDir::Files)) {
       // Reads the plugin's metadata without loading its code.
       const QPluginLoader loader(dir.filePath(file));
-      const QJsonArray fileKeys =
-          loader.metaData().value(QLatin1String("MetaData")).toObject().value(QLatin1String("Keys")).toArray();
+      const QJsonArray fileKeys = loader.metaData()
+                                      .value(QLatin1String("MetaData"))
+                                      .toObject()
+                                      .value(QLatin1String("Keys"))
+                                      .toArray();
       for (const auto& key : fileKeys) keys.insert(key.toString().toLower());
     }
   }
@@ -87,22 +90,20 @@ std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
     if (!known && !keys.isEmpty()) {
       QStringList available(keys.begin(), keys.end());
       available.sort();
-      return TPlatformProblem{
-          2, QStringLiteral("caromel: unknown platform %1; available: %2\n")
-                 .arg(Quoted(requested), available.join(QStringLiteral(", ")))};
+      return TPlatformProblem{2, QStringLiteral("caromel: unknown platform %1; available: %2\n")
+                                     .arg(Quoted(requested), available.join(QStringLiteral(", ")))};
     }
   }
 
   // Only the X11 platform, chosen or by default, is checked for its display.
   if (!names.isEmpty() && names.first() != QLatin1String("xcb")) return std::nullopt;
-  const QString display =
-      QtOptionValue(qtArguments, QStringLiteral("display")).value_or(qEnvironmentVariable("DISPLAY"));
+  const QString display = QtOptionValue(qtArguments, QStringLiteral("display"))
+                              .value_or(qEnvironmentVariable("DISPLAY"));
   if (CanReachX11(display)) return std::nullopt;
   if (names.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return std::nullopt;
   const QString why =
-      display.isEmpty()
-          ? QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset")
-          : QStringLiteral("the X display %1 cannot be reached").arg(Quoted(display));
+      display.isEmpty() ? QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset")
+                        : QStringLiteral("the X display %1 cannot be reached").arg(Quoted(display));
   return TPlatformProblem{
       1, QStringLiteral("caromel: no display to open the window on: %1; start it from a "
                         "desktop session, or set DISPLAY or WAYLAND_DISPLAY (--picture, --video, "
@@ -112,8 +113,8 @@ std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
 
 std::optional<TPlatformProblem> CheckOpenGL() {
   // Qt explains its failures here in words of its own; the one line below says what matters.
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&,
-                                                              const QString&) {});
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   bool usable = false;
   {
     QOpenGLContext context;

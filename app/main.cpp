@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   qtArgv.push_back(nullptr);
 
   QStringList qtArguments;
-  for (std::size_t i = 1; i + 1 < qtArgv.size(); ++i) qtArguments << QString::fromLocal8Bit(qtArgv[i]);
+  for (std::size_t i = 1; i + 1 < qtArgv.size(); ++i)
+    qtArguments << QString::fromLocal8Bit(qtArgv[i]);
   if (const std::optional<TPlatformProblem> problem = CheckPlatform(qtArguments)) {
     std::fputs(problem->Message.toLocal8Bit().constData(), stderr);
     return problem->ExitCode;
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     TmainFrm mainFrm;
     mainFrm.SetNextRunChoice(command.Options.FirstRun);
     mainFrm.SetRunLength(command.Options.Steps);
+    mainFrm.SetModel(command.Options.Model);
     if (command.Options.Speed) mainFrm.SetSpeed(*command.Options.Speed);
     mainFrm.show();
     if (command.Options.RunAtStart) mainFrm.actNewSimulation->trigger();

@@ -196,6 +196,11 @@ void TmainFrm::CreateActions() {
                               tr("Shows how often the ball visited each pixel instead of the "
                                  "white trace."),
                               {QKeySequence(Qt::Key_V)}, [this] { ToggleDensity(); }));
+  actSwitchModel = checkable(
+      make(tr("Exact Billiard"),
+           tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
+              "of the stepped path; again for the stepped path. The cursor stays where it is."),
+           {QKeySequence(Qt::Key_M)}, [this] { SwitchModel(); }));
   actStepForward = make(tr("Next Point"), tr("While paused: one point on."),
                         {QKeySequence(Qt::Key_Right)}, [this] { StepBy(1); });
   actStepBack = make(tr("Previous Point"), tr("While paused: one point back."),
@@ -224,7 +229,7 @@ void TmainFrm::CreateActions() {
 
   FCommandGroups = {
       {actNewSimulation, actPause, actSetSpeed, actFaster, actSlower},
-      {actShowTrace, actDensity},
+      {actShowTrace, actDensity, actSwitchModel},
       {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint, actLastPoint},
       {actSavePicture, actExportPath, actExportVideo},
       {actHelp}};
@@ -310,6 +315,7 @@ void TmainFrm::RefreshActions() {
   const TReplayState state = FReplay.State();
   actShowTrace->setChecked(FView.Trace);
   actDensity->setChecked(FView.Density);
+  actSwitchModel->setChecked(FReplay.Model() == TPathModel::Exact);
   actPause->setEnabled(state == TReplayState::Running || state == TReplayState::Paused);
   actPause->setChecked(state == TReplayState::Paused);
   const bool stepping = state == TReplayState::Paused || state == TReplayState::Complete;
@@ -390,11 +396,39 @@ void TmainFrm::TogglePause() {
 }
 
 void TmainFrm::StepBy(std::int64_t delta) {
-  if (FReplay.StepBy(delta)) Refresh();
+  StepTo(FReplay.Cursor().Pos() + delta);
 }
 
 void TmainFrm::StepTo(std::int64_t index) {
-  if (FReplay.StepTo(index)) Refresh();
+  const std::int64_t from = FReplay.Cursor().Pos();
+  if (!FReplay.StepTo(index)) return;
+  // The density view steps back by taking the points passed over out of its counts, or by
+  // counting the rest afresh: for a long run that can take a noticeable moment. The busy
+  // cursor goes up first and the picture is made once it shows.
+  const bool slow = FView.Density && from - FReplay.Cursor().Pos() >= KBusyStepBack;
+  if (!slow) {
+    Refresh();
+    return;
+  }
+  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  QTimer::singleShot(0, this, [this] {
+    Refresh();
+    Scene->UpdatePicture();
+    QGuiApplication::restoreOverrideCursor();
+  });
+}
+
+void TmainFrm::SwitchModel() {
+  try {
+    FReplay.SwitchModel();
+  } catch (const std::bad_alloc&) {
+    FServices->ReportError(this, tr("There is not enough memory to follow the run with the "
+                                    "other model.\nThe current path is kept."));
+    Refresh();
+    return;
+  }
+  ++FRunCount;  // the scene is handed the new path
+  Refresh();
 }
 
 void TmainFrm::ToggleDensity() {

@@ -47,6 +47,9 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   static constexpr int KMinOuterWidth = 450;
   static constexpr int KMinOuterHeight = 150;
   static constexpr int KPanelHeight = SceneLayout::PanelHeight;
+  // A step back in the density view over at least this many points shows the busy cursor
+  // while the picture is made (about a tenth of a second and more).
+  static constexpr std::int64_t KBusyStepBack = 20'000'000;
   static constexpr int KFrameInterval = 30;  // ms
 
   // services: the dialogs, messages, beep and allocation; the desktop's own when null.
@@ -79,6 +82,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   void StepTo(std::int64_t index);
   // Switches between the white trace (or point) and the visit density of the points revealed.
   void ToggleDensity();
+  // The current run (or the next, before the first) with the other model, the cursor kept.
+  void SwitchModel();
   // Opens help: every command with its shortcuts, generated from the actions, and what the
   // readout shows.
   void ShowHelp();
@@ -87,6 +92,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
   // Points in every new run (clamped to MinPathLength..MaxPathLength).
   void SetRunLength(std::int32_t length) { FReplay.SetRunLength(length); }
+  // The model every new run follows until switched.
+  void SetModel(TPathModel model) { FReplay.SetModel(model); }
   // Points revealed per tick, clamped to 0..1 000 000 (the command line's choice).
   void SetSpeed(std::int32_t speed);
   // Ask for a file and write the scene as PNG, or the path as CSV ("step,x,y"). A write that
@@ -137,8 +144,9 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   QAction* actSetSpeed = nullptr;
   QAction* actFaster = nullptr;
   QAction* actSlower = nullptr;
-  QAction* actPause = nullptr;    // checkable: paused
-  QAction* actDensity = nullptr;  // checkable: the density view
+  QAction* actPause = nullptr;        // checkable: paused
+  QAction* actDensity = nullptr;      // checkable: the density view
+  QAction* actSwitchModel = nullptr;  // checkable: the exact billiard instead of the stepped path
   QAction* actStepForward = nullptr;
   QAction* actStepBack = nullptr;
   QAction* actPageForward = nullptr;

@@ -35,6 +35,7 @@ TReplay TReplay::FromStart() const {
   replay.FSeed = FSeed;
   replay.FStartVelocity = FStartVelocity;
   replay.FRunLength = FRunLength;
+  replay.FModel = FModel;
   replay.SetSpeed(static_cast<std::int32_t>(Speed()));
   if (FState != TReplayState::NoRun) {
     replay.FState = TReplayState::Running;
@@ -67,23 +68,56 @@ void TReplay::ReservePath() {
   }
 }
 
-void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice) {
+std::vector<TVector2>& TReplay::TakeStorage() {
   ReservePath();  // the only step that can fail, before anything changes
   // Only this replay hands out its storage, so a path owned at ReservePath is owned still.
   if (!OwnsPath()) FPath = std::move(FNextPath);
   FNextPath.reset();
-  std::vector<TVector2>& path = *FPath;
+  return *FPath;
+}
+
+void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice) {
+  std::vector<TVector2>& path = TakeStorage();
   path.resize(static_cast<std::size_t>(FRunLength));
   const TRunStart start = DrawRunStart(random, choice);
   path[0] = start.Point;
-  FVelocity = start.Velocity;
   FStartVelocity = start.Velocity;
-  IntegrateFrom(path, FVelocity);
+  FollowModel();
   FSeed = seed;
   FCursor.Reset();
   FState = TReplayState::Running;
   FCoverage.Reset(path.data(), static_cast<std::int32_t>(path.size()));
   CountCoverage();
+}
+
+void TReplay::SwitchModel() {
+  const TPathModel other = FModel == TPathModel::Stepped ? TPathModel::Exact : TPathModel::Stepped;
+  if (FState == TReplayState::NoRun) {
+    FModel = other;
+    return;
+  }
+  if (!OwnsPath()) {
+    // Another replay reads this path: the new one goes into storage of its own.
+    auto fresh = std::make_shared<std::vector<TVector2>>();
+    ReserveRoom(*fresh, FPath->size());
+    fresh->resize(FPath->size());
+    fresh->front() = FPath->front();
+    FPath = std::move(fresh);
+  }
+  FModel = other;
+  FollowModel();
+  FCoverage.Reset(FPath->data(), static_cast<std::int32_t>(FPath->size()));
+  CountCoverage();
+}
+
+void TReplay::FollowModel() {
+  std::vector<TVector2>& path = *FPath;
+  FVelocity = FStartVelocity;
+  if (FModel == TPathModel::Exact) {
+    ExactPathFrom(path, FStartVelocity);
+  } else {
+    IntegrateFrom(path, FVelocity);
+  }
 }
 
 bool TReplay::Tick() {
@@ -156,9 +190,9 @@ std::string TReplay::ReadoutText() const {
   const std::int64_t coveredPermille = std::int64_t{FCellsVisited} * 1000 / TCoverage::Cells;
   std::snprintf(text, sizeof text,
                 "step %" PRId64 " of %" PRId64 " (%" PRId64 ".%" PRId64 "%%)   speed %" PRIu32
-                "   seed 0x%08" PRIx32 "   slope %s   coverage %" PRId64 ".%" PRId64 "%%%s",
+                "   seed 0x%08" PRIx32 "   slope %s   %s   coverage %" PRId64 ".%" PRId64 "%%%s",
                 shown, length, permille / 10, permille % 10, Speed(), FSeed, SlopeText().c_str(),
-                coveredPermille / 10, coveredPermille % 10,
+                ModelName(FModel), coveredPermille / 10, coveredPermille % 10,
                 FState == TReplayState::Paused ? "   paused" : "");
   return text;
 }

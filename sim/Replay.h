@@ -15,6 +15,7 @@
 
 #include "common/TVector2.h"
 #include "sim/Coverage.h"
+#include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
 
@@ -51,6 +52,16 @@ class TReplay {
   // unless set. The current run keeps its own.
   void SetRunLength(std::int32_t length);
   std::int32_t RunLength() const { return FRunLength; }
+
+  // The model new runs follow (the stepped integrator unless set); the current run keeps its
+  // own until SwitchModel.
+  void SetModel(TPathModel model) { FModel = model; }
+  TPathModel Model() const { return FModel; }
+  // Follows the current run with the other model: the same start, velocity and number of
+  // points, the path made afresh, the cursor, state and speed kept, coverage counted again.
+  // Before the first run it only changes the model new runs follow. Throws std::bad_alloc, with
+  // nothing changed, when the path needs new storage and cannot get it.
+  void SwitchModel();
 
   // Makes room for a whole path, so that a new run cannot fail half way: in the path's
   // storage, or in new storage when another replay shares it. Throws std::bad_alloc when the
@@ -107,9 +118,9 @@ class TReplay {
   // Cells of the table's 256 x 256 grid that the points shown so far (the trace up to the
   // newest point) have visited, of TCoverage::Cells.
   std::int32_t CellsVisited() const { return FCellsVisited; }
-  // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   coverage C%", then
-  // "   paused" while paused, with L the run's length; before the first run only "speed S".
-  // Percentages are cut, not rounded, to one decimal, so 100.0% means all of it.
+  // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   M   coverage C%", then
+  // "   paused" while paused, with L the run's length and M the model's name; before the first run
+  // only "speed S". Percentages are cut, not rounded, to one decimal, so 100.0% means all of it.
   std::string ReadoutText() const;
 
   const std::vector<TVector2>& Path() const { return *FPath; }
@@ -134,4 +145,9 @@ class TReplay {
   std::int32_t FCellsVisited = 0;
   TReplayState FState = TReplayState::NoRun;
   std::int32_t FRunLength = PathLength;
+  TPathModel FModel = TPathModel::Stepped;
+  // Fills the path, whose first point is the start, by FModel from FStartVelocity.
+  void FollowModel();
+  // Storage for a new path of FRunLength points: this replay's own, or the reserved one.
+  std::vector<TVector2>& TakeStorage();
 };

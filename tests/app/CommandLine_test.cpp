@@ -278,6 +278,7 @@ TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
     TCommandLineAction action;
     std::int32_t steps = PathLength;
     QString coverage = {};
+    TPathModel model = TPathModel::Stepped;
   };
   const Case cases[] = {
       {"default", {}, TCommandLineAction::Run},
@@ -304,6 +305,15 @@ TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
        TCommandLineAction::ExitUsage},
       {"coverage not csv", {"--coverage", "c.txt"}, TCommandLineAction::ExitUsage},
       {"coverage with --run", {"--coverage", "c.csv", "--run"}, TCommandLineAction::ExitUsage},
+      {"exact model",
+       {"--model", "exact", "--steps", "7"},
+       TCommandLineAction::Run,
+       7,
+       {},
+       TPathModel::Exact},
+      {"stepped model", {"--model=Stepped"}, TCommandLineAction::Run},
+      {"unknown model", {"--model", "euler"}, TCommandLineAction::ExitUsage},
+      {"two models", {"--model", "exact", "--model", "exact"}, TCommandLineAction::ExitUsage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,6 +325,7 @@ TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
     }
     EXPECT_EQ(r.Options.Steps, c.steps);
     EXPECT_EQ(r.Options.Coverage, c.coverage);
+    EXPECT_EQ(r.Options.Model, c.model);
     EXPECT_EQ(r.Options.Exports(), !c.coverage.isEmpty());
   }
 }

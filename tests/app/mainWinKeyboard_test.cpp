@@ -21,6 +21,7 @@
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
+#include "sim/ExactPath.h"
 #include "sim/PathCsv.h"
 #include "sim/PathIntegrator.h"
 #include "tests/app/ActiveWindowTest.h"
@@ -184,6 +185,34 @@ TEST_F(WindowExtras, KeysStepThroughAPausedReplay) {
   Key(Qt::Key_P);
   Tick();
   EXPECT_EQ(frm->Cursor().Pos(), 9'999 + 100) << "resumes from the point reached";
+}
+
+// M follows the run with the other model from the same start and velocity; the cursor, the
+// pause and the view stay, and the picture is the new path's.
+TEST_F(WindowExtras, MSwitchesTheModelAndKeepsTheCursor) {
+  SetUniformRandomState(0x2026);
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(3);
+  Key(Qt::Key_P);
+  const std::vector<TVector2> stepped = frm->Path();
+  const TVector2 velocity = frm->Replay().StartVelocity();
+  Key(Qt::Key_M);
+  EXPECT_EQ(frm->Cursor().Pos(), 300);
+  EXPECT_TRUE(frm->Paused());
+  EXPECT_TRUE(frm->actSwitchModel->isChecked());
+  EXPECT_TRUE(frm->ReadoutShown().contains("   exact   coverage"))
+      << frm->ReadoutShown().toStdString();
+  ASSERT_EQ(frm->Path().size(), stepped.size());
+  for (const std::int64_t k : {0, 1, 300, 999'999}) {
+    EXPECT_EQ(frm->Path()[static_cast<std::size_t>(k)], ExactPointAt(stepped[0], velocity, k)) << k;
+  }
+  EXPECT_EQ(frm->ScenePicture(), FullRedraw()) << "the picture shows the exact path";
+
+  Key(Qt::Key_M);
+  EXPECT_EQ(frm->Path(), stepped) << "the stepped path again, bit for bit";
+  EXPECT_EQ(frm->Cursor().Pos(), 300);
+  EXPECT_FALSE(frm->actSwitchModel->isChecked());
+  EXPECT_EQ(frm->ScenePicture(), FullRedraw());
 }
 
 // V shows the visit density of every point revealed, with or without the trace, and back.

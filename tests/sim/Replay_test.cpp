@@ -240,6 +240,45 @@ TEST_F(ReplayTest, RunLengthAppliesFromTheNextRun) {
   }
 }
 
+// Switching the model follows the same start and velocity with the other path, keeping the
+// cursor and the state; a replay that shares the old path keeps reading it unchanged.
+TEST_F(ReplayTest, SwitchingTheModelKeepsTheCursor) {
+  replay.SwitchModel();  // before the first run: the model the first run follows
+  EXPECT_EQ(replay.Model(), TPathModel::Exact);
+  replay.SetRunLength(200'000);
+  const TRunChoice golden{TVector2{0.1, 0.2}, TVector2{0.004, 0.0024721360}};
+  replay.NewRun(1, [] { return 0.25; }, golden);
+  std::vector<TVector2> exact(200'000);
+  exact[0] = {0.1, 0.2};
+  ExactPathFrom(exact, {0.004, 0.0024721360});
+  EXPECT_EQ(replay.Path(), exact);
+  EXPECT_NE(replay.ReadoutText().find("   exact   coverage"), std::string::npos);
+
+  replay.SetSpeed(5'000);
+  replay.Tick();
+  replay.TogglePause();
+  replay.StepTo(12'345);
+  const TReplay reader = replay.FromStart();
+  replay.SwitchModel();
+  EXPECT_EQ(replay.Model(), TPathModel::Stepped);
+  EXPECT_EQ(replay.Newest(), 12'345);
+  EXPECT_EQ(replay.State(), TReplayState::Paused);
+  EXPECT_EQ(reader.Path(), exact) << "the other replay's path changed under it";
+  std::vector<TVector2> stepped;
+  TVector2 velocity;
+  IntegratePath(stepped, velocity, [] { return 0.25; }, golden, 200'000);
+  EXPECT_EQ(replay.Path(), stepped);
+  EXPECT_NE(replay.ReadoutText().find("step 12346 of 200000"), std::string::npos);
+  EXPECT_NE(replay.ReadoutText().find("   stepped   coverage"), std::string::npos);
+  TCoverage counted;
+  counted.Reset(stepped.data(), 200'000);
+  EXPECT_EQ(replay.CellsVisited(), counted.CellsVisited(12'345));
+
+  replay.SwitchModel();  // in place now: nobody else reads the path
+  EXPECT_EQ(replay.Path(), exact);
+  EXPECT_EQ(replay.Newest(), 12'345);
+}
+
 }  // namespace
 
 namespace {
@@ -258,7 +297,8 @@ TEST_F(ReplayTest, ReadoutEndsWithSlopeCoverageAndPause) {
     replay.NewRun(1, [] { return 0.25; }, {TVector2{0.5, 0.5}, c.velocity});
     EXPECT_EQ(replay.SlopeText(), c.slope) << c.name;
     const std::string text = replay.ReadoutText();
-    EXPECT_NE(text.find("   slope " + std::string(c.slope) + "   coverage 0.0%"), std::string::npos)
+    EXPECT_NE(text.find("   slope " + std::string(c.slope) + "   stepped   coverage 0.0%"),
+              std::string::npos)
         << text;
   }
   replay.NewRun(1, [] { return 0.25; }, {TVector2{0.3, 1.1}, TVector2{0.005, 0}});
