@@ -92,7 +92,8 @@ inline int CellOf(double coordinate) {
   if (!(coordinate >= -HalfSize && coordinate <= HalfSize)) return -1;
   // The sum c + 8 may round up onto a cell edge; the edges themselves, -8 + k/16, are exact
   // doubles, so one exact comparison puts the coordinate on the right side.
-  int cell = static_cast<int>(std::floor((coordinate + HalfSize) * CellsPerUnit));
+  // Not negative, so truncation is the floor (and no call to floor()).
+  int cell = static_cast<int>((coordinate + HalfSize) * CellsPerUnit);
   if (-HalfSize + cell * CellSize > coordinate) --cell;
   return std::min(cell, CoverageGrid - 1);
 }

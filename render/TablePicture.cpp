@@ -57,6 +57,8 @@ TTablePicture::TResult TTablePicture::Redraw(const TState& state) {
 
 void TTablePicture::ReserveDensity(const TCanvas& canvas) {
   if (FDensityAllocationFails) throw std::bad_alloc();
+  // Counts kept for this canvas hold their room already, and may only need to grow.
+  if (FDensityCounted && FDensity.Geometry() == DensityGeometry(canvas)) return;
   FDensityCounted = false;
   FDensity.Reset(DensityGeometry(canvas));
 }
@@ -227,6 +229,7 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
   const qsizetype stride = FImage.bytesPerLine();
   std::int32_t* const lit = FFirstLit.empty() ? nullptr : FFirstLit.data();
   int lowRow = height, highRow = -1;  // image rows
+  int lastC0 = std::numeric_limits<int>::min(), lastR0 = 0;
   for (std::int32_t i = first; i <= last; ++i) {
     const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, points[i]);
     const double x = at.X - toFirst, y = at.Y - toFirst;
@@ -237,6 +240,10 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
     int c0 = static_cast<int>(x), r0 = static_cast<int>(y);
     c0 -= c0 > x ? 1 : 0;
     r0 -= r0 > y ? 1 : 0;
+    // Neighbouring points often share their square: the earlier one has marked it already.
+    if (c0 == lastC0 && r0 == lastR0) continue;
+    lastC0 = c0;
+    lastR0 = r0;
     const int cBegin = std::max(c0, 0), cEnd = std::min(c0 + size, width);
     const int rBegin = std::max(r0, 0), rEnd = std::min(r0 + size, height);
     for (int r = rBegin; r < rEnd; ++r) {

@@ -112,8 +112,9 @@ class TTablePicture {
   // density view, those that counted every shown point afresh.
   std::int64_t FullRedrawCount() const { return FFullRedraws; }
 
-  // Makes the density counts' room for canvas, before the density view is shown. Throws
-  // std::bad_alloc when the memory is not there; the picture shows the same then.
+  // Makes the density counts' room for canvas, before the density view is shown; counts kept
+  // for the same canvas stay. Throws std::bad_alloc when the memory is not there; the picture
+  // shows the same then.
   void ReserveDensity(const TCanvas& canvas);
   // The density counts as of the last picture of the density view, one per device pixel, row
   // by row from the bottom row up (TDensityPicture::Counts); empty before the first.
