@@ -75,6 +75,7 @@ void TDensityPicture::Reset(const TGeometry& geometry) {
   FMaxCount = 0;
   FColourOfCount.assign(1, Black);
   FChanged = {0, FGeometry.Height - 1};
+  FColoursBehind = false;
 }
 
 std::int64_t TDensityPicture::PixelOf(const TVector2& point) const {
@@ -96,6 +97,19 @@ void TDensityPicture::Add(const TVector2* points, std::int32_t first, std::int32
     Touch(pixel);
   }
   Recolour(FMaxCount != oldMax);
+}
+
+void TDensityPicture::AddCountsOnly(const TVector2* points, std::int32_t first, std::int32_t last) {
+  for (std::int32_t i = first; i <= last; ++i) {
+    const std::int64_t pixel = PixelOf(points[i]);
+    if (pixel < 0) continue;
+    FMaxCount = std::max(FMaxCount, ++FCounts[static_cast<std::size_t>(pixel)]);
+    FColoursBehind = true;
+  }
+}
+
+void TDensityPicture::RefreshColours() {
+  if (FColoursBehind) RecolourAll();
 }
 
 void TDensityPicture::Remove(const TVector2* points, std::int32_t first, std::int32_t last) {
@@ -134,7 +148,7 @@ void TDensityPicture::Touch(std::int64_t pixel) {
 }
 
 void TDensityPicture::Recolour(bool all) {
-  if (all || FTouchedOverflow) {
+  if (all || FTouchedOverflow || FColoursBehind) {
     RecolourAll();
     return;
   }
@@ -155,6 +169,7 @@ void TDensityPicture::RecolourAll() {
   for (std::uint32_t c = 0; c <= tableCounts; ++c) FColourOfCount[c] = Colour(c, FMaxCount);
   for (std::size_t i = 0; i < FCounts.size(); ++i) FColours[i] = ColourOf(FCounts[i]);
   FChanged = {0, FGeometry.Height - 1};
+  FColoursBehind = false;
 }
 
 void TDensityPicture::MarkChanged(int row) {

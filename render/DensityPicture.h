@@ -49,6 +49,11 @@ class TDensityPicture {
   void Reset(const TGeometry& geometry);
   // Counts points[first..last] (none when first > last) on top of those counted so far.
   void Add(const TVector2* points, std::int32_t first, std::int32_t last);
+  // Counts points[first..last] like Add, but leaves the colours as they were, out of date, until
+  // the next Add, Remove or RefreshColours: for counts kept ready while they are not shown.
+  void AddCountsOnly(const TVector2* points, std::int32_t first, std::int32_t last);
+  // Brings every colour up to date with the counts, when AddCountsOnly left them behind.
+  void RefreshColours();
   // Takes points[first..last] back out of the counts; each must have been counted. The counts
   // are then exactly those of the points still counted, as if only they had been added.
   void Remove(const TVector2* points, std::int32_t first, std::int32_t last);
@@ -95,5 +100,7 @@ class TDensityPicture {
   // is set and every pixel is recoloured.
   std::vector<std::int64_t> FTouched;
   bool FTouchedOverflow = false;
+  // AddCountsOnly has changed counts since the colours were last made.
+  bool FColoursBehind = false;
   TRows FChanged;
 };

@@ -13,6 +13,7 @@
 
 TSceneView::TSceneView(QWindow* parent) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate, parent) {
   SetupGLContext(*this);
+  FKept.SetKeepDensityReady(true);
 }
 
 TSceneView::~TSceneView() {

@@ -113,6 +113,32 @@ void TTablePicture::ShowTrace(const TState& state) {
   FShows = TShows::Trace;
   FTraceGeneration = state.PathGeneration;
   FTraceRun = run;
+  if (FKeepDensityReady) KeepDensityReady(state, run);
+}
+
+void TTablePicture::KeepDensityReady(const TState& state, TRun run) {
+  const TDensityPicture::TGeometry geometry = DensityGeometry(state.Canvas);
+  if (FDensityCounted && FDensityGeneration == state.PathGeneration &&
+      geometry == FDensity.Geometry() && FDensityRun.First == 0) {
+    // Counts beyond the trace (it stepped back) stay as they are: the density view shrinks them.
+    if (run.Last > FDensityRun.Last) {
+      FDensity.AddCountsOnly(state.Points, FDensityRun.Last + 1, run.Last);
+      FDensityRun = run;
+    }
+    return;
+  }
+  FDensityCounted = false;
+  try {
+    if (FDensityAllocationFails) throw std::bad_alloc();
+    FDensity.Reset(geometry);
+  } catch (const std::bad_alloc&) {
+    FDensity = TDensityPicture();  // the density view makes its counts when shown, if it can
+    return;
+  }
+  FDensity.AddCountsOnly(state.Points, 0, run.Last);
+  FDensityCounted = true;
+  FDensityGeneration = state.PathGeneration;
+  FDensityRun = run;
 }
 
 bool TTablePicture::EnsureFirstLit(const TState& state) {
@@ -202,6 +228,7 @@ void TTablePicture::CountDensity(const TState& state, bool recount) {
 }
 
 void TTablePicture::ComposeDensity(bool allRows) {
+  FDensity.RefreshColours();
   const int width = FImage.width(), height = FImage.height();
   TDensityPicture::TRows rows =
       allRows ? TDensityPicture::TRows{0, height - 1} : FDensity.ChangedRows();

@@ -119,6 +119,10 @@ class TTablePicture {
   // The density counts as of the last picture of the density view, one per device pixel, row
   // by row from the bottom row up (TDensityPicture::Counts); empty before the first.
   const std::vector<std::uint32_t>& DensityCounts() const { return FDensity.Counts(); }
+  // While the whole trace is shown, also count its points for the density view (without
+  // colouring them), so that switching to the density view at the end of a long run costs one
+  // pass over the pixels rather than a count of every point. Off unless set.
+  void SetKeepDensityReady(bool keep) { FKeepDensityReady = keep; }
   // Makes every allocation of the density counts fail, as it would short of memory.
   void SetDensityAllocationFails(bool fail) { FDensityAllocationFails = fail; }
 
@@ -190,4 +194,8 @@ class TTablePicture {
   TRun FDensityRun;
   std::uint64_t FDensityGeneration = 0;
   bool FDensityAllocationFails = false;
+  bool FKeepDensityReady = false;
+  // Brings the density counts up to the trace's run, when they follow this path and canvas;
+  // else counts the run afresh (or lets go of the counts when there is no room).
+  void KeepDensityReady(const TState& state, TRun run);
 };

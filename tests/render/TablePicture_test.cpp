@@ -293,6 +293,43 @@ TEST_F(KeptPicture, EqualsTheFullRedrawAtEveryStep) {
   }
 }
 
+// With the density counts kept ready, the trace's growth counts its points as it goes: the
+// density view then needs no count of its own, and shows what counting afresh would.
+TEST_F(KeptPicture, DensityKeptReadyWhileTheTraceGrows) {
+  const std::vector<TVector2>& path = RealPath(20240607);
+  const std::vector<TVector2>& other = RealPath(77);
+  FPicture.SetKeepDensityReady(true);
+  FState = {{640, 400, TableGeometry::ViewportOf(640, 486, 68), 1}, path.data(), 1, {}, false};
+  struct TStep {
+    const char* name;
+    std::int32_t last;
+    bool density;
+    bool fullRedraw = false;
+    const std::vector<TVector2>* path = nullptr;  // new content from here on
+  } const steps[] = {
+      {"the trace", 1'000, false, true},
+      {"the trace grows", 50'000, false},
+      {"the density view: its counts are ready", 50'000, true},
+      {"back to the trace", 50'000, false},
+      {"the trace grows again", 200'000, false},
+      {"the trace steps back", 100'000, false},
+      {"the density view, stepped back", 100'000, true},
+      {"the trace grows past the counts", 300'000, false},
+      {"the density view at the new end", 300'000, true},
+      {"a new path: the trace counts it afresh", 300'000, false, true, &other},
+      {"the density view of the new path", 300'000, true},
+  };
+  for (const TStep& s : steps) {
+    if (s.path != nullptr) {
+      FState.Points = s.path->data();
+      ++FState.PathGeneration;
+    }
+    FState.Run = {0, s.last};
+    FState.Density = s.density;
+    Step(s.name, s.fullRedraw);
+  }
+}
+
 TEST_F(KeptPicture, DensityWithoutMemoryLetsGoOfTheCountsAndTheTraceStillShows) {
   const std::vector<TVector2>& path = RealPath(20240607);
   FState = {{400, 300, TableGeometry::ViewportOf(400, 300), 1}, path.data(), 1, {0, 1'000}, true};
