@@ -22,6 +22,7 @@
 // it and all are recomputed from the counts; otherwise only the pixels the new points fell on.
 
 #include <QRgb>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,12 @@ class TDensityPicture {
   // Counts points[first..last] like Add, but leaves the colours as they were, out of date, until
   // the next Add, Remove or RefreshColours: for counts kept ready while they are not shown.
   void AddCountsOnly(const TVector2* points, std::int32_t first, std::int32_t last);
+  // Counts one point on the pixel at index (as Counts() lays them out), colours left behind
+  // as with AddCountsOnly: for a caller that has the point's pixel at hand already.
+  void CountPixel(std::int64_t index) {
+    FMaxCount = std::max(FMaxCount, ++FCounts[static_cast<std::size_t>(index)]);
+    FColoursBehind = true;
+  }
   // Brings every colour up to date with the counts, when AddCountsOnly left them behind.
   void RefreshColours();
   // Takes points[first..last] back out of the counts; each must have been counted. The counts

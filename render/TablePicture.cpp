@@ -94,7 +94,12 @@ void TTablePicture::ShowTrace(const TState& state) {
   const bool grows = same && FTraceRun.First == 0 && run.Last > FTraceRun.Last;
   if (grows && FTraceRun.Last == FLitSeen) {
     // Growing past everything seen so far: the new points go on the picture and the map alike.
-    DrawPoints(state.Points, FTraceRun.Last + 1, run.Last, true);
+    // The density counts, kept ready up to the same point, count the new points on the way.
+    const bool count =
+        FKeepDensityReady && FDensityCounted && FDensityGeneration == state.PathGeneration &&
+        FDensity.Geometry() == DensityGeometry(state.Canvas) && FDensityRun == FTraceRun;
+    DrawPoints(state.Points, FTraceRun.Last + 1, run.Last, true, count);
+    if (count) FDensityRun = run;
     FLitSeen = run.Last;
   } else {
     if (run.Last > FLitSeen) {
@@ -157,10 +162,10 @@ bool TTablePicture::EnsureFirstLit(const TState& state) {
 }
 
 void TTablePicture::RecordFirstLit(const TVector2* points, std::int32_t first, std::int32_t last) {
-  ForEachMark(points, first, last,
-              [this](QRgb*, std::int32_t* lit, int from, int to, std::int32_t i) {
-                for (int c = from; c < to; ++c) lit[c] = std::min(lit[c], i);
-              });
+  ForEachMark<false>(points, first, last,
+                     [this](QRgb*, std::int32_t* lit, int from, int to, std::int32_t i) {
+                       for (int c = from; c < to; ++c) lit[c] = std::min(lit[c], i);
+                     });
 }
 
 void TTablePicture::ComposeTrace(std::int32_t last) {
@@ -245,7 +250,7 @@ void TTablePicture::ComposeDensity(bool allRows) {
   MarkChanged(height - 1 - rows.Last, height - 1 - rows.First);
 }
 
-template <typename TMark>
+template <bool kCountDensity, typename TMark>
 void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std::int32_t last,
                                 TMark mark) {
   if (first > last || FImage.isNull()) return;
@@ -264,6 +269,13 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
     // canvas. Compared as doubles first: a point far outside (or not a number) never reaches a
     // conversion.
     if (!(x >= 1 - size && x < width && y >= 1 - size && y < height)) continue;
+    if constexpr (kCountDensity) {
+      // The density view's pixel of the point (TableGeometry::PixelOf), from the same window
+      // coordinate.
+      if (at.X >= 0 && at.X < width && at.Y >= 0 && at.Y < height) {
+        FDensity.CountPixel(static_cast<std::int64_t>(at.Y) * width + static_cast<int>(at.X));
+      }
+    }
     int c0 = static_cast<int>(x), r0 = static_cast<int>(y);
     c0 -= c0 > x ? 1 : 0;
     r0 -= r0 > y ? 1 : 0;
@@ -289,19 +301,28 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
 }
 
 void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last,
-                               bool record) {
-  if (record && FLitValid) {
-    ForEachMark(points, first, last,
-                [](QRgb* line, std::int32_t* lit, int from, int to, std::int32_t i) {
-                  for (int c = from; c < to; ++c) {
-                    line[c] = White;
-                    lit[c] = std::min(lit[c], i);
-                  }
-                });
+                               bool record, bool countDensity) {
+  const auto drawAndRecord = [](QRgb* line, std::int32_t* lit, int from, int to, std::int32_t i) {
+    for (int c = from; c < to; ++c) {
+      line[c] = White;
+      lit[c] = std::min(lit[c], i);
+    }
+  };
+  if (record && FLitValid && countDensity) {
+    ForEachMark<true>(points, first, last, drawAndRecord);
+  } else if (record && FLitValid) {
+    ForEachMark<false>(points, first, last,
+                       [](QRgb* line, std::int32_t* lit, int from, int to, std::int32_t i) {
+                         for (int c = from; c < to; ++c) {
+                           line[c] = White;
+                           lit[c] = std::min(lit[c], i);
+                         }
+                       });
   } else {
-    ForEachMark(points, first, last, [](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {
-      std::fill(line + from, line + to, White);
-    });
+    ForEachMark<false>(points, first, last,
+                       [](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {
+                         std::fill(line + from, line + to, White);
+                       });
   }
   MarkChanged(FMarkedRows.First, FMarkedRows.Last);
 }

@@ -146,10 +146,12 @@ class TTablePicture {
   void CountDensity(const TState& state, bool recount);
   void ComposeDensity(bool allRows);
   // Lights the marks of points[first..last]; with record, also enters them in the first-lit map.
-  void DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last, bool record);
+  // With countDensity, also counts them in the density counts (colours left behind).
+  void DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last, bool record,
+                  bool countDensity = false);
   // Calls mark(imageLine, firstLitLine or null, fromColumn, toColumn, index) for every row of
   // every mark of points[first..last] on the canvas; FMarkedRows gets the image rows reached.
-  template <typename TMark>
+  template <bool kCountDensity, typename TMark>
   void ForEachMark(const TVector2* points, std::int32_t first, std::int32_t last, TMark mark);
   // Makes the first-lit map hold this path's content, from scratch when it held another;
   // false when it cannot get its memory.
