@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
 
 namespace {
@@ -54,21 +55,77 @@ std::vector<std::int32_t> CoverageSteps(std::int32_t count) {
   return steps;
 }
 
-std::string FormatCoverageCsv(const TVector2* points, std::int32_t count) {
-  std::string text = "step,cells,percent\n";
+std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count) {
+  std::vector<TCoverageSample> curve;
   TCoverage coverage;
   coverage.Reset(points, count);
-  char percentText[32];
   for (const std::int32_t step : CoverageSteps(count)) {
-    const std::int32_t cells = coverage.CellsVisited(step - 1);
+    curve.push_back({step, coverage.CellsVisited(step - 1)});
+  }
+  return curve;
+}
+
+std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
+                                                std::int32_t count, const std::atomic<bool>* stop) {
+  constexpr std::int32_t KPiece = 1 << 16;
+  std::vector<TCoverageSample> curve;
+  const std::vector<std::int32_t> steps = CoverageSteps(count);
+  std::vector<bool> visited(TCoverage::Cells);
+  std::int32_t cells = 0;
+  std::size_t nextStep = 0;
+  // A piece of the stepped path goes on from the last point of the one before with the velocity
+  // that one ended with: the same points as one run, the rule looking only at where the ball
+  // is and how it moves.
+  std::vector<TVector2> piece;
+  TVector2 last = start;
+  TVector2 steppedVelocity = velocity;
+  for (std::int32_t first = 0; first < count; first += KPiece) {
+    if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
+    const std::int32_t n = std::min(KPiece, count - first);
+    const TVector2* points = nullptr;  // points first .. first + n - 1
+    if (model == TPathModel::Exact) {
+      piece.resize(static_cast<std::size_t>(n));
+      ExactPointsFrom(start, velocity, first, piece.data(), piece.size());
+      if (first == 0) piece[0] = start;  // a run's first point is its start as given
+      points = piece.data();
+    } else {
+      const std::int32_t before = first == 0 ? 0 : 1;
+      piece.resize(static_cast<std::size_t>(n + before));
+      piece[0] = last;
+      IntegrateFrom(piece, steppedVelocity);
+      points = piece.data() + before;
+    }
+    last = points[n - 1];
+    for (std::int32_t j = 0; j < n; ++j) {
+      const int column = TCoverage::CellOf(points[j].X);
+      const int row = TCoverage::CellOf(points[j].Y);
+      if (column >= 0 && row >= 0) {
+        const auto cell = static_cast<std::size_t>(row * TCoverage::Grid + column);
+        if (!visited[cell]) {
+          visited[cell] = true;
+          ++cells;
+        }
+      }
+      while (nextStep < steps.size() && steps[nextStep] == first + j + 1) {
+        curve.push_back({steps[nextStep++], cells});
+      }
+    }
+  }
+  return curve;
+}
+
+std::string FormatCoverageCsv(const TVector2* points, std::int32_t count) {
+  std::string text = "step,cells,percent\n";
+  char percentText[32];
+  for (const TCoverageSample& sample : CoverageCurve(points, count)) {
     // Exact: cells * 100 and the cell count, a power of two, are both exact doubles.
-    const double percent = cells * 100.0 / TCoverage::Cells;
+    const double percent = sample.Cells * 100.0 / TCoverage::Cells;
     const char* end = std::to_chars(percentText, percentText + sizeof percentText, percent,
                                     std::chars_format::fixed)
                           .ptr;
-    text += std::to_string(step);
+    text += std::to_string(sample.Step);
     text += ',';
-    text += std::to_string(cells);
+    text += std::to_string(sample.Cells);
     text += ',';
     text.append(percentText, static_cast<std::size_t>(end - percentText));
     text += '\n';

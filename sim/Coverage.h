@@ -5,12 +5,14 @@
 // up to the newest shown lies in it. Kept up to date from the points revealed since the last
 // question, so following a replay costs a look at each new point once.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/TVector2.h"
 #include "common/TableGeometry.h"
+#include "sim/ExactPath.h"
 
 class TCoverage {
  public:
@@ -44,3 +46,20 @@ std::vector<std::int32_t> CoverageSteps(std::int32_t count);
 // the first `step` points (as the readout counts them) and their share of TCoverage::Cells in
 // percent, exact, in the shortest form that reads back to the same value.
 std::string FormatCoverageCsv(const TVector2* points, std::int32_t count);
+
+// One point of a coverage curve: the cells visited by the first Step points.
+struct TCoverageSample {
+  std::int32_t Step = 0;
+  std::int32_t Cells = 0;
+  friend bool operator==(const TCoverageSample&, const TCoverageSample&) = default;
+};
+
+// The coverage of points[0..count-1] at each step of CoverageSteps(count).
+std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count);
+
+// The same curve for the run of count points that model makes from start and velocity, made a
+// piece at a time without storing the path: memory bounded whatever count is. Gives up, and
+// returns what it has so far, once stop is set (when given).
+std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
+                                                std::int32_t count,
+                                                const std::atomic<bool>* stop = nullptr);

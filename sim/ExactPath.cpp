@@ -84,3 +84,18 @@ void ExactPathFrom(std::vector<TVector2>& path, TVector2 velocity) {
     out[i] = {Fold(x), Fold(y)};
   }
 }
+
+void ExactPointsFrom(TVector2 start, TVector2 velocity, std::int64_t firstK, TVector2* out,
+                     std::size_t count) {
+  assert(InTable(start) && WithinSpeedLimit(velocity));
+  const TFixed vx = ToFixed(velocity.X);
+  const TFixed vy = ToFixed(velocity.Y);
+  const auto steps = static_cast<TFixed>(static_cast<TSignedFixed>(firstK));
+  TFixed x = StartToFixed(start.X) + steps * vx;
+  TFixed y = StartToFixed(start.Y) + steps * vy;
+  for (std::size_t j = 0; j < count; ++j) {
+    out[j] = {Fold(x), Fold(y)};
+    x += vx;
+    y += vy;
+  }
+}

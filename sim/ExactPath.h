@@ -30,3 +30,9 @@ TVector2 ExactPointAt(TVector2 start, TVector2 velocity, std::int64_t k);
 // ExactPointAt(path[0], velocity, k), bit for bit. path[0] is kept as it is. Nothing is
 // allocated; an empty path is left alone.
 void ExactPathFrom(std::vector<TVector2>& path, TVector2 velocity);
+
+// Points firstK .. firstK + count - 1 of the exact billiard from start, into out: out[j] is
+// ExactPointAt(start, velocity, firstK + j), bit for bit. For a long path made a piece at a
+// time.
+void ExactPointsFrom(TVector2 start, TVector2 velocity, std::int64_t firstK, TVector2* out,
+                     std::size_t count);

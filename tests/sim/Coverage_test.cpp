@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "common/TessaryCommon.h"
+#include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
 #include "sim/Replay.h"
 
@@ -153,6 +155,56 @@ TEST(Coverage, TableAgreesWithADirectCount) {
     }
     EXPECT_EQ(steps, CoverageSteps(c.length));
   }
+}
+
+// The curve made a piece at a time, without the path, against the curve of the path itself:
+// the stepped path goes on across pieces exactly as one run.
+TEST(CoverageCurve, MadeInPiecesEqualsThePathsOwn) {
+  const TVector2 start{0.1, 0.2};
+  struct Case {
+    const char* name;
+    TVector2 velocity;
+    std::int32_t count;
+  } const cases[] = {
+      {"golden slope", {0.004, 0.0024721360}, 300'001},
+      {"slope one half", {0.004, 0.002}, 131'072},
+      {"steep and backwards", {-0.0031, 0.0099}, 70'000},
+      {"two points", {0.01, -0.01}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TVector2> stepped;
+    TVector2 velocity;
+    IntegratePath(
+        stepped, velocity, [] { return 0.5; }, {start, c.velocity}, c.count);
+    EXPECT_EQ(ModelCoverageCurve(TPathModel::Stepped, start, c.velocity, c.count),
+              CoverageCurve(stepped.data(), c.count));
+    std::vector<TVector2> exact(static_cast<std::size_t>(c.count));
+    exact[0] = start;
+    ExactPathFrom(exact, c.velocity);
+    EXPECT_EQ(ModelCoverageCurve(TPathModel::Exact, start, c.velocity, c.count),
+              CoverageCurve(exact.data(), c.count));
+  }
+  std::atomic<bool> stop = true;
+  EXPECT_TRUE(
+      ModelCoverageCurve(TPathModel::Stepped, start, {0.004, 0.002}, 1'000'000, &stop).empty());
+}
+
+// A closed exact orbit covers nothing new however long it goes on: slope 1/2 covers at 10^8
+// steps exactly the cells it covered at 10^6.
+TEST(CoverageCurve, ClosedExactOrbitStaysTheSame) {
+  const std::vector<TCoverageSample> curve =
+      ModelCoverageCurve(TPathModel::Exact, {0.1, 0.2}, {0.004, 0.002}, MaxPathLength);
+  ASSERT_EQ(curve.back().Step, MaxPathLength);
+  std::int32_t atMillion = -1;
+  for (const TCoverageSample& sample : curve) {
+    if (sample.Step == 1'000'000) atMillion = sample.Cells;
+    if (sample.Step > 1'000'000) {
+      EXPECT_EQ(sample.Cells, atMillion) << sample.Step;
+    }
+  }
+  EXPECT_GT(atMillion, 0);
+  EXPECT_LT(atMillion, TCoverage::Cells / 20) << "a thin closed line";
 }
 
 }  // namespace

@@ -161,6 +161,21 @@ TEST(ExactPathFrom, ClosedOrbitCoversNothingNew) {
   EXPECT_EQ(coverage.CellsVisited(4'000'000 - 1), onePeriod);
 }
 
+// A piece of the path from any point on is the same points, bit for bit.
+TEST(ExactPointsFrom, IsExactPointAtFromAnyPointOn) {
+  const TVector2 start{-7.5, 3.25};
+  const TVector2 velocity{0.0099, -0.0043};
+  for (const std::int64_t firstK :
+       {std::int64_t{0}, std::int64_t{65'536}, std::int64_t{99'999'000}}) {
+    std::vector<TVector2> piece(1'000);
+    ExactPointsFrom(start, velocity, firstK, piece.data(), piece.size());
+    for (std::size_t j = 0; j < piece.size(); ++j) {
+      ASSERT_EQ(piece[j], ExactPointAt(start, velocity, firstK + static_cast<std::int64_t>(j)))
+          << firstK << " + " << j;
+    }
+  }
+}
+
 TEST(PathModel, NamesBothModels) {
   EXPECT_STREQ(ModelName(TPathModel::Stepped), "stepped");
   EXPECT_STREQ(ModelName(TPathModel::Exact), "exact");

@@ -247,7 +247,8 @@ TEST_F(ReplayTest, SwitchingTheModelKeepsTheCursor) {
   EXPECT_EQ(replay.Model(), TPathModel::Exact);
   replay.SetRunLength(200'000);
   const TRunChoice golden{TVector2{0.1, 0.2}, TVector2{0.004, 0.0024721360}};
-  replay.NewRun(1, [] { return 0.25; }, golden);
+  replay.NewRun(
+      1, [] { return 0.25; }, golden);
   std::vector<TVector2> exact(200'000);
   exact[0] = {0.1, 0.2};
   ExactPathFrom(exact, {0.004, 0.0024721360});
@@ -266,7 +267,8 @@ TEST_F(ReplayTest, SwitchingTheModelKeepsTheCursor) {
   EXPECT_EQ(reader.Path(), exact) << "the other replay's path changed under it";
   std::vector<TVector2> stepped;
   TVector2 velocity;
-  IntegratePath(stepped, velocity, [] { return 0.25; }, golden, 200'000);
+  IntegratePath(
+      stepped, velocity, [] { return 0.25; }, golden, 200'000);
   EXPECT_EQ(replay.Path(), stepped);
   EXPECT_NE(replay.ReadoutText().find("step 12346 of 200000"), std::string::npos);
   EXPECT_NE(replay.ReadoutText().find("   stepped   coverage"), std::string::npos);
