@@ -246,6 +246,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption density(QStringLiteral("density"),
                                    QStringLiteral("Show the visit density, not the white trace."));
   parser.addOption(density);
+  const QCommandLineOption plot(
+      QStringLiteral("plot"),
+      QStringLiteral("Show the coverage plot of both models over the table's top right."));
+  parser.addOption(plot);
   // "-stlye" is then one unknown option, not five unknown letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
@@ -408,9 +412,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   }
   result.Options.Point = parser.isSet(point);
   result.Options.Density = parser.isSet(density);
-  const bool drawing = parser.isSet(size) || result.Options.Point || result.Options.Density;
+  result.Options.Plot = parser.isSet(plot);
+  const bool drawing =
+      parser.isSet(size) || result.Options.Point || result.Options.Density || result.Options.Plot;
   if (drawing && result.Options.Picture.isEmpty() && result.Options.Video.isEmpty()) {
-    return usage(QStringLiteral("--size, --point and --density go with --picture or --video"));
+    return usage(
+        QStringLiteral("--size, --point, --density and --plot go with --picture or --video"));
   }
   if (!result.Options.Video.isEmpty() && result.Options.Speed == 0) {
     return usage(QStringLiteral("a video at speed 0 would never end"));

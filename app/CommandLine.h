@@ -3,9 +3,9 @@
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
 // --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv and
 // --coverage with
-// --size, --point and --density, and Qt's own options (-platform, -style, -display, -session, ...),
-// which are set aside for QApplication. Parsed before the application object exists, so that help,
-// version and a bad command line need no display and never open a window.
+// --size, --point, --density and --plot, and Qt's own options (-platform, -style, -display,
+// -session, ...), which are set aside for QApplication. Parsed before the application object
+// exists, so that help, version and a bad command line need no display and never open a window.
 //
 // Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
 // '1.5 , 0.5'"); nothing else may stand around or inside one.
@@ -42,6 +42,7 @@ struct TCommandLine {
   QSize Size{784, 564};
   bool Point = false;    // the single newest point instead of the trace
   bool Density = false;  // the density view
+  bool Plot = false;     // the coverage plot over the table's top right
   bool Exports() const {
     return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty();
   }

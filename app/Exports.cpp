@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/CoveragePlot.h"
 #include "app/SafeFileWrite.h"
 #include "app/SceneLayout.h"
 #include "common/TableGeometry.h"
@@ -82,6 +83,14 @@ class TRunPictures {
     FState.PathGeneration = 1;
     FState.Density = view.Density;
     FReadout = QString::fromStdString(replay.ReadoutText());
+    if (view.Plot && replay.State() != TReplayState::NoRun) {
+      FPlotPlace = CoveragePlot::PlaceOn(FState.Canvas.Width, FState.Canvas.Height,
+                                         FState.Canvas.View, ratio);
+      FOtherModel = replay.Model() == TPathModel::Exact ? TPathModel::Stepped : TPathModel::Exact;
+      FOtherCurve = ModelCoverageCurve(FOtherModel, replay.Path().front(), replay.StartVelocity(),
+                                       static_cast<std::int32_t>(replay.Path().size()));
+      DrawPlot();
+    }
   }
 
   // The picture after the replay's latest change; the readout follows when renewed. It stays
@@ -94,6 +103,7 @@ class TRunPictures {
     FTable.MarkUploaded();
     if (FFrame.isNull()) {
       FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
+      PastePlot();
       FChanged = {TVideoWriter::AllRows};
       FReadoutRenewed = false;
       return FFrame;
@@ -106,6 +116,13 @@ class TRunPictures {
       for (int row = rows.First; row <= rows.Last; ++row)
         std::memcpy(FFrame.scanLine(top + row), FTable.Image().constScanLine(row), bytes);
       FChanged.push_back({top + rows.First, top + rows.Last});
+    }
+    // The plot goes back on over the table's rows, renewed or not.
+    if (!FPlot.isNull() && (rows.First <= rows.Last || FPlotRenewed)) {
+      PastePlot();
+      const int top = ToDevice(SceneLayout::SceneRect(FClient).top()) + FPlotPlace.TopLeft.y();
+      FChanged.push_back({top, top + FPlot.height() - 1});
+      FPlotRenewed = false;
     }
     if (FReadoutRenewed) {
       SceneLayout::PaintReadout(FFrame, FClient, FReadout);
@@ -120,6 +137,7 @@ class TRunPictures {
   // The rows of the last Picture() that may differ from the one before.
   const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FChanged; }
   void RenewReadout() {
+    if (!FPlot.isNull()) DrawPlot();  // the window renews its plot with its readout
     const QString text = QString::fromStdString(FReplay.ReadoutText());
     if (text == FReadout) return;
     FReadout = text;
@@ -128,6 +146,29 @@ class TRunPictures {
 
  private:
   int ToDevice(int logical) const { return TableGeometry::ToDevice(logical, FRatio); }
+
+  // The coverage plot as the window draws it: the other model's curve up to the newest point,
+  // then the run's own.
+  void DrawPlot() {
+    if (FPlotPlace.Empty()) return;
+    const auto shown = static_cast<std::int32_t>(FReplay.PointsShown());
+    CoveragePlot::TCurve other{FOtherModel, {}, {}};
+    for (const TCoverageSample& sample : FOtherCurve) {
+      if (sample.Step <= shown) other.Samples.push_back(sample);
+    }
+    const std::vector<CoveragePlot::TCurve> curves = {
+        std::move(other),
+        {FReplay.Model(), FReplay.CoverageCurve(), {shown, FReplay.CellsVisited()}}};
+    FPlot = CoveragePlot::Draw(FPlotPlace.Size, FRatio,
+                               static_cast<std::int32_t>(FReplay.Path().size()), curves);
+    FPlotRenewed = true;
+  }
+  void PastePlot() {
+    if (FPlot.isNull() || FFrame.isNull()) return;
+    const QPoint at =
+        FPlotPlace.TopLeft + QPoint(0, ToDevice(SceneLayout::SceneRect(FClient).top()));
+    CoveragePlot::Paste(FFrame, FPlot, at);
+  }
 
   const TReplay& FReplay;
   TViewOptions FView;
@@ -138,6 +179,11 @@ class TRunPictures {
   QString FReadout;
   bool FReadoutRenewed = false;
   QImage FFrame;
+  CoveragePlot::TPlace FPlotPlace;
+  TPathModel FOtherModel = TPathModel::Exact;
+  std::vector<TCoverageSample> FOtherCurve;
+  QImage FPlot;
+  bool FPlotRenewed = false;
   std::vector<TVideoWriter::TRows> FChanged;
 };
 
@@ -275,7 +321,8 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return 1;
   }
 
-  const TViewOptions view{.Trace = !options.Point, .Density = options.Density};
+  const TViewOptions view{
+      .Trace = !options.Point, .Density = options.Density, .Plot = options.Plot};
   // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.
   const double ratio = app.devicePixelRatio();
   if (!options.Video.isEmpty()) {

@@ -20,6 +20,7 @@
 #include <xcb/xproto.h>
 
 #include "app/CaromelApplication.h"
+#include "app/CoveragePlot.h"
 #include "app/Exports.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
@@ -80,6 +81,7 @@ TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
 }
 
 TmainFrm::~TmainFrm() {
+  StopOtherCurve();
   QCoreApplication::instance()->removeNativeEventFilter(this);
   // A video not yet written is abandoned, before the services its worker came from go.
   delete FVideoExport;
@@ -196,6 +198,10 @@ void TmainFrm::CreateActions() {
                               tr("Shows how often the ball visited each pixel instead of the "
                                  "white trace."),
                               {QKeySequence(Qt::Key_V)}, [this] { ToggleDensity(); }));
+  actCoveragePlot = checkable(make(tr("Coverage Plot"),
+                                   tr("Shows how the share of the table visited grows with the "
+                                      "steps, for both models, over the table's top right."),
+                                   {QKeySequence(Qt::Key_C)}, [this] { TogglePlot(); }));
   actSwitchModel = checkable(
       make(tr("Exact Billiard"),
            tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
@@ -229,7 +235,7 @@ void TmainFrm::CreateActions() {
 
   FCommandGroups = {
       {actNewSimulation, actPause, actSetSpeed, actFaster, actSlower},
-      {actShowTrace, actDensity, actSwitchModel},
+      {actShowTrace, actDensity, actCoveragePlot, actSwitchModel},
       {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint, actLastPoint},
       {actSavePicture, actExportPath, actExportVideo},
       {actHelp}};
@@ -308,7 +314,72 @@ void TmainFrm::Refresh(TRefreshCause cause) {
       FReplay.Ticking()) {
     return;
   }
+  RefreshPlot();
   RefreshReadout();
+}
+
+void TmainFrm::TogglePlot() {
+  FView.Plot = !FView.Plot;
+  Refresh();
+}
+
+void TmainFrm::RefreshPlot() {
+  const TTablePicture::TCanvas canvas = Scene->Canvas();
+  const CoveragePlot::TPlace place =
+      CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio);
+  if (!FView.Plot || FReplay.State() == TReplayState::NoRun || place.Empty()) {
+    Scene->SetOverlay({}, {});
+    return;
+  }
+  StartOtherCurve();
+  const auto shown = static_cast<std::int32_t>(FReplay.PointsShown());
+  std::vector<CoveragePlot::TCurve> curves;
+  if (FOtherReady) {
+    CoveragePlot::TCurve other;
+    other.Model = FReplay.Model() == TPathModel::Exact ? TPathModel::Stepped : TPathModel::Exact;
+    for (const TCoverageSample& sample : FOtherCurve) {
+      if (sample.Step <= shown) other.Samples.push_back(sample);
+    }
+    curves.push_back(std::move(other));
+  }
+  curves.push_back({FReplay.Model(), FReplay.CoverageCurve(), {shown, FReplay.CellsVisited()}});
+  Scene->SetOverlay(CoveragePlot::Draw(place.Size, canvas.Ratio,
+                                       static_cast<std::int32_t>(FReplay.Path().size()), curves),
+                    place.TopLeft);
+}
+
+void TmainFrm::StartOtherCurve() {
+  if (FOtherRun == FRunCount) return;  // made, or on its way
+  StopOtherCurve();
+  FOtherRun = FRunCount;
+  FOtherReady = false;
+  FOtherCurve.clear();
+  FOtherStop = std::make_shared<std::atomic<bool>>(false);
+  const TPathModel model =
+      FReplay.Model() == TPathModel::Exact ? TPathModel::Stepped : TPathModel::Exact;
+  const TVector2 start = FReplay.Path().front();
+  const TVector2 velocity = FReplay.StartVelocity();
+  const auto count = static_cast<std::int32_t>(FReplay.Path().size());
+  const std::uint64_t run = FRunCount;
+  FOtherThread = std::thread([this, model, start, velocity, count, run, stop = FOtherStop] {
+    std::vector<TCoverageSample> curve =
+        ModelCoverageCurve(model, start, velocity, count, stop.get());
+    if (stop->load()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, curve = std::move(curve)]() mutable {
+          if (run != FOtherRun) return;  // a newer run asked for its own since
+          FOtherCurve = std::move(curve);
+          FOtherReady = true;
+          RefreshPlot();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TmainFrm::StopOtherCurve() {
+  if (FOtherStop) FOtherStop->store(true);
+  if (FOtherThread.joinable()) FOtherThread.join();
 }
 
 void TmainFrm::RefreshActions() {
@@ -316,6 +387,7 @@ void TmainFrm::RefreshActions() {
   actShowTrace->setChecked(FView.Trace);
   actDensity->setChecked(FView.Density);
   actSwitchModel->setChecked(FReplay.Model() == TPathModel::Exact);
+  actCoveragePlot->setChecked(FView.Plot);
   actPause->setEnabled(state == TReplayState::Running || state == TReplayState::Paused);
   actPause->setChecked(state == TReplayState::Paused);
   const bool stepping = state == TReplayState::Paused || state == TReplayState::Complete;

@@ -17,15 +17,18 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/Exports.h"
 #include "app/SceneLayout.h"
 #include "app/WindowServices.h"
 #include "common/TVector2.h"
+#include "sim/Coverage.h"
 #include "sim/Replay.h"
 #include "sim/ViewOptions.h"
 
@@ -84,6 +87,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   void ToggleDensity();
   // The current run (or the next, before the first) with the other model, the cursor kept.
   void SwitchModel();
+  // Shows or hides the coverage plot.
+  void TogglePlot();
   // Opens help: every command with its shortcuts, generated from the actions, and what the
   // readout shows.
   void ShowHelp();
@@ -144,9 +149,10 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   QAction* actSetSpeed = nullptr;
   QAction* actFaster = nullptr;
   QAction* actSlower = nullptr;
-  QAction* actPause = nullptr;        // checkable: paused
-  QAction* actDensity = nullptr;      // checkable: the density view
-  QAction* actSwitchModel = nullptr;  // checkable: the exact billiard instead of the stepped path
+  QAction* actPause = nullptr;         // checkable: paused
+  QAction* actDensity = nullptr;       // checkable: the density view
+  QAction* actCoveragePlot = nullptr;  // checkable: the coverage plot
+  QAction* actSwitchModel = nullptr;   // checkable: the exact billiard instead of the stepped path
   QAction* actStepForward = nullptr;
   QAction* actStepBack = nullptr;
   QAction* actPageForward = nullptr;
@@ -203,6 +209,16 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   TViewOptions FView;
   // Runs started, and the run whose path the scene was last handed.
   std::uint64_t FRunCount = 0;
+  // The other model's coverage curve of the current run, made on a thread of its own for the
+  // plot: for path FOtherRun (a FRunCount), ready once FOtherReady.
+  std::vector<TCoverageSample> FOtherCurve;
+  std::uint64_t FOtherRun = 0;
+  bool FOtherReady = false;
+  std::shared_ptr<std::atomic<bool>> FOtherStop;
+  std::thread FOtherThread;
+  void RefreshPlot();
+  void StartOtherCurve();
+  void StopOtherCurve();
   std::uint64_t FSceneRun = 0;
   std::vector<std::vector<QAction*>> FCommandGroups;
   QMenu* FContextMenu = nullptr;

@@ -70,9 +70,29 @@ void TSceneView::SetDrawMode(TDrawMode mode) {
   update();
 }
 
+void TSceneView::SetOverlay(const QImage& overlay, QPoint topLeft) {
+  if (overlay.isNull() && FOverlay.isNull()) return;
+  FOverlay = overlay;
+  FOverlayAt = topLeft;
+  update();
+}
+
 const QImage& TSceneView::Picture() {
   UpdatePicture();
-  return Shown().Image();
+  const QImage& image = Shown().Image();
+  if (FOverlay.isNull() || image.isNull()) return image;
+  FComposite = image.copy();
+  FComposite.setDevicePixelRatio(image.devicePixelRatio());
+  // Clipped to the picture, row by row.
+  const int left = std::max(FOverlayAt.x(), 0);
+  const int right = std::min(FOverlayAt.x() + FOverlay.width(), FComposite.width());
+  for (int r = 0; r < FOverlay.height() && left < right; ++r) {
+    const int row = FOverlayAt.y() + r;
+    if (row < 0 || row >= FComposite.height()) continue;
+    std::copy_n(reinterpret_cast<const QRgb*>(FOverlay.constScanLine(r)) + (left - FOverlayAt.x()),
+                right - left, reinterpret_cast<QRgb*>(FComposite.scanLine(row)) + left);
+  }
+  return FComposite;
 }
 
 void TSceneView::UpdatePicture() {
@@ -173,7 +193,39 @@ void TSceneView::paintGL() {
   const QImage& image = Shown().Image();
   if (image.isNull()) return;
   UploadPicture();
+  UploadOverlay();
   DrawPictureQuad();
+}
+
+void TSceneView::UploadOverlay() {
+  const QImage& image = Shown().Image();
+  const int width = image.width(), height = image.height();
+  // Where an overlay was: the picture's own rows again (the overlay goes back on below).
+  if (FOverlayFirstRow <= FOverlayLastRow) {
+    const int first = std::max(FOverlayFirstRow, 0), last = std::min(FOverlayLastRow, height - 1);
+    if (first <= last) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, last - first + 1, GL_BGRA,
+                      GL_UNSIGNED_INT_8_8_8_8_REV, image.constScanLine(first));
+    }
+    FOverlayFirstRow = 0;
+    FOverlayLastRow = -1;
+  }
+  if (FOverlay.isNull()) return;
+  const int left = std::max(FOverlayAt.x(), 0);
+  const int right = std::min(FOverlayAt.x() + FOverlay.width(), width);
+  const int top = std::max(FOverlayAt.y(), 0);
+  const int bottom = std::min(FOverlayAt.y() + FOverlay.height(), height);
+  if (left >= right || top >= bottom) return;
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(FOverlay.bytesPerLine() / 4));
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, left - FOverlayAt.x());
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, top - FOverlayAt.y());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, GL_BGRA,
+                  GL_UNSIGNED_INT_8_8_8_8_REV, FOverlay.constBits());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  FOverlayFirstRow = top;
+  FOverlayLastRow = bottom - 1;
 }
 
 void TSceneView::UploadPicture() {

@@ -64,6 +64,13 @@ class TSceneView : public QOpenGLWindow {
   const QImage& Picture();
   // Brings the picture up to date (as Picture() does) without reading it.
   void UpdatePicture();
+  // The scene's canvas as its next picture will have it: size and viewport in device pixels.
+  TTablePicture::TCanvas Canvas() const { return CurrentCanvas(); }
+  // A picture laid over the scene's, its top left corner at topLeft in device pixels (image
+  // coordinates, the top row first), clipped to the scene; a null image for none. The screen
+  // and Picture() show it alike.
+  void SetOverlay(const QImage& overlay, QPoint topLeft);
+
   // Updates the picture and paints now instead of at the next update request (tests,
   // benchmarks); only the update when the window is not exposed.
   void RenderNow();
@@ -110,6 +117,9 @@ class TSceneView : public QOpenGLWindow {
   // Brings the texture up to the shown picture: the changed rows, or all of it when the
   // texture held another picture or size.
   void UploadPicture();
+  // Brings the texture's overlay rows up to date: the overlay over the picture, or the
+  // picture's own rows where an overlay was and is no more.
+  void UploadOverlay();
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
   // Lets go of the texture, made in context.
@@ -138,4 +148,12 @@ class TSceneView : public QOpenGLWindow {
   int FTextureWidth = 0;
   int FTextureHeight = 0;
   const TTablePicture* FUploaded = nullptr;
+
+  QImage FOverlay;
+  QPoint FOverlayAt;
+  // The picture with the overlay on it, as Picture() returns it while there is one.
+  QImage FComposite;
+  // Rows of the texture that hold an overlay (first > last: none).
+  int FOverlayFirstRow = 0;
+  int FOverlayLastRow = -1;
 };

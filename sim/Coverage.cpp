@@ -55,6 +55,23 @@ std::vector<std::int32_t> CoverageSteps(std::int32_t count) {
   return steps;
 }
 
+std::vector<TCoverageSample> TCoverage::Curve(std::int32_t last) const {
+  last = std::min(last, FSeenTo);
+  std::vector<TCoverageSample> curve;
+  if (last < 0) return curve;
+  std::vector<std::int32_t> firsts;
+  for (const std::int32_t first : FFirstVisit) {
+    if (first <= last) firsts.push_back(first);
+  }
+  std::sort(firsts.begin(), firsts.end());
+  for (const std::int32_t step : CoverageSteps(FCount)) {
+    if (step > last + 1) break;
+    const auto cells = std::upper_bound(firsts.begin(), firsts.end(), step - 1) - firsts.begin();
+    curve.push_back({step, static_cast<std::int32_t>(cells)});
+  }
+  return curve;
+}
+
 std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count) {
   std::vector<TCoverageSample> curve;
   TCoverage coverage;

@@ -14,6 +14,13 @@
 #include "common/TableGeometry.h"
 #include "sim/ExactPath.h"
 
+// One point of a coverage curve: the cells visited by the first Step points.
+struct TCoverageSample {
+  std::int32_t Step = 0;
+  std::int32_t Cells = 0;
+  friend bool operator==(const TCoverageSample&, const TCoverageSample&) = default;
+};
+
 class TCoverage {
  public:
   static constexpr int Grid = TableGeometry::CoverageGrid;
@@ -28,6 +35,11 @@ class TCoverage {
   // Cells visited by points 0..last (clamped to the path). Growing last only looks at the
   // points beyond those seen before; a smaller last is answered from the cells' first visits.
   std::int32_t CellsVisited(std::int32_t last);
+
+  // How coverage grew up to point last (clamped to the path; only points already looked at by
+  // CellsVisited count): the cells visited at each step of CoverageSteps(path length) up to
+  // last + 1, from the cells' first visits.
+  std::vector<TCoverageSample> Curve(std::int32_t last) const;
 
  private:
   const TVector2* FPoints = nullptr;
@@ -46,13 +58,6 @@ std::vector<std::int32_t> CoverageSteps(std::int32_t count);
 // the first `step` points (as the readout counts them) and their share of TCoverage::Cells in
 // percent, exact, in the shortest form that reads back to the same value.
 std::string FormatCoverageCsv(const TVector2* points, std::int32_t count);
-
-// One point of a coverage curve: the cells visited by the first Step points.
-struct TCoverageSample {
-  std::int32_t Step = 0;
-  std::int32_t Cells = 0;
-  friend bool operator==(const TCoverageSample&, const TCoverageSample&) = default;
-};
 
 // The coverage of points[0..count-1] at each step of CoverageSteps(count).
 std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count);

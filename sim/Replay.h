@@ -118,6 +118,9 @@ class TReplay {
   // Cells of the table's 256 x 256 grid that the points shown so far (the trace up to the
   // newest point) have visited, of TCoverage::Cells.
   std::int32_t CellsVisited() const { return FCellsVisited; }
+  // How coverage grew up to the newest point: the coverage table's steps up to it
+  // (CoverageSteps of the run's length), each with its cells. Empty before the first run.
+  std::vector<TCoverageSample> CoverageCurve() const { return FCoverage.Curve(Newest()); }
   // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   M   coverage C%", then
   // "   paused" while paused, with L the run's length and M the model's name; before the first run
   // only "speed S". Percentages are cut, not rounded, to one decimal, so 100.0% means all of it.

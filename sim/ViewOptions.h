@@ -17,6 +17,8 @@ struct TViewOptions {
   bool Trace = true;
   // The visit density of every point revealed in place of the white marks.
   bool Density = false;
+  // The coverage plot over the table's top right corner.
+  bool Plot = false;
 
   // Whether a picture shows every point up to the newest: the trace, or the density view,
   // which counts all of them whatever the trace says.
