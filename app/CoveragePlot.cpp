@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/SceneLayout.h"
+#include "render/DensityPicture.h"
 
 namespace CoveragePlot {
 
@@ -22,15 +23,18 @@ constexpr int KInset = 6;
 // Room around the plotting area for the names above and the axis ends below.
 constexpr int KLeft = 6, KRight = 8, KTop = 15, KBottom = 13;
 
-constexpr QRgb KPanel = qRgb(16, 16, 24);
+// Greys, white and the density ramp's yellow end, drawn without antialiasing: colours a GIF's
+// palette holds exactly, so that videos show the plot as the screen does.
+constexpr QRgb KPanel = qRgb(16, 16, 16);
 constexpr QRgb KFrame = qRgb(110, 110, 110);
-constexpr QRgb KGrid = qRgb(48, 48, 60);
-constexpr QRgb KText = qRgb(150, 150, 150);
+constexpr QRgb KGrid = qRgb(48, 48, 48);
+constexpr QRgb KText = qRgb(140, 140, 140);
 
 }  // namespace
 
 QRgb CurveColour(TPathModel model) {
-  return model == TPathModel::Exact ? qRgb(255, 160, 48) : qRgb(235, 235, 235);
+  return model == TPathModel::Exact ? TDensityPicture::RampColour(TDensityPicture::RampSteps - 1)
+                                    : qRgb(255, 255, 255);
 }
 
 TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio) {
@@ -71,7 +75,7 @@ QImage Draw(QSize size, double ratio, std::int32_t runLength, const std::vector<
 
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setPen(QPen(QColor(KGrid), 0));
   for (double decade = 10; decade < runLength; decade *= 10) {
     painter.drawLine(QPointF(xOf(decade), area.top()), QPointF(xOf(decade), area.bottom()));
@@ -104,6 +108,7 @@ QImage Draw(QSize size, double ratio, std::int32_t runLength, const std::vector<
 
   QFont font(UiFontFamily());
   font.setPixelSize(KFontPixels);
+  font.setStyleStrategy(QFont::NoAntialias);
   painter.setFont(font);
   const double textTop = 2, textHeight = KTop - 3;
   painter.setPen(QColor(KText));

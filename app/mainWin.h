@@ -135,6 +135,8 @@ class TmainFrm : public QWidget, private QAbstractNativeEventFilter {
   std::uint32_t RunSeed() const { return FReplay.Seed(); }
   const std::vector<TVector2>& Path() const { return FReplay.Path(); }
   const TPlaybackCursor& Cursor() const { return FReplay.Cursor(); }
+  // Whether the coverage plot has the other model's curve of the current run.
+  bool OtherCurveReady() const { return FOtherReady && FOtherRun == FRunCount; }
   // The text of the live readout; the label shows it within eight frames, and at once after
   // a command or at the end of a replay.
   QString ReadoutText() const;

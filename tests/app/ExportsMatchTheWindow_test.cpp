@@ -30,6 +30,7 @@ struct ViewCase {
   const char* name;
   QStringList options;  // what the command line says
   bool trace, density;  // the same in the window
+  bool plot = false, exact = false;
 };
 
 class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
@@ -66,8 +67,15 @@ class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
     frm->SetSpeed(speed);
     if (!GetParam().trace) frm->actShowTrace->trigger();
     if (GetParam().density) frm->actDensity->trigger();
+    if (GetParam().plot) frm->actCoveragePlot->trigger();
+    if (GetParam().exact) frm->actSwitchModel->trigger();
     SetUniformRandomState(KSeed);
     frm->actNewSimulation->trigger();
+    if (GetParam().plot) {
+      // The other model's curve is made on a thread; the exports make it before their first
+      // frame.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return frm->OtherCurveReady(); }, 60'000));
+    }
     return frm;
   }
 
@@ -107,10 +115,12 @@ TEST_P(ExportsMatchTheWindow, GifFramesAreTheWindowTickByTick) {
   EXPECT_EQ(frm->Replay().State(), TReplayState::Complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, ExportsMatchTheWindow,
-                         ::testing::Values(ViewCase{"trace", {}, true, false},
-                                           ViewCase{"point", {"--point"}, false, false},
-                                           ViewCase{"density", {"--density"}, true, true}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Views, ExportsMatchTheWindow,
+    ::testing::Values(ViewCase{"trace", {}, true, false},
+                      ViewCase{"point", {"--point"}, false, false},
+                      ViewCase{"density", {"--density"}, true, true},
+                      ViewCase{"plot", {"--plot", "--model", "exact"}, true, false, true, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <cstdio>
 
 #include "common/TessaryCommon.h"
-#include "tests/export/VideoDecoder.h"
 #include "sim/PathCsv.h"
 #include "sim/Replay.h"
+#include "tests/export/VideoDecoder.h"
 #include "tests/support/ImageCompare.h"
 
 namespace {
@@ -75,7 +75,8 @@ TEST_F(Exports, AFailedWriteSaysWhyAndLeavesNothing) {
   EXPECT_TRUE(errors.startsWith("caromel: ")) << errors.toStdString();
   EXPECT_TRUE(errors.contains("No such file or directory")) << errors.toStdString();
   EXPECT_EQ(errors.count(u'\n'), 1);
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(
+      QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 std::vector<std::uint8_t> Bytes(const QByteArray& data) {
@@ -116,7 +117,8 @@ TEST_F(Exports, AVideoThatCannotBeWrittenLeavesNothing) {
   EXPECT_TRUE(errors.contains("No such file or directory")) << errors.toStdString();
   EXPECT_EQ(Run({"--video", File("replay.avi")}), 2) << "an unknown kind of video";
   EXPECT_EQ(errors.count(u'\n'), 1);
-  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  EXPECT_TRUE(
+      QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace

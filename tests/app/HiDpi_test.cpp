@@ -45,8 +45,10 @@ TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
   QImage screen;
   static_cast<void>(QTest::qWaitFor(
       [&] {
-        screen = scene.screen()->grabWindow(scene.winId()).toImage().convertToFormat(
-            QImage::Format_RGB32);
+        screen = scene.screen()
+                     ->grabWindow(scene.winId())
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32);
         return screen == image;
       },
       10000));

@@ -39,8 +39,8 @@ TEST(Storm, TheWindowAnswersAndItsPictureIsAFullRedraw) {
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const QList<QAction*> actions = frm->actions();
   TGlimmButton2* const buttons[] = {frm->btnRun, frm->btnShowTrace, frm->btnSetSpeed};
-  const char* const speeds[] = {"0", "1", "100", "7919", "1000000", "-5", "x", "", " 12 ",
-                                "99999999999"};
+  const char* const speeds[] = {"0",  "1", "100", "7919", "1000000",
+                                "-5", "x", "",    " 12 ", "99999999999"};
   int exports = 0;
   // Only saving and exporting report failures, once per attempt.
   int writes = 0;
@@ -75,7 +75,8 @@ TEST(Storm, TheWindowAnswersAndItsPictureIsAFullRedraw) {
       case 6:  // the dialogs, answered as a user might
         fake->SpeedAnswer = speeds[pick(std::size(speeds))];
         if (pick(5) == 0) fake->SpeedAnswer.reset();
-        fake->SaveAs = dir.filePath(pick(2) ? QStringLiteral("storm.png") : QStringLiteral("no/such/folder.png"));
+        fake->SaveAs = dir.filePath(pick(2) ? QStringLiteral("storm.png")
+                                            : QStringLiteral("no/such/folder.png"));
         if (pick(2)) {
           frm->actSetSpeed->trigger();
         } else {

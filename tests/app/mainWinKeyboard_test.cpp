@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/CoveragePlot.h"
 #include "app/mainWin.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
@@ -213,6 +214,41 @@ TEST_F(WindowExtras, MSwitchesTheModelAndKeepsTheCursor) {
   EXPECT_EQ(frm->Cursor().Pos(), 300);
   EXPECT_FALSE(frm->actSwitchModel->isChecked());
   EXPECT_EQ(frm->ScenePicture(), FullRedraw());
+}
+
+// C lays the coverage plot over the table's top right corner and takes it away again; the
+// other model's curve arrives from its thread and joins the run's own.
+TEST_F(WindowExtras, CShowsTheCoveragePlot) {
+  SetUniformRandomState(0x2026);
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(3);
+  const QImage without = frm->ScenePicture();
+  Key(Qt::Key_C);
+  EXPECT_TRUE(frm->actCoveragePlot->isChecked());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frm->OtherCurveReady(); }, 60'000));
+  const QImage with = frm->ScenePicture();
+  const TTablePicture::TCanvas canvas = frm->Scene->Canvas();
+  const CoveragePlot::TPlace place =
+      CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio);
+  ASSERT_FALSE(place.Empty());
+  const int sceneTop =
+      TableGeometry::ToDevice(SceneLayout::SceneRect(frm->size()).top(), canvas.Ratio);
+  const QRect plot(place.TopLeft + QPoint(0, sceneTop), place.Size);
+  // Below the readout, which the command renews.
+  int changedOutside = 0, exactColoured = 0;
+  for (int y = sceneTop; y < with.height(); ++y) {
+    for (int x = 0; x < with.width(); ++x) {
+      const QRgb p = with.pixel(x, y);
+      if (!plot.contains(x, y)) changedOutside += p != without.pixel(x, y) ? 1 : 0;
+      exactColoured += p == CoveragePlot::CurveColour(TPathModel::Exact) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(changedOutside, 0) << "the plot stays in its corner";
+  EXPECT_GT(exactColoured, 10) << "the exact model's name is drawn in its colour";
+  Key(Qt::Key_C);
+  EXPECT_FALSE(frm->actCoveragePlot->isChecked());
+  EXPECT_EQ(frm->ScenePicture().copy(0, sceneTop, with.width(), with.height() - sceneTop),
+            without.copy(0, sceneTop, with.width(), with.height() - sceneTop));
 }
 
 // V shows the visit density of every point revealed, with or without the trace, and back.

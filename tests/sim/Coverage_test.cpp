@@ -190,6 +190,32 @@ TEST(CoverageCurve, MadeInPiecesEqualsThePathsOwn) {
       ModelCoverageCurve(TPathModel::Stepped, start, {0.004, 0.002}, 1'000'000, &stop).empty());
 }
 
+// The replay's curve, which the plot draws, is the coverage table's up to the newest point:
+// while it grows, after stepping back, and at the end, where it is the whole table.
+TEST(CoverageCurve, ReplaysCurveIsTheTableUpToTheNewestPoint) {
+  TReplay replay;
+  replay.SetRunLength(123'457);
+  replay.SetSpeed(10'000);
+  replay.NewRun(1, [] { return 0.25; }, {TVector2{0.1, 0.2}, TVector2{0.004, 0.0024721360}});
+  const std::vector<TCoverageSample> table = CoverageCurve(replay.Path().data(), 123'457);
+  const auto upTo = [&](std::int64_t points) {
+    std::vector<TCoverageSample> prefix;
+    for (const TCoverageSample& s : table) {
+      if (s.Step <= points) prefix.push_back(s);
+    }
+    return prefix;
+  };
+  EXPECT_EQ(replay.CoverageCurve(), upTo(1)) << "the start point alone";
+  for (int tick = 0; tick < 5; ++tick) replay.Tick();
+  EXPECT_EQ(replay.CoverageCurve(), upTo(replay.PointsShown()));
+  replay.TogglePause();
+  replay.StepTo(19'999);
+  EXPECT_EQ(replay.CoverageCurve(), upTo(20'000));
+  replay.StepTo(123'456);
+  EXPECT_EQ(replay.CoverageCurve(), table);
+  EXPECT_EQ(replay.CoverageCurve().back(), (TCoverageSample{123'457, replay.CellsVisited()}));
+}
+
 // A closed exact orbit covers nothing new however long it goes on: slope 1/2 covers at 10^8
 // steps exactly the cells it covered at 10^6.
 TEST(CoverageCurve, ClosedExactOrbitStaysTheSame) {
