@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "common/TessaryCommon.h"
+#include "sim/Coverage.h"
 #include "sim/PathCsv.h"
 #include "sim/Replay.h"
 #include "tests/export/VideoDecoder.h"
@@ -68,6 +69,26 @@ TEST_F(Exports, CsvIsTheSeedsFirstRunWithoutADisplay) {
                  File("chosen.csv")}),
             0);
   EXPECT_TRUE(Read(File("chosen.csv")).startsWith("step,x,y\n1,0.1,0.2\n"));
+}
+
+// A chosen length and model reach every output: the path, written a piece at a time, and the
+// coverage table, against the same run made here.
+TEST_F(Exports, CoverageAndPathFollowTheLengthAndModel) {
+  ASSERT_EQ(Run({"--seed", "0x2026", "--steps", "154321", "--model", "exact", "--coverage",
+                 File("coverage.csv"), "--csv", File("path.csv")}),
+            0)
+      << errors.toStdString();
+  SetUniformRandomState(0x2026);
+  TReplay replay;
+  replay.SetRunLength(154'321);
+  replay.SetModel(TPathModel::Exact);
+  replay.NewRun(0x2026, [] { return UniformRandom(); });
+  std::string path;
+  FormatPathCsv(replay.Path(), path);
+  EXPECT_TRUE(Read(File("path.csv")) == QByteArray::fromStdString(path));
+  const std::string coverage = FormatCoverageCsv(replay.Path().data(), 154'321);
+  EXPECT_TRUE(Read(File("coverage.csv")) == QByteArray::fromStdString(coverage));
+  EXPECT_TRUE(Read(File("coverage.csv")).contains("\n154321,"));
 }
 
 TEST_F(Exports, AFailedWriteSaysWhyAndLeavesNothing) {
