@@ -63,6 +63,10 @@ class TRunPictures {
     FState.PathGeneration = 1;
     FState.Density = view.Density;
     FReadout = QString::fromStdString(replay.ReadoutText());
+    // Found once: the layout asks the readout's font for its height.
+    FSceneTop = ToDevice(scene.top());
+    const QRect strip = SceneLayout::ReadoutRect(client.width());
+    FReadoutRows = {ToDevice(strip.top()), ToDevice(strip.bottom() + 1) - 1};
   }
 
   // The picture after the replay's latest change; the readout follows when renewed. It stays
@@ -82,18 +86,14 @@ class TRunPictures {
     // Only what changed is drawn again: the table's changed rows, the readout when renewed.
     FChanged.clear();
     if (rows.First <= rows.Last) {
-      const int top = ToDevice(SceneLayout::SceneRect(FClient).top());
       const qsizetype bytes = FTable.Image().bytesPerLine();
       for (int row = rows.First; row <= rows.Last; ++row)
-        std::memcpy(FFrame.scanLine(top + row), FTable.Image().constScanLine(row), bytes);
-      FChanged.push_back({top + rows.First, top + rows.Last});
+        std::memcpy(FFrame.scanLine(FSceneTop + row), FTable.Image().constScanLine(row), bytes);
+      FChanged.push_back({FSceneTop + rows.First, FSceneTop + rows.Last});
     }
     if (FReadoutRenewed) {
       SceneLayout::PaintReadout(FFrame, FClient, FReadout);
-      const QRect strip = SceneLayout::ReadoutRect(FClient.width());
-      const int first = ToDevice(strip.top());
-      const int last = ToDevice(strip.bottom() + 1) - 1;
-      FChanged.push_back({first, last});
+      FChanged.push_back(FReadoutRows);
       FReadoutRenewed = false;
     }
     return FFrame;
@@ -118,6 +118,8 @@ class TRunPictures {
   TTablePicture::TState FState;
   QString FReadout;
   bool FReadoutRenewed = false;
+  int FSceneTop = 0;                 // the scene's first row in the picture
+  TVideoWriter::TRows FReadoutRows;  // the readout strip's rows in the picture
   QImage FFrame;
   std::vector<TVideoWriter::TRows> FChanged;
 };
@@ -229,10 +231,12 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   char platform[] = "offscreen";
   char* argv[] = {const_cast<char*>(programPath), platformOption, platform, nullptr};
   // Only errors reach stderr: Qt's remarks on the environment are not the user's business here.
-  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-      std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
-  });
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+          std::fprintf(stderr, "%s\n",
+                       qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+      });
   QGuiApplication app(argc, argv);
 
   // The run the window's first "New Simulation" would make.

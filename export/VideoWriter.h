@@ -17,9 +17,10 @@
 // threads.
 //
 // Errors come back as one line for the user in *error (may be null); after an error the
-// writer refuses further frames. An encoding error may be reported by the AddFrame after the
-// frame that caused it, or by Finish. Not thread-safe: one caller thread; the writer encodes
-// on a thread of its own, one frame behind the caller. One writer makes one video.
+// writer refuses further frames. An encoding error may be reported by a later AddFrame than
+// the one of the frame that caused it, or by Finish. Not thread-safe: one caller thread; the
+// writer encodes on a thread of its own, a few frames behind the caller. One writer makes one
+// video.
 
 #include <QImage>
 

@@ -190,7 +190,8 @@ TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
   TVideoWriter writer;
   QString error;
   ASSERT_TRUE(writer.Open(TVideoFormat::Gif, 64, 48, &error));
-  for (int k = 0; k < 12; ++k) {
+  // Enough frames that every one of the writer's buffers is taken again several times.
+  for (int k = 0; k < 30; ++k) {
     // Each frame lights a 2 x 2 square in rows 4k..4k+1, and says so.
     const int row = (4 * k) % 46;
     for (int y = row; y < row + 2; ++y) {
@@ -204,7 +205,8 @@ TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
       changed.push_back({47, 47});
     }
     frames.back() = frame.copy();
-    ASSERT_TRUE(writer.AddFrame(frame, &error, k == 0 ? std::vector{TVideoWriter::AllRows} : changed));
+    ASSERT_TRUE(
+        writer.AddFrame(frame, &error, k == 0 ? std::vector{TVideoWriter::AllRows} : changed));
   }
   ASSERT_TRUE(writer.Finish(&error));
   const TDecodedVideo video = DecodeVideo(writer.Bytes());
