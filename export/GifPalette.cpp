@@ -62,22 +62,43 @@ void MapRowOfTwoColours(TGifPalette& palette, const QRgb* pixels, int count,
   int i = 0;
 #if defined(CAROMEL_SSE2_ROWS)
   constexpr std::uint64_t EachByte = 0x0101010101010101u;
-  for (; i + 8 <= count; i += 8) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i + 4));
+  const auto load = [pixels](int at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
+  };
+  const auto lanes = [](__m128i equal) { return _mm_movemask_ps(_mm_castsi128_ps(equal)); };
+  const auto mapEight = [&](int at) {
+    const __m128i low = load(at), high = load(at + 4);
     const __m128i va = _mm_set1_epi32(static_cast<int>(a));
     const __m128i vb = _mm_set1_epi32(static_cast<int>(b));
-    const auto lanes = [](__m128i equal) { return _mm_movemask_ps(_mm_castsi128_ps(equal)); };
     const int isA = lanes(_mm_cmpeq_epi32(low, va)) | lanes(_mm_cmpeq_epi32(high, va)) << 4;
     const int isB = lanes(_mm_cmpeq_epi32(low, vb)) | lanes(_mm_cmpeq_epi32(high, vb)) << 4;
     // a and b differ, so every pixel is one or the other here.
     if ((isA | isB) == 0xFF) {
       const std::uint64_t maskA = LaneBytes[static_cast<std::size_t>(isA)];
       const std::uint64_t bytes = (maskA & (indexA * EachByte)) | (~maskA & (indexB * EachByte));
+      std::memcpy(indices + at, &bytes, sizeof bytes);
+      return;
+    }
+    for (int k = at; k < at + 8; ++k) indices[k] = mapOne(pixels[k]);
+  };
+  // Sixteen pixels of the last colour (the background, mostly) are found with fewer steps.
+  for (; i + 16 <= count; i += 16) {
+    const __m128i va = _mm_set1_epi32(static_cast<int>(a));
+    const __m128i allA = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(load(i), va), _mm_cmpeq_epi32(load(i + 4), va)),
+        _mm_and_si128(_mm_cmpeq_epi32(load(i + 8), va), _mm_cmpeq_epi32(load(i + 12), va)));
+    if (lanes(allA) == 0xF) {
+      const std::uint64_t bytes = indexA * EachByte;
       std::memcpy(indices + i, &bytes, sizeof bytes);
+      std::memcpy(indices + i + 8, &bytes, sizeof bytes);
       continue;
     }
-    for (int k = i; k < i + 8; ++k) indices[k] = mapOne(pixels[k]);
+    mapEight(i);
+    mapEight(i + 8);
+  }
+  if (i + 8 <= count) {
+    mapEight(i);
+    i += 8;
   }
 #endif
   for (; i < count; ++i) indices[i] = mapOne(pixels[i]);
