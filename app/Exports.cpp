@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -69,36 +70,49 @@ class TRunPictures {
     FReadoutRows = {ToDevice(strip.top()), ToDevice(strip.bottom() + 1) - 1};
   }
 
-  // The picture after the replay's latest change; the readout follows when renewed. It stays
-  // valid until the next call, which changes it in place.
+  // The first picture, composed whole: the table and the readout as they stand. Call it once,
+  // before Rows().
   const QImage& Picture() {
-    const TShownPoints shown = ShownPoints(FReplay, FView);
-    FState.Run = {shown.First, shown.Last};
-    if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
-    const TTablePicture::TRows rows = FTable.ChangedRows();
-    FTable.MarkUploaded();
-    if (FFrame.isNull()) {
-      FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
-      FChanged = {TVideoWriter::AllRows};
-      FReadoutRenewed = false;
-      return FFrame;
-    }
-    // Only what changed is drawn again: the table's changed rows, the readout when renewed.
+    ShowTable();
+    FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
+    FReadoutRenewed = false;
+    FFromTable.assign(static_cast<std::size_t>(FFrame.height()), false);
+    FRows.resize(static_cast<std::size_t>(FFrame.height()));
+    FFrameBits = nullptr;
+    FollowFrame();
+    FChanged = {TVideoWriter::AllRows};
+    return FFrame;
+  }
+  // The picture after the replay's latest change, row by row, the readout renewed when it was:
+  // the rows the table changed since the first picture are the table's own (nothing is copied),
+  // the others those of the first picture, on which the readout is painted. Valid until the next
+  // call.
+  std::span<const QRgb* const> Rows() {
+    const TTablePicture::TRows rows = ShowTable();
     FChanged.clear();
-    if (rows.First <= rows.Last) {
-      const qsizetype bytes = FTable.Image().bytesPerLine();
-      for (int row = rows.First; row <= rows.Last; ++row)
-        std::memcpy(FFrame.scanLine(FSceneTop + row), FTable.Image().constScanLine(row), bytes);
-      FChanged.push_back({FSceneTop + rows.First, FSceneTop + rows.Last});
+    const int last = std::min(rows.Last, static_cast<int>(FRows.size()) - 1 - FSceneTop);
+    if (rows.First <= last) {
+      for (int row = rows.First; row <= last; ++row) {
+        const auto y = static_cast<std::size_t>(FSceneTop + row);
+        FFromTable[y] = true;
+        FRows[y] = TableRow(row);
+      }
+      FChanged.push_back({FSceneTop + rows.First, FSceneTop + last});
     }
     if (FReadoutRenewed) {
+      // The strip is painted on the first picture. Its edges may fall inside a device pixel,
+      // so the rows around it take their current pixels back from the table first.
+      const int from = std::max(FReadoutRows.First - 2, 0);
+      const int to = std::min(FReadoutRows.Last + 2, FFrame.height() - 1);
+      for (int y = from; y <= to; ++y) TakeBack(y);
       SceneLayout::PaintReadout(FFrame, FClient, FReadout);
+      FollowFrame();
       FChanged.push_back(FReadoutRows);
       FReadoutRenewed = false;
     }
-    return FFrame;
+    return FRows;
   }
-  // The rows of the last Picture() that may differ from the one before.
+  // The rows of the last picture that may differ from the one before.
   const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FChanged; }
   void RenewReadout() {
     const QString text = QString::fromStdString(FReplay.ReadoutText());
@@ -109,6 +123,46 @@ class TRunPictures {
 
  private:
   int ToDevice(int logical) const { return TableGeometry::ToDevice(logical, FRatio); }
+  const QRgb* FrameRow(int y) const {
+    return reinterpret_cast<const QRgb*>(FFrame.constScanLine(y));
+  }
+  const QRgb* TableRow(int row) const {
+    return reinterpret_cast<const QRgb*>(FTable.Image().constScanLine(row));
+  }
+
+  // Brings the table to the replay's state; returns the rows it changed.
+  TTablePicture::TRows ShowTable() {
+    const TShownPoints shown = ShownPoints(FReplay, FView);
+    FState.Run = {shown.First, shown.Last};
+    if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
+    const TTablePicture::TRows rows = FTable.ChangedRows();
+    FTable.MarkUploaded();
+    // Rows taken from the table follow its pixels should they have moved.
+    if (FTable.Image().constBits() != FTableBits) {
+      FTableBits = FTable.Image().constBits();
+      for (std::size_t y = 0; y < FRows.size(); ++y) {
+        if (FFromTable[y]) FRows[y] = TableRow(static_cast<int>(y) - FSceneTop);
+      }
+    }
+    return rows;
+  }
+  // Rows of the first picture follow its pixels should they have moved (painting on a shared
+  // image copies it).
+  void FollowFrame() {
+    if (FFrame.constBits() == FFrameBits) return;
+    FFrameBits = FFrame.constBits();
+    for (std::size_t y = 0; y < FRows.size(); ++y) {
+      if (!FFromTable[y]) FRows[y] = FrameRow(static_cast<int>(y));
+    }
+  }
+  // Makes row y of the picture the first picture's again, with the pixels it shows now.
+  void TakeBack(int y) {
+    const auto at = static_cast<std::size_t>(y);
+    if (!FFromTable[at]) return;
+    std::memcpy(FFrame.scanLine(y), FRows[at], static_cast<std::size_t>(FFrame.bytesPerLine()));
+    FFromTable[at] = false;
+    FRows[at] = FrameRow(y);
+  }
 
   const TReplay& FReplay;
   TViewOptions FView;
@@ -120,7 +174,12 @@ class TRunPictures {
   bool FReadoutRenewed = false;
   int FSceneTop = 0;                 // the scene's first row in the picture
   TVideoWriter::TRows FReadoutRows;  // the readout strip's rows in the picture
-  QImage FFrame;
+  QImage FFrame;                     // the first picture, the readout painted afresh on it
+  // Per row of the picture: where its pixels are, and whether that is the table's image.
+  std::vector<const QRgb*> FRows;
+  std::vector<bool> FFromTable;
+  const uchar* FTableBits = nullptr;
+  const uchar* FFrameBits = nullptr;
   std::vector<TVideoWriter::TRows> FChanged;
 };
 
@@ -209,8 +268,7 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
         pictures.RenewReadout();
         sinceReadout = 0;
       }
-      const QImage& picture = pictures.Picture();
-      ok = writer.AddFrame(picture, &error, pictures.ChangedRows());
+      ok = writer.AddFrame(pictures.Rows(), first.width(), &error, pictures.ChangedRows());
       progress.FrameDone(frame, total);
     }
     if (ok) ok = writer.Finish(&error);

@@ -149,6 +149,8 @@ struct TVideoWriter::TState {
   std::unique_ptr<TGifPalette> Palette;
   // Per row, the number of the last frame that changed it (GIF).
   std::vector<int> RowChanged;
+  // The rows of the image AddFrame was given last.
+  std::vector<const QRgb*> ImageRows;
   // Declared last, so that it stops before the encoder and muxer it uses go.
   std::unique_ptr<TEncodeThread> Encoding;
 };
@@ -232,21 +234,33 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
 
 bool TVideoWriter::AddFrame(const QImage& frame, QString* error,
                             const std::vector<TRows>& changed) {
-  if (F->Phase != TState::TPhase::Open)
-    return Fail(QStringLiteral("The video is not open."), error);
-  if (frame.width() != F->Width || frame.height() != F->Height) {
-    return Fail(QStringLiteral("A frame of %1 x %2 pixels does not fit a video of %3 x %4.")
-                    .arg(frame.width())
-                    .arg(frame.height())
-                    .arg(F->Width)
-                    .arg(F->Height),
-                error);
-  }
   // ARGB32 has RGB32's layout, and the frames are opaque.
   const bool direct = frame.format() == QImage::Format_RGB32 ||
                       frame.format() == QImage::Format_ARGB32 ||
                       frame.format() == QImage::Format_ARGB32_Premultiplied;
   const QImage image = direct ? frame : frame.convertToFormat(QImage::Format_RGB32);
+  F->ImageRows.resize(static_cast<std::size_t>(std::max(image.height(), 0)));
+  for (int y = 0; y < image.height(); ++y) {
+    F->ImageRows[static_cast<std::size_t>(y)] =
+        reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  }
+  return AddFrame(F->ImageRows, image.width(), error,
+                  direct ? changed : std::vector<TRows>{AllRows});
+}
+
+bool TVideoWriter::AddFrame(std::span<const QRgb* const> rows, int width, QString* error,
+                            const std::vector<TRows>& changed) {
+  if (F->Phase != TState::TPhase::Open)
+    return Fail(QStringLiteral("The video is not open."), error);
+  const auto height = static_cast<int>(rows.size());
+  if (width != F->Width || height != F->Height) {
+    return Fail(QStringLiteral("A frame of %1 x %2 pixels does not fit a video of %3 x %4.")
+                    .arg(width)
+                    .arg(height)
+                    .arg(F->Width)
+                    .arg(F->Height),
+                error);
+  }
 
   // The buffer's frame before, and the frame the GIF encoder kept after it, must be done with.
   const int free = F->FrameCount - FramesInFlight;
@@ -259,11 +273,12 @@ bool TVideoWriter::AddFrame(const QImage& frame, QString* error,
   if (result < 0)
     return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
   if (F->Format == TVideoFormat::Gif) {
-    ConvertChangedRows(image, out, direct ? changed : std::vector<TRows>{AllRows});
+    ConvertChangedRows(rows, out, changed);
     std::memcpy(out->data[1], F->Palette->Colours().data(), TGifPalette::Size * sizeof(QRgb));
   } else {
-    ConvertToYuv420(image, {out->data[0], out->data[1], out->data[2], out->linesize[0],
-                            out->linesize[1], out->linesize[2], out->width, out->height});
+    ConvertToYuv420(rows, width,
+                    {out->data[0], out->data[1], out->data[2], out->linesize[0], out->linesize[1],
+                     out->linesize[2], out->width, out->height});
   }
   out->pts = F->FrameCount;
   F->Encoding->Post();
@@ -297,7 +312,7 @@ bool TVideoWriter::Finish(QString* error) {
   return true;
 }
 
-void TVideoWriter::ConvertChangedRows(const QImage& image, AVFrame* out,
+void TVideoWriter::ConvertChangedRows(std::span<const QRgb* const> pixels, AVFrame* out,
                                       const std::vector<TRows>& changed) {
   const int frame = F->FrameCount;
   if (F->RowChanged.empty()) F->RowChanged.assign(static_cast<std::size_t>(F->Height), 0);
@@ -312,7 +327,7 @@ void TVideoWriter::ConvertChangedRows(const QImage& image, AVFrame* out,
     const int last = F->RowChanged[static_cast<std::size_t>(y)];
     std::uint8_t* row = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
     if (frame < FrameBuffers || last == frame) {
-      ConvertRowToPalette(image, y, *F->Palette, row);
+      F->Palette->MapRow(pixels[static_cast<std::size_t>(y)], F->Width, row);
     } else if (last > frame - FrameBuffers) {
       std::memcpy(row, before->data[0] + static_cast<std::ptrdiff_t>(y) * before->linesize[0],
                   static_cast<std::size_t>(F->Width));
