@@ -169,7 +169,12 @@ void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::
     const int rBegin = std::max(r0, 0), rEnd = std::min(r0 + size, height);
     for (int r = rBegin; r < rEnd; ++r) {
       QRgb* line = reinterpret_cast<QRgb*>(bits + (height - 1 - r) * stride);
-      std::fill(line + cBegin, line + cEnd, White);
+      // Most points are two pixels wide: two stores cost less than a call to fill them.
+      if (cEnd - cBegin == 2) {
+        line[cBegin] = line[cBegin + 1] = White;
+      } else {
+        std::fill(line + cBegin, line + cEnd, White);
+      }
     }
     lowRow = std::min(lowRow, height - rEnd);
     highRow = std::max(highRow, height - 1 - rBegin);
