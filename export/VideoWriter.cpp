@@ -16,6 +16,7 @@ extern "C" {
 #include <thread>
 
 #include "export/FrameConversion.h"
+#include "export/FrameMemory.h"
 #include "export/GifPalette.h"
 #include "export/MemoryOutput.h"
 #include "export/VideoEncoder.h"
@@ -222,6 +223,9 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
     if (result < 0)
       return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
   }
+  AVFrame* frames[FrameBuffers];
+  for (int i = 0; i < FrameBuffers; ++i) frames[i] = F->Frames[i].get();
+  MoveIntoOneBlock(frames);
   if (format == TVideoFormat::Gif) F->Palette = std::make_unique<TGifPalette>();
   F->Encoding = std::make_unique<TEncodeThread>([this](int frame) {
     const int sent = avcodec_send_frame(F->Encoder.get(), F->Frames[frame % FrameBuffers].get());
