@@ -324,15 +324,15 @@ void TVideoWriter::ConvertChangedRows(std::span<const QRgb* const> pixels, AVFra
     for (int y = std::max(rows.First, 0); y <= std::min(rows.Last, F->Height - 1); ++y)
       F->RowChanged[static_cast<std::size_t>(y)] = frame;
   }
-  // This buffer holds frame - FrameBuffers (or nothing yet); the frame before is wholly
-  // converted by now, the encoder only reading it.
+  // This buffer holds frame - FrameBuffers (or nothing yet: every row but the changed ones is
+  // copied then); the frame before is wholly converted by now, the encoder only reading it.
   const AVFrame* before = F->Frames[(frame + FrameBuffers - 1) % FrameBuffers].get();
   for (int y = 0; y < F->Height; ++y) {
     const int last = F->RowChanged[static_cast<std::size_t>(y)];
     std::uint8_t* row = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
-    if (frame < FrameBuffers || last == frame) {
+    if (frame == 0 || last == frame) {
       F->Palette->MapRow(pixels[static_cast<std::size_t>(y)], F->Width, row);
-    } else if (last > frame - FrameBuffers) {
+    } else if (frame < FrameBuffers || last > frame - FrameBuffers) {
       std::memcpy(row, before->data[0] + static_cast<std::ptrdiff_t>(y) * before->linesize[0],
                   static_cast<std::size_t>(F->Width));
     }

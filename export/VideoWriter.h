@@ -84,7 +84,8 @@ class TVideoWriter {
   struct TState;
   bool Fail(const QString& message, QString* error);
   // Converts a GIF frame into out: the rows changed now, and those that changed since the
-  // frame out held (copied from the frame before); the rest out holds already.
+  // frame out held (copied from the frame before, as is every other row while out holds none
+  // yet); the rest out holds already.
   void ConvertChangedRows(std::span<const QRgb* const> pixels, AVFrame* out,
                           const std::vector<TRows>& changed);
   // Takes every packet the encoder has ready into the file; returns an error, empty if none.
