@@ -45,9 +45,9 @@ QString FfmpegError(int code) {
 // while the caller draws the next.
 constexpr int FrameBuffers = 6;
 constexpr int FramesInFlight = FrameBuffers - 2;
-// A caller that has to wait for the encoder sleeps until this many frames more are done, so
-// that it is woken once for a few frames, not once a frame, while the encoder goes on with
-// those still queued.
+// Either thread, once it waits for the other, is woken when this many frames are done (the
+// caller) or queued (the encoder), not at each frame: on a busy machine, where the two take
+// turns on one processor, every wake costs a switch between them.
 constexpr int WakeBatch = FramesInFlight / 2;
 
 // Encodes and muxes frames on a thread of its own, in the order posted, so that drawing and
@@ -74,6 +74,8 @@ class TEncodeThread {
   QString WaitUntilDone(int count, int wake) {
     std::unique_lock lock(FMutex);
     if (FDone < count && FError.isEmpty()) {
+      // Fewer frames than a batch may be queued.
+      if (FIdle) FWork.notify_one();
       FWanted = wake;
       FDoneChanged.wait(lock, [&] { return FDone >= wake || !FError.isEmpty(); });
       FWanted = NobodyWaits;
@@ -82,13 +84,13 @@ class TEncodeThread {
   }
   // Frames posted so far.
   int Posted() const { return FPostedByCaller; }
-  // Queues the next frame, number Posted().
+  // Queues the next frame, number Posted(). An idle thread starts once a batch is queued.
   void Post() {
     bool wake = false;
     {
       const std::lock_guard lock(FMutex);
       FPosted = ++FPostedByCaller;
-      wake = FIdle;
+      wake = FIdle && FPosted - FDone >= WakeBatch;
     }
     if (wake) FWork.notify_one();
   }
