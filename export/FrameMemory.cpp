@@ -12,7 +12,6 @@ extern "C" {
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -37,8 +36,6 @@ std::size_t PlanesSpan(const AVFrame* frame) {
   return static_cast<std::size_t>(end - first);
 }
 
-#if defined(__linux__)
-
 struct TBlock {
   void* Mapping = nullptr;
   std::size_t Size = 0;
@@ -52,9 +49,8 @@ void LetGo(void* opaque, std::uint8_t*) {
   delete block;
 }
 
-#endif
-
 }  // namespace
+#endif
 
 void MoveIntoOneBlock(std::span<AVFrame* const> frames) {
 #if defined(__linux__)
