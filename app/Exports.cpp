@@ -159,7 +159,8 @@ class TRunPictures {
   void TakeBack(int y) {
     const auto at = static_cast<std::size_t>(y);
     if (!FFromTable[at]) return;
-    std::memcpy(FFrame.scanLine(y), FRows[at], static_cast<std::size_t>(FFrame.bytesPerLine()));
+    std::memcpy(FFrame.scanLine(y), FRows[at],
+                static_cast<std::size_t>(FTable.Image().bytesPerLine()));
     FFromTable[at] = false;
     FRows[at] = FrameRow(y);
   }

@@ -216,6 +216,29 @@ TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
   }
 }
 
+// A frame given row by row, its rows in two pictures apart, makes the same file as the frame
+// given as one picture.
+TEST_P(VideoWriterFormatTest, RowsInPartsGiveTheSameBytes) {
+  const std::vector<QImage> frames = TraceFrames(64, 48, 10);
+  const TWritten whole = Write(GetParam(), frames);
+  ASSERT_TRUE(whole.Ok);
+  TVideoWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(GetParam(), 64, 48, &error));
+  for (const QImage& frame : frames) {
+    const QImage top = frame.copy(0, 0, 64, 20);
+    const QImage bottom = frame.copy(0, 20, 64, 28);
+    std::vector<const QRgb*> rows;
+    for (int y = 0; y < 48; ++y) {
+      const uchar* row = y < 20 ? top.constScanLine(y) : bottom.constScanLine(y - 20);
+      rows.push_back(reinterpret_cast<const QRgb*>(row));
+    }
+    ASSERT_TRUE(writer.AddFrame(rows, 64, &error)) << error.toStdString();
+  }
+  ASSERT_TRUE(writer.Finish(&error));
+  EXPECT_TRUE(writer.Bytes() == whole.Bytes);
+}
+
 // The density view in a GIF: every viridis step comes back as a ramp colour at most one step
 // away (the steps that share a colour count as one).
 TEST(VideoWriterGifTest, ViridisComesBackWithinOneStep) {
