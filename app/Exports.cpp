@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -83,6 +84,10 @@ class TRunPictures {
     FState.PathGeneration = 1;
     FState.Density = view.Density;
     FReadout = QString::fromStdString(replay.ReadoutText());
+    // Found once: the layout asks the readout's font for its height.
+    FSceneTop = ToDevice(scene.top());
+    const QRect strip = SceneLayout::ReadoutRect(client.width());
+    FReadoutRows = {ToDevice(strip.top()), ToDevice(strip.bottom() + 1) - 1};
     if (view.Plot && replay.State() != TReplayState::NoRun) {
       FPlotPlace = CoveragePlot::PlaceOn(FState.Canvas.Width, FState.Canvas.Height,
                                          FState.Canvas.View, ratio);
@@ -93,48 +98,66 @@ class TRunPictures {
     }
   }
 
-  // The picture after the replay's latest change; the readout follows when renewed. It stays
-  // valid until the next call, which changes it in place.
+  // The first picture, composed whole: the table and the readout as they stand. Call it once,
+  // before Rows().
   const QImage& Picture() {
-    const TShownPoints shown = ShownPoints(FReplay, FView);
-    FState.Run = {shown.First, shown.Last};
-    if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
-    const TTablePicture::TRows rows = FTable.ChangedRows();
-    FTable.MarkUploaded();
-    if (FFrame.isNull()) {
-      FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
-      PastePlot();
-      FChanged = {TVideoWriter::AllRows};
-      FReadoutRenewed = false;
-      return FFrame;
-    }
-    // Only what changed is drawn again: the table's changed rows, the readout when renewed.
-    FChanged.clear();
-    if (rows.First <= rows.Last) {
-      const int top = ToDevice(SceneLayout::SceneRect(FClient).top());
-      const qsizetype bytes = FTable.Image().bytesPerLine();
-      for (int row = rows.First; row <= rows.Last; ++row)
-        std::memcpy(FFrame.scanLine(top + row), FTable.Image().constScanLine(row), bytes);
-      FChanged.push_back({top + rows.First, top + rows.Last});
-    }
-    // The plot goes back on over the table's rows, renewed or not.
-    if (!FPlot.isNull() && (rows.First <= rows.Last || FPlotRenewed)) {
-      PastePlot();
-      const int top = ToDevice(SceneLayout::SceneRect(FClient).top()) + FPlotPlace.TopLeft.y();
-      FChanged.push_back({top, top + FPlot.height() - 1});
-      FPlotRenewed = false;
-    }
-    if (FReadoutRenewed) {
-      SceneLayout::PaintReadout(FFrame, FClient, FReadout);
-      const QRect strip = SceneLayout::ReadoutRect(FClient.width());
-      const int first = ToDevice(strip.top());
-      const int last = ToDevice(strip.bottom() + 1) - 1;
-      FChanged.push_back({first, last});
-      FReadoutRenewed = false;
-    }
+    ShowTable();
+    FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
+    FReadoutRenewed = false;
+    PastePlot();
+    FPlotRenewed = false;
+    FFromTable.assign(static_cast<std::size_t>(FFrame.height()), false);
+    FRows.resize(static_cast<std::size_t>(FFrame.height()));
+    FFrameBits = nullptr;
+    FollowFrame();
+    FChanged = {TVideoWriter::AllRows};
     return FFrame;
   }
-  // The rows of the last Picture() that may differ from the one before.
+  // The picture after the replay's latest change, row by row, the readout renewed when it was:
+  // the rows the table changed since the first picture are the table's own (nothing is copied),
+  // the others those of the first picture, on which the readout is painted. Valid until the next
+  // call.
+  std::span<const QRgb* const> Rows() {
+    const TTablePicture::TRows rows = ShowTable();
+    FChanged.clear();
+    const int last = std::min(rows.Last, static_cast<int>(FRows.size()) - 1 - FSceneTop);
+    if (rows.First <= last) {
+      for (int row = rows.First; row <= last; ++row) {
+        const auto y = static_cast<std::size_t>(FSceneTop + row);
+        FFromTable[y] = true;
+        FRows[y] = TableRow(row);
+      }
+      FChanged.push_back({FSceneTop + rows.First, FSceneTop + last});
+    }
+    // The plot's rows are the first picture's, the table's pixels copied in and the plot on
+    // top, whenever either changed.
+    if (!FPlot.isNull()) {
+      const int top = FSceneTop + FPlotPlace.TopLeft.y();
+      const int bottom = std::min(top + FPlot.height(), static_cast<int>(FRows.size())) - 1;
+      const bool tableMoved =
+          rows.First <= last && FSceneTop + rows.First <= bottom && FSceneTop + last >= top;
+      if (tableMoved || FPlotRenewed) {
+        for (int y = top; y <= bottom; ++y) TakeBack(y);
+        PastePlot();
+        FollowFrame();
+        FChanged.push_back({top, bottom});
+        FPlotRenewed = false;
+      }
+    }
+    if (FReadoutRenewed) {
+      // The strip is painted on the first picture. Its edges may fall inside a device pixel,
+      // so the rows around it take their current pixels back from the table first.
+      const int from = std::max(FReadoutRows.First - 2, 0);
+      const int to = std::min(FReadoutRows.Last + 2, FFrame.height() - 1);
+      for (int y = from; y <= to; ++y) TakeBack(y);
+      SceneLayout::PaintReadout(FFrame, FClient, FReadout);
+      FollowFrame();
+      FChanged.push_back(FReadoutRows);
+      FReadoutRenewed = false;
+    }
+    return FRows;
+  }
+  // The rows of the last picture that may differ from the one before.
   const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FChanged; }
   void RenewReadout() {
     if (!FPlot.isNull()) DrawPlot();  // the window renews its plot with its readout
@@ -146,6 +169,47 @@ class TRunPictures {
 
  private:
   int ToDevice(int logical) const { return TableGeometry::ToDevice(logical, FRatio); }
+  const QRgb* FrameRow(int y) const {
+    return reinterpret_cast<const QRgb*>(FFrame.constScanLine(y));
+  }
+  const QRgb* TableRow(int row) const {
+    return reinterpret_cast<const QRgb*>(FTable.Image().constScanLine(row));
+  }
+
+  // Brings the table to the replay's state; returns the rows it changed.
+  TTablePicture::TRows ShowTable() {
+    const TShownPoints shown = ShownPoints(FReplay, FView);
+    FState.Run = {shown.First, shown.Last};
+    if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
+    const TTablePicture::TRows rows = FTable.ChangedRows();
+    FTable.MarkUploaded();
+    // Rows taken from the table follow its pixels should they have moved.
+    if (FTable.Image().constBits() != FTableBits) {
+      FTableBits = FTable.Image().constBits();
+      for (std::size_t y = 0; y < FRows.size(); ++y) {
+        if (FFromTable[y]) FRows[y] = TableRow(static_cast<int>(y) - FSceneTop);
+      }
+    }
+    return rows;
+  }
+  // Rows of the first picture follow its pixels should they have moved (painting on a shared
+  // image copies it).
+  void FollowFrame() {
+    if (FFrame.constBits() == FFrameBits) return;
+    FFrameBits = FFrame.constBits();
+    for (std::size_t y = 0; y < FRows.size(); ++y) {
+      if (!FFromTable[y]) FRows[y] = FrameRow(static_cast<int>(y));
+    }
+  }
+  // Makes row y of the picture the first picture's again, with the pixels it shows now.
+  void TakeBack(int y) {
+    const auto at = static_cast<std::size_t>(y);
+    if (!FFromTable[at]) return;
+    std::memcpy(FFrame.scanLine(y), FRows[at],
+                static_cast<std::size_t>(FTable.Image().bytesPerLine()));
+    FFromTable[at] = false;
+    FRows[at] = FrameRow(y);
+  }
 
   // The coverage plot as the window draws it: the other model's curve up to the newest point,
   // then the run's own.
@@ -165,9 +229,7 @@ class TRunPictures {
   }
   void PastePlot() {
     if (FPlot.isNull() || FFrame.isNull()) return;
-    const QPoint at =
-        FPlotPlace.TopLeft + QPoint(0, ToDevice(SceneLayout::SceneRect(FClient).top()));
-    CoveragePlot::Paste(FFrame, FPlot, at);
+    CoveragePlot::Paste(FFrame, FPlot, FPlotPlace.TopLeft + QPoint(0, FSceneTop));
   }
 
   const TReplay& FReplay;
@@ -178,7 +240,14 @@ class TRunPictures {
   TTablePicture::TState FState;
   QString FReadout;
   bool FReadoutRenewed = false;
-  QImage FFrame;
+  int FSceneTop = 0;                 // the scene's first row in the picture
+  TVideoWriter::TRows FReadoutRows;  // the readout strip's rows in the picture
+  QImage FFrame;                     // the first picture, the readout painted afresh on it
+  // Per row of the picture: where its pixels are, and whether that is the table's image.
+  std::vector<const QRgb*> FRows;
+  std::vector<bool> FFromTable;
+  const uchar* FTableBits = nullptr;
+  const uchar* FFrameBits = nullptr;
   CoveragePlot::TPlace FPlotPlace;
   TPathModel FOtherModel = TPathModel::Exact;
   std::vector<TCoverageSample> FOtherCurve;
@@ -272,8 +341,7 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
         pictures.RenewReadout();
         sinceReadout = 0;
       }
-      const QImage& picture = pictures.Picture();
-      ok = writer.AddFrame(picture, &error, pictures.ChangedRows());
+      ok = writer.AddFrame(pictures.Rows(), first.width(), &error, pictures.ChangedRows());
       progress.FrameDone(frame, total);
     }
     if (ok) ok = writer.Finish(&error);

@@ -78,8 +78,14 @@ void ConvertRowPair(const QRgb* top, const QRgb* bottom, int width, std::uint8_t
 }  // namespace
 
 void ConvertToYuv420(const QImage& image, const TYuv420Planes& planes) {
-  const int width = image.width();
-  const int height = image.height();
+  std::vector<const QRgb*> rows(static_cast<std::size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y)
+    rows[static_cast<std::size_t>(y)] = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  ConvertToYuv420(rows, image.width(), planes);
+}
+
+void ConvertToYuv420(std::span<const QRgb* const> rows, int width, const TYuv420Planes& planes) {
+  const int height = static_cast<int>(rows.size());
   const int chromaWidth = planes.CodedWidth / 2;
   const int usedChroma = (width + 1) / 2;
   std::vector<QRgb> blackRow;
@@ -90,10 +96,8 @@ void ConvertToYuv420(const QImage& image, const TYuv420Planes& planes) {
     std::uint8_t* u = planes.U + static_cast<std::ptrdiff_t>(y / 2) * planes.StrideU;
     std::uint8_t* v = planes.V + static_cast<std::ptrdiff_t>(y / 2) * planes.StrideV;
     if (y < height) {
-      const auto* top = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-      const auto* bottom = y + 1 < height
-                               ? reinterpret_cast<const QRgb*>(image.constScanLine(y + 1))
-                               : blackRow.data();
+      const QRgb* top = rows[static_cast<std::size_t>(y)];
+      const QRgb* bottom = y + 1 < height ? rows[static_cast<std::size_t>(y) + 1] : blackRow.data();
       ConvertRowPair(top, bottom, width, yTop, yBottom, u, v);
     } else {
       std::memset(yTop, 16, static_cast<std::size_t>(planes.CodedWidth));

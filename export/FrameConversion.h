@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <span>
 
 class TGifPalette;
 
@@ -24,6 +25,8 @@ struct TYuv420Planes {
 // 16..240), each chroma sample from the mean of its 2 x 2 pixels. Columns and rows of the
 // coded size beyond the image are black. The image must not be larger than the coded size.
 void ConvertToYuv420(const QImage& image, const TYuv420Planes& planes);
+// The same for a picture given row by row: rows[y] points at row y's width pixels.
+void ConvertToYuv420(std::span<const QRgb* const> rows, int width, const TYuv420Planes& planes);
 
 // Maps an RGB32 image onto the palette's indices, row by row (stride in bytes).
 void ConvertToPalette(const QImage& image, TGifPalette& palette, std::uint8_t* indices, int stride);

@@ -1,11 +1,16 @@
 #include "export/GifPalette.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
 #include "render/DensityPicture.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -20,17 +25,27 @@ constexpr int CoarseGreyLast = 252;
 constexpr int RampStride = 3;
 constexpr int RampFirst = 1;
 
+#if defined(__SSE2__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CAROMEL_SSE2_ROWS 1
+// Per mask of eight lanes, eight bytes: 0xFF where the lane's bit is set, in memory order.
+constexpr std::array<std::uint64_t, 256> LaneBytes = [] {
+  std::array<std::uint64_t, 256> bytes{};
+  for (std::size_t mask = 0; mask < bytes.size(); ++mask) {
+    for (int lane = 0; lane < 8; ++lane) {
+      if (mask & (std::size_t{1} << lane)) bytes[mask] |= std::uint64_t{0xFF} << (8 * lane);
+    }
+  }
+  return bytes;
+}();
+#endif
+
 // Pictures are mostly runs of two colours (black and white in trace mode, black and a few
 // ramp colours in the density view): eight pixels at a time are compared with the last two
-// colours seen, and only pixels of other colours are looked up one by one. Compiled twice
-// where the processor may have AVX2, which compares eight pixels at once.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// colours seen, and only pixels of other colours are looked up one by one. The comparison
+// gives one bit a pixel, and a table turns the bits into the eight indices at once, so that a
+// row costs little more than reading it.
 void MapRowOfTwoColours(TGifPalette& palette, const QRgb* pixels, int count,
                         std::uint8_t* indices) {
-  using TPixels = std::uint32_t __attribute__((vector_size(32)));
-  using TIndices = std::uint8_t __attribute__((vector_size(8)));
   QRgb a = 0xFF000000u;
   QRgb b = 0xFFFFFFFFu;
   std::uint32_t indexA = palette.IndexOf(a);
@@ -45,22 +60,47 @@ void MapRowOfTwoColours(TGifPalette& palette, const QRgb* pixels, int count,
     return static_cast<std::uint8_t>(indexA);
   };
   int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    TPixels px;
-    std::memcpy(&px, pixels + i, sizeof px);
-    const TPixels isA = px == a;
-    const TPixels isB = px == b;
-    std::uint64_t lanes[4];
-    const TPixels either = isA | isB;
-    std::memcpy(lanes, &either, sizeof lanes);
-    if ((lanes[0] & lanes[1] & lanes[2] & lanes[3]) == ~std::uint64_t{0}) {
-      const TPixels index = (isA & indexA) | (isB & indexB);
-      const TIndices narrow = __builtin_convertvector(index, TIndices);
-      std::memcpy(indices + i, &narrow, sizeof narrow);
+#if defined(CAROMEL_SSE2_ROWS)
+  constexpr std::uint64_t EachByte = 0x0101010101010101u;
+  const auto load = [pixels](int at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + at));
+  };
+  const auto lanes = [](__m128i equal) { return _mm_movemask_ps(_mm_castsi128_ps(equal)); };
+  const auto mapEight = [&](int at) {
+    const __m128i low = load(at), high = load(at + 4);
+    const __m128i va = _mm_set1_epi32(static_cast<int>(a));
+    const __m128i vb = _mm_set1_epi32(static_cast<int>(b));
+    const int isA = lanes(_mm_cmpeq_epi32(low, va)) | lanes(_mm_cmpeq_epi32(high, va)) << 4;
+    const int isB = lanes(_mm_cmpeq_epi32(low, vb)) | lanes(_mm_cmpeq_epi32(high, vb)) << 4;
+    // a and b differ, so every pixel is one or the other here.
+    if ((isA | isB) == 0xFF) {
+      const std::uint64_t maskA = LaneBytes[static_cast<std::size_t>(isA)];
+      const std::uint64_t bytes = (maskA & (indexA * EachByte)) | (~maskA & (indexB * EachByte));
+      std::memcpy(indices + at, &bytes, sizeof bytes);
+      return;
+    }
+    for (int k = at; k < at + 8; ++k) indices[k] = mapOne(pixels[k]);
+  };
+  // Sixteen pixels of the last colour (the background, mostly) are found with fewer steps.
+  for (; i + 16 <= count; i += 16) {
+    const __m128i va = _mm_set1_epi32(static_cast<int>(a));
+    const __m128i allA = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(load(i), va), _mm_cmpeq_epi32(load(i + 4), va)),
+        _mm_and_si128(_mm_cmpeq_epi32(load(i + 8), va), _mm_cmpeq_epi32(load(i + 12), va)));
+    if (lanes(allA) == 0xF) {
+      const std::uint64_t bytes = indexA * EachByte;
+      std::memcpy(indices + i, &bytes, sizeof bytes);
+      std::memcpy(indices + i + 8, &bytes, sizeof bytes);
       continue;
     }
-    for (int k = i; k < i + 8; ++k) indices[k] = mapOne(pixels[k]);
+    mapEight(i);
+    mapEight(i + 8);
   }
+  if (i + 8 <= count) {
+    mapEight(i);
+    i += 8;
+  }
+#endif
   for (; i < count; ++i) indices[i] = mapOne(pixels[i]);
 }
 

@@ -50,11 +50,14 @@ class TGifPalette {
 
  private:
   static constexpr std::uint32_t Occupied = 0xFF000000u;
-  static constexpr std::uint32_t CacheSlots = 1u << 16;
+  // Room for the palette's own mappings (about 600) several times over: small enough to be
+  // made for each video in no time and to stay in the processor's cache.
+  static constexpr int CacheBits = 12;
+  static constexpr std::uint32_t CacheSlots = 1u << CacheBits;
   // Colours mapped by the nearest-colour search are cached until the cache is half full.
   static constexpr std::uint32_t CacheLimit = CacheSlots / 2;
 
-  static std::uint32_t Hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> 16; }
+  static std::uint32_t Hash(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - CacheBits); }
   std::uint8_t IndexOfMiss(QRgb colour);
   std::uint8_t NearestIndex(QRgb colour) const;
   void Remember(QRgb colour, std::uint8_t index);

@@ -9,12 +9,14 @@ extern "C" {
 
 #include <algorithm>
 #include <condition_variable>
-#include <functional>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
 #include "export/FrameConversion.h"
+#include "export/FrameMemory.h"
 #include "export/GifPalette.h"
 #include "export/MemoryOutput.h"
 #include "export/VideoEncoder.h"
@@ -37,58 +39,94 @@ QString FfmpegError(int code) {
   return QString::fromUtf8(text);
 }
 
-// Encodes and muxes frames on a thread of its own, one frame at a time, so that converting the
-// next frame on the caller's thread overlaps encoding this one. The encoder and the muxer are
-// used by this thread alone while a frame is in flight; Wait hands them back.
+// Frame buffers taken in turn. Frame k goes into buffer k % FrameBuffers once the encoder is
+// done with frame k - FrameBuffers, which held it, and with the frame after that, which the GIF
+// encoder keeps to compare the next one with: up to FrameBuffers - 2 frames wait or encode
+// while the caller draws the next.
+constexpr int FrameBuffers = 6;
+constexpr int FramesInFlight = FrameBuffers - 2;
+// Either thread, once it waits for the other, is woken when this many frames are done (the
+// caller) or queued (the encoder), not at each frame: on a busy machine, where the two take
+// turns on one processor, every wake costs a switch between them.
+constexpr int WakeBatch = FramesInFlight / 2;
+
+// Encodes and muxes frames on a thread of its own, in the order posted, so that drawing and
+// converting the next frames on the caller's thread overlaps encoding these. The encoder and
+// the muxer are used by this thread alone while frames are in flight; waiting until all posted
+// are done hands them back. After an error the frames still queued are skipped.
 class TEncodeThread {
  public:
-  // encode: sends one frame to the encoder and writes its packets; returns an error message,
-  // empty on success.
-  explicit TEncodeThread(std::function<QString(AVFrame*)> encode)
+  // encode: sends frame number n to the encoder and writes its packets; returns an error
+  // message, empty on success.
+  explicit TEncodeThread(std::function<QString(int)> encode)
       : FEncode(std::move(encode)), FThread([this] { Run(); }) {}
+  // Stops after the frame being encoded; the frames still queued are dropped.
   ~TEncodeThread() {
     {
       const std::lock_guard lock(FMutex);
       FStop = true;
     }
-    FChanged.notify_all();
+    FWork.notify_one();
     FThread.join();
   }
-  // Waits until the frame posted last has been encoded; returns its error, empty if none.
-  QString Wait() {
+  // When fewer than count frames are done (encoded or skipped), waits until at least wake
+  // (>= count) are, or one failed. Returns the first error, empty if none.
+  QString WaitUntilDone(int count, int wake) {
     std::unique_lock lock(FMutex);
-    FChanged.wait(lock, [this] { return FPending == nullptr; });
+    if (FDone < count && FError.isEmpty()) {
+      // Fewer frames than a batch may be queued.
+      if (FIdle) FWork.notify_one();
+      FWanted = wake;
+      FDoneChanged.wait(lock, [&] { return FDone >= wake || !FError.isEmpty(); });
+      FWanted = NobodyWaits;
+    }
     return FError;
   }
-  // Hands over the next frame; call after Wait.
-  void Post(AVFrame* frame) {
+  // Frames posted so far.
+  int Posted() const { return FPostedByCaller; }
+  // Queues the next frame, number Posted(). An idle thread starts once a batch is queued.
+  void Post() {
+    bool wake = false;
     {
       const std::lock_guard lock(FMutex);
-      FPending = frame;
+      FPosted = ++FPostedByCaller;
+      wake = FIdle && FPosted - FDone >= WakeBatch;
     }
-    FChanged.notify_all();
+    if (wake) FWork.notify_one();
   }
 
  private:
+  static constexpr int NobodyWaits = std::numeric_limits<int>::max();
+
   void Run() {
     std::unique_lock lock(FMutex);
     for (;;) {
-      FChanged.wait(lock, [this] { return FStop || FPending != nullptr; });
+      if (!FStop && FDone == FPosted) {
+        FIdle = true;
+        FWork.wait(lock, [this] { return FStop || FDone < FPosted; });
+        FIdle = false;
+      }
       if (FStop) return;
-      AVFrame* frame = FPending;
+      const int frame = FDone;
+      const bool failed = !FError.isEmpty();
       lock.unlock();
-      QString error = FEncode(frame);
+      QString error = failed ? QString() : FEncode(frame);
       lock.lock();
-      if (FError.isEmpty()) FError = std::move(error);
-      FPending = nullptr;
-      FChanged.notify_all();
+      if (!failed) FError = std::move(error);
+      ++FDone;
+      if (FDone >= FWanted || !FError.isEmpty()) FDoneChanged.notify_one();
     }
   }
 
-  std::function<QString(AVFrame*)> FEncode;
+  std::function<QString(int)> FEncode;
   std::mutex FMutex;
-  std::condition_variable FChanged;
-  AVFrame* FPending = nullptr;
+  std::condition_variable FWork;         // frames posted, or stop
+  std::condition_variable FDoneChanged;  // the frames the caller waits for are done
+  int FPostedByCaller = 0;               // the caller's copy of FPosted
+  int FPosted = 0;
+  int FDone = 0;
+  int FWanted = NobodyWaits;  // the count of done frames the caller waits for
+  bool FIdle = false;         // the thread waits for work
   QString FError;
   bool FStop = false;
   std::thread FThread;  // last: it starts running in the constructor
@@ -108,13 +146,14 @@ struct TVideoWriter::TState {
   std::unique_ptr<AVFormatContext, TFormatContextFree> Muxer;
   TCodecContextPtr Encoder;
   AVStream* Stream = nullptr;
-  // Three frames taken in turn: one being encoded, one the encoder may still keep (GIF
-  // compares each frame with the one before), and one free to fill meanwhile.
-  std::unique_ptr<AVFrame, TFrameFree> Frames[3];
+  // Frame k in Frames[k % FrameBuffers].
+  std::unique_ptr<AVFrame, TFrameFree> Frames[FrameBuffers];
   std::unique_ptr<AVPacket, TPacketFree> Packet;
   std::unique_ptr<TGifPalette> Palette;
   // Per row, the number of the last frame that changed it (GIF).
   std::vector<int> RowChanged;
+  // The rows of the image AddFrame was given last.
+  std::vector<const QRgb*> ImageRows;
   // Declared last, so that it stops before the encoder and muxer it uses go.
   std::unique_ptr<TEncodeThread> Encoding;
 };
@@ -186,9 +225,12 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
     if (result < 0)
       return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
   }
+  AVFrame* frames[FrameBuffers];
+  for (int i = 0; i < FrameBuffers; ++i) frames[i] = F->Frames[i].get();
+  MoveIntoOneBlock(frames);
   if (format == TVideoFormat::Gif) F->Palette = std::make_unique<TGifPalette>();
-  F->Encoding = std::make_unique<TEncodeThread>([this](AVFrame* frame) {
-    const int sent = avcodec_send_frame(F->Encoder.get(), frame);
+  F->Encoding = std::make_unique<TEncodeThread>([this](int frame) {
+    const int sent = avcodec_send_frame(F->Encoder.get(), F->Frames[frame % FrameBuffers].get());
     if (sent < 0) return QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(sent));
     return WritePackets();
   });
@@ -198,39 +240,54 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
 
 bool TVideoWriter::AddFrame(const QImage& frame, QString* error,
                             const std::vector<TRows>& changed) {
-  if (F->Phase != TState::TPhase::Open)
-    return Fail(QStringLiteral("The video is not open."), error);
-  if (frame.width() != F->Width || frame.height() != F->Height) {
-    return Fail(QStringLiteral("A frame of %1 x %2 pixels does not fit a video of %3 x %4.")
-                    .arg(frame.width())
-                    .arg(frame.height())
-                    .arg(F->Width)
-                    .arg(F->Height),
-                error);
-  }
   // ARGB32 has RGB32's layout, and the frames are opaque.
   const bool direct = frame.format() == QImage::Format_RGB32 ||
                       frame.format() == QImage::Format_ARGB32 ||
                       frame.format() == QImage::Format_ARGB32_Premultiplied;
   const QImage image = direct ? frame : frame.convertToFormat(QImage::Format_RGB32);
+  F->ImageRows.resize(static_cast<std::size_t>(std::max(image.height(), 0)));
+  for (int y = 0; y < image.height(); ++y) {
+    F->ImageRows[static_cast<std::size_t>(y)] =
+        reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  }
+  return AddFrame(F->ImageRows, image.width(), error,
+                  direct ? changed : std::vector<TRows>{AllRows});
+}
 
-  AVFrame* out = F->Frames[F->FrameCount % 3].get();
+bool TVideoWriter::AddFrame(std::span<const QRgb* const> rows, int width, QString* error,
+                            const std::vector<TRows>& changed) {
+  if (F->Phase != TState::TPhase::Open)
+    return Fail(QStringLiteral("The video is not open."), error);
+  const auto height = static_cast<int>(rows.size());
+  if (width != F->Width || height != F->Height) {
+    return Fail(QStringLiteral("A frame of %1 x %2 pixels does not fit a video of %3 x %4.")
+                    .arg(width)
+                    .arg(height)
+                    .arg(F->Width)
+                    .arg(F->Height),
+                error);
+  }
+
+  // The buffer's frame before, and the frame the GIF encoder kept after it, must be done with.
+  const int free = F->FrameCount - FramesInFlight;
+  const QString failed =
+      F->Encoding->WaitUntilDone(free, std::min(free + WakeBatch, F->Encoding->Posted()));
+  if (!failed.isEmpty()) return Fail(failed, error);
+  AVFrame* out = F->Frames[F->FrameCount % FrameBuffers].get();
   // Copies the buffer only if the encoder still holds this one too.
   int result = av_frame_make_writable(out);
   if (result < 0)
     return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
   if (F->Format == TVideoFormat::Gif) {
-    ConvertChangedRows(image, out, direct ? changed : std::vector<TRows>{AllRows});
+    ConvertChangedRows(rows, out, changed);
     std::memcpy(out->data[1], F->Palette->Colours().data(), TGifPalette::Size * sizeof(QRgb));
   } else {
-    ConvertToYuv420(image, {out->data[0], out->data[1], out->data[2], out->linesize[0],
-                            out->linesize[1], out->linesize[2], out->width, out->height});
+    ConvertToYuv420(rows, width,
+                    {out->data[0], out->data[1], out->data[2], out->linesize[0], out->linesize[1],
+                     out->linesize[2], out->width, out->height});
   }
   out->pts = F->FrameCount;
-  // The frame before has been encoding meanwhile.
-  const QString failed = F->Encoding->Wait();
-  if (!failed.isEmpty()) return Fail(failed, error);
-  F->Encoding->Post(out);
+  F->Encoding->Post();
   ++F->FrameCount;
   return true;
 }
@@ -239,7 +296,8 @@ bool TVideoWriter::Finish(QString* error) {
   if (F->Phase != TState::TPhase::Open)
     return Fail(QStringLiteral("The video is not open."), error);
   if (F->FrameCount == 0) return Fail(QStringLiteral("A video needs at least one frame."), error);
-  QString failed = F->Encoding->Wait();
+  const int posted = F->Encoding->Posted();
+  QString failed = F->Encoding->WaitUntilDone(posted, posted);
   F->Encoding.reset();
   if (!failed.isEmpty()) return Fail(failed, error);
   int result = avcodec_send_frame(F->Encoder.get(), nullptr);
@@ -260,7 +318,7 @@ bool TVideoWriter::Finish(QString* error) {
   return true;
 }
 
-void TVideoWriter::ConvertChangedRows(const QImage& image, AVFrame* out,
+void TVideoWriter::ConvertChangedRows(std::span<const QRgb* const> pixels, AVFrame* out,
                                       const std::vector<TRows>& changed) {
   const int frame = F->FrameCount;
   if (F->RowChanged.empty()) F->RowChanged.assign(static_cast<std::size_t>(F->Height), 0);
@@ -268,15 +326,15 @@ void TVideoWriter::ConvertChangedRows(const QImage& image, AVFrame* out,
     for (int y = std::max(rows.First, 0); y <= std::min(rows.Last, F->Height - 1); ++y)
       F->RowChanged[static_cast<std::size_t>(y)] = frame;
   }
-  // This buffer holds the frame three before (or nothing yet); the frame before is wholly
-  // converted by now, the encoder only reading it.
-  const AVFrame* before = F->Frames[(frame + 2) % 3].get();
+  // This buffer holds frame - FrameBuffers (or nothing yet: every row but the changed ones is
+  // copied then); the frame before is wholly converted by now, the encoder only reading it.
+  const AVFrame* before = F->Frames[(frame + FrameBuffers - 1) % FrameBuffers].get();
   for (int y = 0; y < F->Height; ++y) {
     const int last = F->RowChanged[static_cast<std::size_t>(y)];
     std::uint8_t* row = out->data[0] + static_cast<std::ptrdiff_t>(y) * out->linesize[0];
-    if (frame < 3 || last == frame) {
-      ConvertRowToPalette(image, y, *F->Palette, row);
-    } else if (last > frame - 3) {
+    if (frame == 0 || last == frame) {
+      F->Palette->MapRow(pixels[static_cast<std::size_t>(y)], F->Width, row);
+    } else if (frame < FrameBuffers || last > frame - FrameBuffers) {
       std::memcpy(row, before->data[0] + static_cast<std::ptrdiff_t>(y) * before->linesize[0],
                   static_cast<std::size_t>(F->Width));
     }

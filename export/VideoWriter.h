@@ -17,9 +17,10 @@
 // threads.
 //
 // Errors come back as one line for the user in *error (may be null); after an error the
-// writer refuses further frames. An encoding error may be reported by the AddFrame after the
-// frame that caused it, or by Finish. Not thread-safe: one caller thread; the writer encodes
-// on a thread of its own, one frame behind the caller. One writer makes one video.
+// writer refuses further frames. An encoding error may be reported by a later AddFrame than
+// the one of the frame that caused it, or by Finish. Not thread-safe: one caller thread; the
+// writer encodes on a thread of its own, a few frames behind the caller. One writer makes one
+// video.
 
 #include <QImage>
 
@@ -30,6 +31,7 @@ struct AVFrame;
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 enum class TVideoFormat { Mp4, WebM, Gif };
@@ -64,6 +66,11 @@ class TVideoWriter {
   // readout's); a GIF keeps the others from the previous frame instead of converting them
   // again. The first frame is converted whole.
   bool AddFrame(const QImage& frame, QString* error, const std::vector<TRows>& changed = {AllRows});
+  // The same for a frame given row by row, as a picture kept in parts gives it without
+  // composing them: rows[y] points at row y's width pixels, RGB32 and opaque, for each of the
+  // frame's rows. They are read before AddFrame returns.
+  bool AddFrame(std::span<const QRgb* const> rows, int width, QString* error,
+                const std::vector<TRows>& changed = {AllRows});
   // Flushes the encoder and completes the file; Bytes() then holds it. A video needs at least
   // one frame.
   bool Finish(QString* error);
@@ -77,8 +84,10 @@ class TVideoWriter {
   struct TState;
   bool Fail(const QString& message, QString* error);
   // Converts a GIF frame into out: the rows changed now, and those that changed since the
-  // frame out held (copied from the frame before); the rest out holds already.
-  void ConvertChangedRows(const QImage& image, AVFrame* out, const std::vector<TRows>& changed);
+  // frame out held (copied from the frame before, as is every other row while out holds none
+  // yet); the rest out holds already.
+  void ConvertChangedRows(std::span<const QRgb* const> pixels, AVFrame* out,
+                          const std::vector<TRows>& changed);
   // Takes every packet the encoder has ready into the file; returns an error, empty if none.
   QString WritePackets();
 

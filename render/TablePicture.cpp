@@ -321,7 +321,13 @@ void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::
   } else {
     ForEachMark<false>(points, first, last,
                        [](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {
-                         std::fill(line + from, line + to, White);
+                         // Most points are two pixels wide: two stores cost less than a call
+                         // to fill them.
+                         if (to - from == 2) {
+                           line[from] = line[from + 1] = White;
+                         } else {
+                           std::fill(line + from, line + to, White);
+                         }
                        });
   }
   MarkChanged(FMarkedRows.First, FMarkedRows.Last);

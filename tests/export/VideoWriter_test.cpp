@@ -190,7 +190,8 @@ TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
   TVideoWriter writer;
   QString error;
   ASSERT_TRUE(writer.Open(TVideoFormat::Gif, 64, 48, &error));
-  for (int k = 0; k < 12; ++k) {
+  // Enough frames that every one of the writer's buffers is taken again several times.
+  for (int k = 0; k < 30; ++k) {
     // Each frame lights a 2 x 2 square in rows 4k..4k+1, and says so.
     const int row = (4 * k) % 46;
     for (int y = row; y < row + 2; ++y) {
@@ -204,7 +205,8 @@ TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
       changed.push_back({47, 47});
     }
     frames.back() = frame.copy();
-    ASSERT_TRUE(writer.AddFrame(frame, &error, k == 0 ? std::vector{TVideoWriter::AllRows} : changed));
+    ASSERT_TRUE(
+        writer.AddFrame(frame, &error, k == 0 ? std::vector{TVideoWriter::AllRows} : changed));
   }
   ASSERT_TRUE(writer.Finish(&error));
   const TDecodedVideo video = DecodeVideo(writer.Bytes());
@@ -212,6 +214,29 @@ TEST(VideoWriterGifTest, ChangedRowsAloneGiveTheSameFrames) {
   for (std::size_t k = 0; k < frames.size(); ++k) {
     EXPECT_TRUE(video.Frames[k] == frames[k]) << "frame " << k;
   }
+}
+
+// A frame given row by row, its rows in two pictures apart, makes the same file as the frame
+// given as one picture.
+TEST_P(VideoWriterFormatTest, RowsInPartsGiveTheSameBytes) {
+  const std::vector<QImage> frames = TraceFrames(64, 48, 10);
+  const TWritten whole = Write(GetParam(), frames);
+  ASSERT_TRUE(whole.Ok);
+  TVideoWriter writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(GetParam(), 64, 48, &error));
+  for (const QImage& frame : frames) {
+    const QImage top = frame.copy(0, 0, 64, 20);
+    const QImage bottom = frame.copy(0, 20, 64, 28);
+    std::vector<const QRgb*> rows;
+    for (int y = 0; y < 48; ++y) {
+      const uchar* row = y < 20 ? top.constScanLine(y) : bottom.constScanLine(y - 20);
+      rows.push_back(reinterpret_cast<const QRgb*>(row));
+    }
+    ASSERT_TRUE(writer.AddFrame(rows, 64, &error)) << error.toStdString();
+  }
+  ASSERT_TRUE(writer.Finish(&error));
+  EXPECT_TRUE(writer.Bytes() == whole.Bytes);
 }
 
 // The density view in a GIF: every viridis step comes back as a ramp colour at most one step
