@@ -332,9 +332,8 @@ void BenchWindow() {
       [&] { return Expect(frm, "trace off", last, false, false); },
       [&] { return Expect(frm, "trace on", last, false, true); });
 
-  // The first switch counts every point revealed; later ones find the counts kept.
-  TCommand firstOn("density on, first time (counts 1e8 points)", KRecountTargetMs,
-                   "  (a full count)");
+  // The window's trace counted the density as it grew: even the first switch only colours.
+  TCommand firstOn("density on, first time");
   firstOn.Ms.push_back(TriggerMs(frm, frm.actDensity));
   Expect(frm, firstOn.Name.c_str(), last, true, true);
   commands.push_back(firstOn);
