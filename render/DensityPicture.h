@@ -53,10 +53,17 @@ class TDensityPicture {
   // Counts points[first..last] like Add, but leaves the colours as they were, out of date, until
   // the next Add, Remove or RefreshColours: for counts kept ready while they are not shown.
   void AddCountsOnly(const TVector2* points, std::int32_t first, std::int32_t last);
-  // Counts one point on the pixel at index (as Counts() lays them out), colours left behind
+  // Counts points on the pixel at index (as Counts() lays them out), colours left behind
   // as with AddCountsOnly: for a caller that has the point's pixel at hand already.
-  void CountPixel(std::int64_t index) {
-    FMaxCount = std::max(FMaxCount, ++FCounts[static_cast<std::size_t>(index)]);
+  void CountPixel(std::int64_t index, std::uint32_t points = 1) {
+    FMaxCount = std::max(FMaxCount, FCounts[static_cast<std::size_t>(index)] += points);
+    FColoursBehind = true;
+  }
+  // Takes counts (laid out as Counts(), of this geometry) and their highest, maxCount, in place
+  // of those counted so far; the colours follow at the next Add, Remove or RefreshColours.
+  void SetCounts(const std::vector<std::uint32_t>& counts, std::uint32_t maxCount) {
+    FCounts = counts;  // the same size: no allocation
+    FMaxCount = maxCount;
     FColoursBehind = true;
   }
   // Brings every colour up to date with the counts, when AddCountsOnly left them behind.

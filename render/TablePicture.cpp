@@ -207,22 +207,35 @@ TTablePicture::TResult TTablePicture::ShowDensity(const TState& state, bool reco
 void TTablePicture::CountDensity(const TState& state, bool recount) {
   const TRun run = state.Run.First > state.Run.Last ? TRun{} : state.Run;
   const TDensityPicture::TGeometry geometry = DensityGeometry(state.Canvas);
-  const bool grows = !recount && FDensityCounted && geometry == FDensity.Geometry() &&
-                     FDensityGeneration == state.PathGeneration && run.First == FDensityRun.First &&
-                     run.Last >= FDensityRun.Last;
-  // Stepping back takes the points beyond the new end out again, when they are fewer than
-  // those that stay; the counts are then exactly those of counting afresh.
-  const bool shrinks = !recount && FDensityCounted && geometry == FDensity.Geometry() &&
-                       FDensityGeneration == state.PathGeneration &&
-                       run.First == FDensityRun.First && run.Last < FDensityRun.Last &&
-                       FDensityRun.Last - run.Last <= run.Last - run.First + 1;
-  if (grows) {
-    FDensity.Add(state.Points, FDensityRun.Last + 1, run.Last);
-  } else if (shrinks) {
-    FDensity.Remove(state.Points, run.Last + 1, FDensityRun.Last);
+  const bool same = !recount && FDensityCounted && geometry == FDensity.Geometry() &&
+                    FDensityGeneration == state.PathGeneration && run.First == FDensityRun.First;
+  // The furthest counts, kept when stepping back from them: coming back costs the points
+  // between rather than all of them.
+  const bool farKept = same && FFarKept && FFarGeneration == state.PathGeneration &&
+                       FFarGeometry == geometry && FFarRun.First == run.First;
+  if (same && run.Last >= FDensityRun.Last) {
+    if (farKept && run.Last <= FFarRun.Last &&
+        FFarRun.Last - run.Last < run.Last - FDensityRun.Last) {
+      FDensity.SetCounts(FFarCounts, FFarMax);
+      FDensity.Remove(state.Points, run.Last + 1, FFarRun.Last);
+    } else {
+      FDensity.Add(state.Points, FDensityRun.Last + 1, run.Last);
+    }
+  } else if (same) {
+    if (!farKept || FDensityRun.Last > FFarRun.Last) KeepFarCounts(state);
+    // Stepping back takes the points beyond the new end out again, when they are fewer than
+    // those that stay; the counts are then exactly those of counting afresh.
+    if (FDensityRun.Last - run.Last <= run.Last - run.First + 1) {
+      FDensity.Remove(state.Points, run.Last + 1, FDensityRun.Last);
+    } else {
+      FDensity.Reset(geometry);
+      FDensity.Add(state.Points, run.First, run.Last);
+      ++FFullRedraws;
+    }
   } else {
     if (FDensityAllocationFails) throw std::bad_alloc();
     FDensityCounted = false;
+    FFarKept = false;
     FDensity.Reset(geometry);
     FDensity.Add(state.Points, run.First, run.Last);
     FDensityCounted = true;
@@ -230,6 +243,22 @@ void TTablePicture::CountDensity(const TState& state, bool recount) {
     ++FFullRedraws;
   }
   FDensityRun = run;
+}
+
+void TTablePicture::KeepFarCounts(const TState& state) {
+  FFarKept = false;
+  try {
+    if (FDensityAllocationFails) throw std::bad_alloc();
+    FFarCounts = FDensity.Counts();
+  } catch (const std::bad_alloc&) {
+    FFarCounts = {};  // stepping forward again counts the points instead
+    return;
+  }
+  FFarMax = FDensity.MaxCount();
+  FFarRun = FDensityRun;
+  FFarGeneration = state.PathGeneration;
+  FFarGeometry = FDensity.Geometry();
+  FFarKept = true;
 }
 
 void TTablePicture::ComposeDensity(bool allRows) {
@@ -262,6 +291,8 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
   std::int32_t* const lit = FFirstLit.empty() ? nullptr : FFirstLit.data();
   int lowRow = height, highRow = -1;  // image rows
   int lastC0 = std::numeric_limits<int>::min(), lastR0 = 0;
+  std::int64_t countedPixel = -1;  // the density pixel of the points not yet counted
+  std::uint32_t pending = 0;
   for (std::int32_t i = first; i <= last; ++i) {
     const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, points[i]);
     const double x = at.X - toFirst, y = at.Y - toFirst;
@@ -271,9 +302,15 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
     if (!(x >= 1 - size && x < width && y >= 1 - size && y < height)) continue;
     if constexpr (kCountDensity) {
       // The density view's pixel of the point (TableGeometry::PixelOf), from the same window
-      // coordinate.
+      // coordinate. Neighbouring points often share it: they are counted together.
       if (at.X >= 0 && at.X < width && at.Y >= 0 && at.Y < height) {
-        FDensity.CountPixel(static_cast<std::int64_t>(at.Y) * width + static_cast<int>(at.X));
+        const std::int64_t pixel = static_cast<std::int64_t>(at.Y) * width + static_cast<int>(at.X);
+        if (pixel != countedPixel) {
+          if (pending > 0) FDensity.CountPixel(countedPixel, pending);
+          countedPixel = pixel;
+          pending = 0;
+        }
+        ++pending;
       }
     }
     int c0 = static_cast<int>(x), r0 = static_cast<int>(y);
@@ -294,30 +331,29 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
     lowRow = std::min(lowRow, height - rEnd);
     highRow = std::max(highRow, height - 1 - rBegin);
   }
-  if (lowRow <= highRow)
-    FMarkedRows = {lowRow, highRow};
-  else
-    FMarkedRows = {};
+  if constexpr (kCountDensity) {
+    if (pending > 0) FDensity.CountPixel(countedPixel, pending);
+  }
+  FMarkedRows = lowRow <= highRow ? TRows{lowRow, highRow} : TRows{};
 }
 
 void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last,
                                bool record, bool countDensity) {
+  // Growing the trace past every point the map has seen: a pixel the picture shows white is in
+  // the map already (or is the outline's, which the map need not hold), so only pixels still
+  // black are looked up in it, the picture's own row being in the cache for the write anyway.
   const auto drawAndRecord = [](QRgb* line, std::int32_t* lit, int from, int to, std::int32_t i) {
     for (int c = from; c < to; ++c) {
-      line[c] = White;
-      lit[c] = std::min(lit[c], i);
+      if (line[c] != White) {
+        line[c] = White;
+        lit[c] = i;
+      }
     }
   };
   if (record && FLitValid && countDensity) {
     ForEachMark<true>(points, first, last, drawAndRecord);
   } else if (record && FLitValid) {
-    ForEachMark<false>(points, first, last,
-                       [](QRgb* line, std::int32_t* lit, int from, int to, std::int32_t i) {
-                         for (int c = from; c < to; ++c) {
-                           line[c] = White;
-                           lit[c] = std::min(lit[c], i);
-                         }
-                       });
+    ForEachMark<false>(points, first, last, drawAndRecord);
   } else {
     ForEachMark<false>(points, first, last,
                        [](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {

@@ -39,7 +39,9 @@
 // is kept as a first-lit map, one index per pixel, so that stepping back or forth costs one
 // pass over the pixels whatever the length of the run. The density counts grow by the new
 // points and shrink by the points stepped back over, whichever is fewer of those and of the
-// points shown (and stay kept while the trace is shown). Anything else (a new path, a new
+// points shown (and stay kept while the trace is shown); the counts of the furthest point are
+// kept too once the view steps back from it, so that going forward again costs the points
+// between that point and the new end when they are fewer. Anything else (a new path, a new
 // canvas, the single point) draws the picture from scratch. Either way the pixels are those
 // Redraw() gives: the order in which points are drawn never matters, all of them being the
 // same opaque white.
@@ -197,6 +199,15 @@ class TTablePicture {
   std::uint64_t FDensityGeneration = 0;
   bool FDensityAllocationFails = false;
   bool FKeepDensityReady = false;
+  // The density counts of the furthest run counted (FFarRun, path content FFarGeneration, on
+  // geometry FFarGeometry), kept from the moment the view first stepped back from it.
+  std::vector<std::uint32_t> FFarCounts;
+  std::uint32_t FFarMax = 0;
+  TRun FFarRun;
+  std::uint64_t FFarGeneration = 0;
+  TDensityPicture::TGeometry FFarGeometry;
+  bool FFarKept = false;
+  void KeepFarCounts(const TState& state);
   // Brings the density counts up to the trace's run, when they follow this path and canvas;
   // else counts the run afresh (or lets go of the counts when there is no room).
   void KeepDensityReady(const TState& state, TRun run);

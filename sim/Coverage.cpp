@@ -27,9 +27,14 @@ void TCoverage::Reset(const TVector2* points, std::int32_t count) {
 std::int32_t TCoverage::CellsVisited(std::int32_t last) {
   last = std::min(last, FCount - 1);
   if (last < 0) return 0;
+  int lastColumn = -1, lastRow = -1;
   for (std::int32_t i = FSeenTo + 1; i <= last; ++i) {
     const int column = CellOf(FPoints[i].X);
     const int row = CellOf(FPoints[i].Y);
+    // Neighbouring points mostly share a cell, whose first visit is then known already.
+    if (column == lastColumn && row == lastRow) continue;
+    lastColumn = column;
+    lastRow = row;
     if (column < 0 || row < 0) continue;
     std::int32_t& first = FFirstVisit[static_cast<std::size_t>(row * Grid + column)];
     if (first == KNever) {

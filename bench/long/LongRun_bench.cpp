@@ -344,7 +344,7 @@ void BenchWindow() {
   TimePair(frm, commands, {"density: Page Up (takes 1e6 out)"}, frm.actPageBack, last - page,
            {"density: Page Down (adds 1e6)"}, frm.actPageForward, last);
   TimePair(frm, commands, {"density: Home"}, frm.actFirstPoint, 0,
-           {"density: End after Home (counts 1e8)", KRecountTargetMs, "  (a full count)"},
+           {"density: End after Home"},
            frm.actLastPoint, last);
   TriggerMs(frm, frm.actDensity);  // back to the trace
 

@@ -280,6 +280,9 @@ TEST_F(KeptPicture, EqualsTheFullRedrawAtEveryStep) {
       {"the density view one point back", 0, 999, false, true},
       {"the density view back by fewer than stay", 0, 600, false, true},
       {"the density view back by more than stay: counted afresh", 0, 200, true, true},
+      {"forward near the end: from the furthest counts, kept", 0, 950'000, false, true},
+      {"the furthest point again", 0, PathLength - 1, false, true},
+      {"back a page from it", 0, PathLength - 10'001, false, true},
   };
   for (const TStep& s : steps) {
     if (s.canvas != nullptr) FState.Canvas = *s.canvas;
