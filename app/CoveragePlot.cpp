@@ -132,6 +132,21 @@ QImage Draw(QSize size, double ratio, std::int32_t runLength, const std::vector<
   return image;
 }
 
+QImage DrawReplay(QSize size, double ratio, const TReplay& replay,
+                  const std::vector<TCoverageSample>* otherCurve) {
+  const auto shown = static_cast<std::int32_t>(replay.PointsShown());
+  std::vector<TCurve> curves;
+  if (otherCurve != nullptr) {
+    TCurve& other = curves.emplace_back();
+    other.Model = OtherModel(replay.Model());
+    for (const TCoverageSample& sample : *otherCurve) {
+      if (sample.Step <= shown) other.Samples.push_back(sample);
+    }
+  }
+  curves.push_back({replay.Model(), replay.CoverageCurve(), {shown, replay.CellsVisited()}});
+  return Draw(size, ratio, static_cast<std::int32_t>(replay.Path().size()), curves);
+}
+
 void Paste(QImage& picture, const QImage& plot, QPoint topLeft) {
   if (plot.isNull() || picture.isNull()) return;
   const int columns = std::min(plot.width(), picture.width() - topLeft.x());

@@ -16,6 +16,7 @@
 #include "common/TableGeometry.h"
 #include "sim/Coverage.h"
 #include "sim/ExactPath.h"
+#include "sim/Replay.h"
 
 namespace CoveragePlot {
 
@@ -46,6 +47,11 @@ TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, doub
 // names and the axes' ends in the window's font. Curves whose samples lie beyond runLength
 // are cut there.
 QImage Draw(QSize size, double ratio, std::int32_t runLength, const std::vector<TCurve>& curves);
+
+// The plot of a replay where it stands: the other model's curve (when given) up to the newest
+// point, then the run's own, ending at the newest point.
+QImage DrawReplay(QSize size, double ratio, const TReplay& replay,
+                  const std::vector<TCoverageSample>* otherCurve);
 
 // Copies the plot onto picture (the scene's canvas) at place, clipped to the picture.
 void Paste(QImage& picture, const QImage& plot, QPoint topLeft);

@@ -91,8 +91,8 @@ class TRunPictures {
     if (view.Plot && replay.State() != TReplayState::NoRun) {
       FPlotPlace = CoveragePlot::PlaceOn(FState.Canvas.Width, FState.Canvas.Height,
                                          FState.Canvas.View, ratio);
-      FOtherModel = replay.Model() == TPathModel::Exact ? TPathModel::Stepped : TPathModel::Exact;
-      FOtherCurve = ModelCoverageCurve(FOtherModel, replay.Path().front(), replay.StartVelocity(),
+      FOtherCurve = ModelCoverageCurve(OtherModel(replay.Model()), replay.Path().front(),
+                                       replay.StartVelocity(),
                                        static_cast<std::int32_t>(replay.Path().size()));
       DrawPlot();
     }
@@ -215,16 +215,7 @@ class TRunPictures {
   // then the run's own.
   void DrawPlot() {
     if (FPlotPlace.Empty()) return;
-    const auto shown = static_cast<std::int32_t>(FReplay.PointsShown());
-    CoveragePlot::TCurve other{FOtherModel, {}, {}};
-    for (const TCoverageSample& sample : FOtherCurve) {
-      if (sample.Step <= shown) other.Samples.push_back(sample);
-    }
-    const std::vector<CoveragePlot::TCurve> curves = {
-        std::move(other),
-        {FReplay.Model(), FReplay.CoverageCurve(), {shown, FReplay.CellsVisited()}}};
-    FPlot = CoveragePlot::Draw(FPlotPlace.Size, FRatio,
-                               static_cast<std::int32_t>(FReplay.Path().size()), curves);
+    FPlot = CoveragePlot::DrawReplay(FPlotPlace.Size, FRatio, FReplay, &FOtherCurve);
     FPlotRenewed = true;
   }
   void PastePlot() {
@@ -249,7 +240,6 @@ class TRunPictures {
   const uchar* FTableBits = nullptr;
   const uchar* FFrameBits = nullptr;
   CoveragePlot::TPlace FPlotPlace;
-  TPathModel FOtherModel = TPathModel::Exact;
   std::vector<TCoverageSample> FOtherCurve;
   QImage FPlot;
   bool FPlotRenewed = false;

@@ -332,19 +332,8 @@ void TmainFrm::RefreshPlot() {
     return;
   }
   StartOtherCurve();
-  const auto shown = static_cast<std::int32_t>(FReplay.PointsShown());
-  std::vector<CoveragePlot::TCurve> curves;
-  if (FOtherReady) {
-    CoveragePlot::TCurve other;
-    other.Model = FReplay.Model() == TPathModel::Exact ? TPathModel::Stepped : TPathModel::Exact;
-    for (const TCoverageSample& sample : FOtherCurve) {
-      if (sample.Step <= shown) other.Samples.push_back(sample);
-    }
-    curves.push_back(std::move(other));
-  }
-  curves.push_back({FReplay.Model(), FReplay.CoverageCurve(), {shown, FReplay.CellsVisited()}});
-  Scene->SetOverlay(CoveragePlot::Draw(place.Size, canvas.Ratio,
-                                       static_cast<std::int32_t>(FReplay.Path().size()), curves),
+  Scene->SetOverlay(CoveragePlot::DrawReplay(place.Size, canvas.Ratio, FReplay,
+                                             FOtherReady ? &FOtherCurve : nullptr),
                     place.TopLeft);
 }
 
@@ -355,8 +344,7 @@ void TmainFrm::StartOtherCurve() {
   FOtherReady = false;
   FOtherCurve.clear();
   FOtherStop = std::make_shared<std::atomic<bool>>(false);
-  const TPathModel model =
-      FReplay.Model() == TPathModel::Exact ? TPathModel::Stepped : TPathModel::Exact;
+  const TPathModel model = OtherModel(FReplay.Model());
   const TVector2 start = FReplay.Path().front();
   const TVector2 velocity = FReplay.StartVelocity();
   const auto count = static_cast<std::int32_t>(FReplay.Path().size());

@@ -13,6 +13,11 @@
 // Which path a run follows: the stepped integrator (IntegrateFrom) or the exact billiard.
 enum class TPathModel { Stepped, Exact };
 
+// The model that is not this one.
+constexpr TPathModel OtherModel(TPathModel model) {
+  return model == TPathModel::Exact ? TPathModel::Stepped : TPathModel::Exact;
+}
+
 // "stepped" or "exact": the name the command line and the window use.
 const char* ModelName(TPathModel model);
 

@@ -91,7 +91,7 @@ void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRun
 }
 
 void TReplay::SwitchModel() {
-  const TPathModel other = FModel == TPathModel::Stepped ? TPathModel::Exact : TPathModel::Stepped;
+  const TPathModel other = OtherModel(FModel);
   if (FState == TReplayState::NoRun) {
     FModel = other;
     return;
