@@ -17,7 +17,7 @@ TVideoExport::TVideoExport(TWindowServices& services, TReplay replay, const TVie
 }
 
 TVideoExport::~TVideoExport() {
-  FStop = true;
+  FStop.request_stop();
   FWorker.reset();
   // Whatever the worker posted last is dropped with this object.
 }
@@ -25,7 +25,9 @@ TVideoExport::~TVideoExport() {
 void TVideoExport::Run() {
   TVideoResult result;
   try {
-    result = WriteRunVideo(FReplay, FView, FClient, FRatio, FFile, *this);
+    result = WriteRunVideo(
+        FReplay, FView, FClient, FRatio, FFile,
+        [this](std::int64_t done, std::int64_t /*total*/) { FrameDone(done); }, FStop.get_token());
   } catch (const std::exception& e) {
     // Nothing may escape a thread; the file was not written.
     result.Problem =
@@ -35,7 +37,7 @@ void TVideoExport::Run() {
       this, [this, result] { emit Finished(result); }, Qt::QueuedConnection);
 }
 
-void TVideoExport::FrameDone(std::int64_t done, std::int64_t /*total*/) {
+void TVideoExport::FrameDone(std::int64_t done) {
   FDone = done;
   if (FProgressPosted.exchange(true)) return;
   QMetaObject::invokeMethod(

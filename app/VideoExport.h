@@ -11,15 +11,16 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
-#include "app/Exports.h"
+#include "app/RunVideo.h"
+#include "app/ViewOptions.h"
 #include "sim/Replay.h"
-#include "sim/ViewOptions.h"
 
 class TWindowServices;
 class TWorkerThread;
 
-class TVideoExport : public QObject, private TVideoProgress {
+class TVideoExport : public QObject {
   Q_OBJECT
 
  public:
@@ -35,7 +36,7 @@ class TVideoExport : public QObject, private TVideoProgress {
   std::int64_t FrameCount() const { return FFrameCount; }
   // Asks the worker to stop at its next frame, or to abandon the file being written; Finished
   // then says Cancelled.
-  void Cancel() { FStop = true; }
+  void Cancel() { FStop.request_stop(); }
 
  signals:
   // Frames done so far; sent again only once the last one has been taken, so a slow receiver
@@ -47,8 +48,7 @@ class TVideoExport : public QObject, private TVideoProgress {
  private:
   // On the worker thread.
   void Run();
-  void FrameDone(std::int64_t done, std::int64_t total) override;
-  bool Stopped() const override { return FStop; }
+  void FrameDone(std::int64_t done);
 
   // Only the worker touches these once it has started.
   TReplay FReplay;
@@ -58,7 +58,7 @@ class TVideoExport : public QObject, private TVideoProgress {
   QString FFile;
 
   std::int64_t FFrameCount;
-  std::atomic<bool> FStop{false};
+  std::stop_source FStop;
   std::atomic<std::int64_t> FDone{0};
   std::atomic<bool> FProgressPosted{false};
   std::unique_ptr<TWorkerThread> FWorker;  // last: started when everything else is ready

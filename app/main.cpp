@@ -7,7 +7,7 @@
 
 #include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
-#include "app/Exports.h"
+#include "app/CommandLineRun.h"
 #include "app/PlatformCheck.h"
 #include "app/TerminationSignals.h"
 #include "app/mainWin.h"

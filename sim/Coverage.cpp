@@ -88,7 +88,7 @@ std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t 
 }
 
 std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
-                                                std::int32_t count, const std::atomic<bool>* stop) {
+                                                std::int32_t count, std::stop_token stop) {
   constexpr std::int32_t KPiece = 1 << 16;
   std::vector<TCoverageSample> curve;
   const std::vector<std::int32_t> steps = CoverageSteps(count);
@@ -102,7 +102,7 @@ std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start
   TVector2 last = start;
   TVector2 steppedVelocity = velocity;
   for (std::int32_t first = 0; first < count; first += KPiece) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) break;
+    if (stop.stop_requested()) break;
     const std::int32_t n = std::min(KPiece, count - first);
     const TVector2* points = nullptr;  // points first .. first + n - 1
     if (model == TPathModel::Exact) {

@@ -5,8 +5,8 @@
 // up to the newest shown lies in it. Kept up to date from the points revealed since the last
 // question, so following a replay costs a look at each new point once.
 
-#include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -64,7 +64,6 @@ std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t 
 
 // The same curve for the run of count points that model makes from start and velocity, made a
 // piece at a time without storing the path: memory bounded whatever count is. Gives up, and
-// returns what it has so far, once stop is set (when given).
+// returns what it has so far, once a stop is requested.
 std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
-                                                std::int32_t count,
-                                                const std::atomic<bool>* stop = nullptr);
+                                                std::int32_t count, std::stop_token stop = {});

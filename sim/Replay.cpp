@@ -36,6 +36,7 @@ TReplay TReplay::FromStart() const {
   replay.FStartVelocity = FStartVelocity;
   replay.FRunLength = FRunLength;
   replay.FModel = FModel;
+  replay.FPathGeneration = FPathGeneration;
   replay.SetSpeed(static_cast<std::int32_t>(Speed()));
   if (FState != TReplayState::NoRun) {
     replay.FState = TReplayState::Running;
@@ -86,6 +87,7 @@ void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRun
   FSeed = seed;
   FCursor.Reset();
   FState = TReplayState::Running;
+  ++FPathGeneration;
   FCoverage.Reset(path.data(), static_cast<std::int32_t>(path.size()));
   CountCoverage();
 }
@@ -106,6 +108,7 @@ void TReplay::SwitchModel() {
   }
   FModel = other;
   FollowModel();
+  ++FPathGeneration;
   FCoverage.Reset(FPath->data(), static_cast<std::int32_t>(FPath->size()));
   CountCoverage();
 }
@@ -131,6 +134,12 @@ bool TReplay::Tick() {
 std::int32_t TReplay::Newest() const {
   if (FState == TReplayState::NoRun) return -1;
   return static_cast<std::int32_t>(FCursor.Pos());
+}
+
+TShownPoints TReplay::Shown(bool allUpToNewest) const {
+  if (FState == TReplayState::NoRun) return {};
+  const std::int32_t newest = Newest();
+  return {allUpToNewest ? 0 : newest, newest};
 }
 
 void TReplay::TogglePause() {

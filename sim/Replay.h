@@ -82,6 +82,14 @@ class TReplay {
   // The index of the newest point revealed; -1 before the first run. Which points a picture
   // shows is the view's choice (see TViewOptions).
   std::int32_t Newest() const;
+  // The points a picture shows: none before the first run, else every point up to the newest
+  // when allUpToNewest, or the newest alone.
+  TShownPoints Shown(bool allUpToNewest) const;
+
+  // Counts the paths this replay has held: renewed whenever the points change (a new run, a
+  // switch of model), so whoever draws them knows to start afresh. A replay made by FromStart
+  // has its original's.
+  std::uint64_t PathGeneration() const { return FPathGeneration; }
 
   // Pauses a running replay or resumes a paused one; does nothing in the other states.
   void TogglePause();
@@ -149,6 +157,7 @@ class TReplay {
   TReplayState FState = TReplayState::NoRun;
   std::int32_t FRunLength = PathLength;
   TPathModel FModel = TPathModel::Stepped;
+  std::uint64_t FPathGeneration = 0;
   // Fills the path, whose first point is the start, by FModel from FStartVelocity.
   void FollowModel();
   // Storage for a new path of FRunLength points: this replay's own, or the reserved one.

@@ -25,10 +25,10 @@
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "bench/export/EncoderAlone.h"
-#include "app/Exports.h"
+#include "app/RunVideo.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
-#include "sim/ViewOptions.h"
+#include "app/ViewOptions.h"
 #include "tests/export/VideoDecoder.h"
 
 namespace {
@@ -38,16 +38,10 @@ constexpr double TargetRatio = 1.25;
 constexpr double TargetFramesPerSecond = 333;
 constexpr QSize Client{784, 564};
 
-class TNoProgress : public TVideoProgress {
- public:
-  void FrameDone(std::int64_t, std::int64_t) override {}
-};
-
 // Writes the run's video from its start; aborts the benchmark if it fails.
 void Export(const TReplay& run, const QString& file) {
   TReplay replay = run.FromStart();
-  TNoProgress progress;
-  const TVideoResult result = WriteRunVideo(replay, TViewOptions{}, Client, 1.0, file, progress);
+  const TVideoResult result = WriteRunVideo(replay, TViewOptions{}, Client, 1.0, file, {});
   if (!result.Problem.isEmpty()) {
     std::printf("the export failed: %s\n", qPrintable(result.Problem));
     std::exit(1);

@@ -41,6 +41,7 @@
 
 #include "app/WindowServices.h"
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "common/TessaryCommon.h"
@@ -205,8 +206,8 @@ struct TTicks {
 // Ticks a new run to its end.
 TTicks ReplayToEnd(TmainFrm& frm) {
   TTicks ticks;
-  const std::size_t guard = frm.Path().size() / KFullSpeed + 10;
-  while (frm.Replay().State() == TReplayState::Running && ticks.WallMs.size() < guard) {
+  const std::size_t guard = Seam(frm).Path().size() / KFullSpeed + 10;
+  while (Seam(frm).Replay().State() == TReplayState::Running && ticks.WallMs.size() < guard) {
     const double wall0 = WallSeconds();
     const double cpu0 = CpuSeconds();
     frm.GLTimerTimer(frm.GLTimer);
@@ -214,7 +215,7 @@ TTicks ReplayToEnd(TmainFrm& frm) {
     ticks.CpuMs.push_back((CpuSeconds() - cpu0) * 1e3);
     ticks.WallMs.push_back((WallSeconds() - wall0) * 1e3);
   }
-  if (frm.Replay().State() != TReplayState::Complete) {
+  if (Seam(frm).Replay().State() != TReplayState::Complete) {
     std::fprintf(stderr, "the replay did not complete after %zu ticks\n", ticks.WallMs.size());
   }
   return ticks;
@@ -241,12 +242,12 @@ struct TCommand {
 
 // Whether the window shows what the command should have led to; complains otherwise.
 bool Expect(TmainFrm& frm, const char* command, std::int32_t newest, bool density, bool trace) {
-  const std::int32_t got = frm.Replay().Newest();
-  const bool ok = got == newest && frm.ViewOptions().Density == density &&
-                  frm.ViewOptions().Trace == trace && frm.Scene->Density() == density;
+  const std::int32_t got = Seam(frm).Replay().Newest();
+  const bool ok = got == newest && Seam(frm).ViewOptions().Density == density &&
+                  Seam(frm).ViewOptions().Trace == trace && frm.Scene->Density() == density;
   if (!ok) {
     std::fprintf(stderr, "%s: newest %d (expected %d), density %d, trace %d\n", command, got,
-                 newest, frm.ViewOptions().Density, frm.ViewOptions().Trace);
+                 newest, Seam(frm).ViewOptions().Density, Seam(frm).ViewOptions().Trace);
   }
   return ok;
 }
@@ -255,8 +256,8 @@ bool Expect(TmainFrm& frm, const char* command, std::int32_t newest, bool densit
 // point; each must bring newest to the value given.
 void TimePair(TmainFrm& frm, std::vector<TCommand>& out, TCommand a, QAction* actA,
               std::int32_t newestA, TCommand b, QAction* actB, std::int32_t newestB) {
-  const bool density = frm.ViewOptions().Density;
-  const bool trace = frm.ViewOptions().Trace;
+  const bool density = Seam(frm).ViewOptions().Density;
+  const bool trace = Seam(frm).ViewOptions().Trace;
   for (int r = 0; r < KCommandRepeats; ++r) {
     a.Ms.push_back(TriggerMs(frm, actA));
     Expect(frm, a.Name.c_str(), newestA, density, trace);
@@ -300,7 +301,7 @@ void BenchWindow() {
 
   SetUniformRandomState(KRunSeed);
   const double newRunMs = TriggerMs(frm, frm.actNewSimulation);
-  const std::int32_t last = static_cast<std::int32_t>(frm.Path().size()) - 1;
+  const std::int32_t last = static_cast<std::int32_t>(Seam(frm).Path().size()) - 1;
   std::printf(
       "  New Simulation (path storage new to the process, integrate %d points, first "
       "picture): %.0f ms\n",
@@ -320,7 +321,7 @@ void BenchWindow() {
   Expect(frm, "the replay's end", last, false, true);
 
   std::vector<TCommand> commands;
-  const std::int32_t page = static_cast<std::int32_t>(frm.Replay().PageStep());
+  const std::int32_t page = static_cast<std::int32_t>(Seam(frm).Replay().PageStep());
   TimePair(frm, commands, {"step back (Left)"}, frm.actStepBack, last - 1, {"step forward (Right)"},
            frm.actStepForward, last);
   TimePair(frm, commands, {"Page Up"}, frm.actPageBack, last - page, {"Page Down"},
@@ -439,8 +440,8 @@ int RssScript(std::int32_t length) {
   TriggerMs(frm, frm.actNewSimulation);
   ReplayToEnd(frm);
   Stage("another New Simulation, replayed to the end");
-  const bool ok = frm.Replay().State() == TReplayState::Complete && !window.Services->Failed &&
-                  frm.Path().size() == static_cast<std::size_t>(length);
+  const bool ok = Seam(frm).Replay().State() == TReplayState::Complete && !window.Services->Failed &&
+                  Seam(frm).Path().size() == static_cast<std::size_t>(length);
   PrintMappings(6);
   // VmHWM, not getrusage's ru_maxrss: Linux carries ru_maxrss over from the forked copy of
   // the parent across exec, so a child of a large parent would report the parent's peak.

@@ -46,19 +46,21 @@
 #include <vector>
 
 #include <GL/gl.h>
+#include <QAction>
 
 #include "app/WindowServices.h"
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "common/TessaryCommon.h"
+#include "common/Tick.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "render/TessaryGL.h"
 #include "sim/Coverage.h"
 #include "sim/PathIntegrator.h"
 #include "sim/Replay.h"
-#include "sim/ViewOptions.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ constexpr int KIdleMs = 5000;
 constexpr int KSettleMs = 500;  // after the window first shows, before any clock starts
 constexpr int KReplayTicks = 100;
 constexpr std::int32_t KReplaySpeed = 10'000;
-constexpr int KTickMs = TmainFrm::KFrameInterval;
+constexpr int KTickMs = TickMilliseconds;
 constexpr std::uint32_t KRunSeed = 20240607;
 constexpr int KGiveUpMs = 60'000;  // a replay that takes longer than this is reported broken
 
@@ -281,7 +283,7 @@ class TFormerWindow : public QWidget {
     FReplay.SetSpeed(speed);
     FReplay.NewRun(UniformRandomState(), [] { return UniformRandom(); });
     Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
-    const TShownPoints shown = ShownPoints(FReplay, {.Trace = btnShowTrace->Down()});
+    const TShownPoints shown = FReplay.Shown(btnShowTrace->Down());
     Scene->SetShown(shown.First, shown.Last);
     lblSimComplete->hide();
     GLTimer->start();
@@ -309,7 +311,7 @@ class TFormerWindow : public QWidget {
  private:
   void Tick() {
     const bool completed = FReplay.Tick();
-    const TShownPoints shown = ShownPoints(FReplay, {.Trace = btnShowTrace->Down()});
+    const TShownPoints shown = FReplay.Shown(btnShowTrace->Down());
     Scene->SetShown(shown.First, shown.Last);
     if (completed) {
       lblSimComplete->show();
@@ -356,11 +358,11 @@ class TOurs : public TSide {
   QWidget* Window() const override { return FWindow.get(); }
   void StartReplay() override {
     // What the user does: Set Speed... (answered 10000), then New Simulation.
-    FWindow->btnSetSpeedClick(FWindow->btnSetSpeed);
-    FWindow->btnRunClick(FWindow->btnRun);
+    FWindow->actSetSpeed->trigger();
+    FWindow->actNewSimulation->trigger();
   }
   QTimer* FrameTimer() const override { return FWindow->GLTimer; }
-  const TReplay& Replay() const override { return FWindow->Replay(); }
+  const TReplay& Replay() const override { return Seam(*FWindow).Replay(); }
   TmainFrm* Frm() const { return FWindow.get(); }
 
  private:

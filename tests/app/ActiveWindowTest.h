@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "render/SceneView.h"
 #include "tests/app/FakeServices.h"
 
@@ -36,7 +37,7 @@ class ActiveWindowTest : public ::testing::Test {
   // The same state drawn from scratch.
   QImage FullRedraw() {
     frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
-    QImage img = frm->ScenePicture();
+    QImage img = Seam(*frm).ScenePicture();
     frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
     return img;
   }

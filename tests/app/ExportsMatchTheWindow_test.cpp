@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/FakeServices.h"
 #include "tests/export/VideoDecoder.h"
@@ -74,7 +75,7 @@ class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
     if (GetParam().plot) {
       // The other model's curve is made on a thread; the exports make it before their first
       // frame.
-      EXPECT_TRUE(QTest::qWaitFor([&] { return frm->OtherCurveReady(); }, 60'000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return Seam(*frm).OtherCurveReady(); }, 60'000));
     }
     return frm;
   }
@@ -86,9 +87,9 @@ TEST_P(ExportsMatchTheWindow, PictureIsTheWindowsPictureAtTheEnd) {
   ASSERT_EQ(Export({"--speed", "1000000", "--picture", dir.filePath("end.png")}), 0);
   const auto frm = Window(MaxSpeed);
   frm->GLTimerTimer(frm->GLTimer);
-  ASSERT_EQ(frm->Replay().State(), TReplayState::Complete);
+  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
   const QImage exported(dir.filePath("end.png"));
-  EXPECT_TRUE(SamePixels(exported, frm->ScenePicture()));
+  EXPECT_TRUE(SamePixels(exported, Seam(*frm).ScenePicture()));
 }
 
 TEST_P(ExportsMatchTheWindow, GifFramesAreTheWindowTickByTick) {
@@ -101,18 +102,18 @@ TEST_P(ExportsMatchTheWindow, GifFramesAreTheWindowTickByTick) {
   ASSERT_EQ(video.Frames.size(), 1u + 10u) << "the start point, then a frame a tick";
 
   const auto frm = Window(100'000);
-  EXPECT_EQ(QSize(video.Width, video.Height), frm->ScenePicture().size());
+  EXPECT_EQ(QSize(video.Width, video.Height), Seam(*frm).ScenePicture().size());
   for (std::size_t k = 0; k < video.Frames.size(); ++k) {
     SCOPED_TRACE(k);
     if (k > 0) frm->GLTimerTimer(frm->GLTimer);
     // The GIF keeps black, white and greys exactly, the density's colours within a ramp step.
     if (GetParam().density) {
-      EXPECT_GT(Psnr(video.Frames[k], frm->ScenePicture()), 40.0);
+      EXPECT_GT(Psnr(video.Frames[k], Seam(*frm).ScenePicture()), 40.0);
     } else {
-      EXPECT_TRUE(SamePixels(video.Frames[k], frm->ScenePicture()));
+      EXPECT_TRUE(SamePixels(video.Frames[k], Seam(*frm).ScenePicture()));
     }
   }
-  EXPECT_EQ(frm->Replay().State(), TReplayState::Complete);
+  EXPECT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(

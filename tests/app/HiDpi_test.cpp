@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "tests/app/FakeServices.h"
@@ -76,7 +77,7 @@ TEST(HiDpi, ButtonsPaintTheirFaceAtDeviceResolution) {
     EXPECT_EQ(button->Buffer().size(), button->size() * 2);
     EXPECT_EQ(button->Buffer().devicePixelRatio(), 2.0);
   }
-  const QImage picture = frm.ScenePicture();
+  const QImage picture = Seam(frm).ScenePicture();
   EXPECT_EQ(picture.size(), QSize(784, 564 - TmainFrm::KPanelHeight) * 2);
 }
 

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "tests/app/FakeServices.h"
@@ -87,7 +88,7 @@ TEST(Storm, TheWindowAnswersAndItsPictureIsAFullRedraw) {
         const QPoint at(pick(std::max(1, frm->width())), pick(std::max(1, frm->height())));
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, frm->mapToGlobal(at));
         QCoreApplication::sendEvent(frm.get(), &event);
-        frm->ContextMenu()->close();
+        Seam(*frm).ContextMenu()->close();
         break;
       }
       default:
@@ -99,15 +100,15 @@ TEST(Storm, TheWindowAnswersAndItsPictureIsAFullRedraw) {
   // Still answering: the window follows a command at once and shows what a full redraw shows.
   frm->resize(TmainFrm::KClientWidth, TmainFrm::KClientHeight);
   QCoreApplication::processEvents();
-  const TReplayState before = frm->Replay().State();
+  const TReplayState before = Seam(*frm).Replay().State();
   frm->actPause->trigger();
   if (before == TReplayState::Running) {
-    EXPECT_EQ(frm->Replay().State(), TReplayState::Paused);
+    EXPECT_EQ(Seam(*frm).Replay().State(), TReplayState::Paused);
   }
   frm->Scene->RenderNow();
-  const QImage kept = frm->ScenePicture();
+  const QImage kept = Seam(*frm).ScenePicture();
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
-  const QImage full = frm->ScenePicture();
+  const QImage full = Seam(*frm).ScenePicture();
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
   EXPECT_EQ(kept, full);
   EXPECT_LE(fake->Errors.size(), writes) << "no message repeats on its own";

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "common/TableGeometry.h"
 #include "tests/app/FakeServices.h"
 
@@ -39,7 +40,7 @@ class UnderWindowManager : public ::testing::Test {
 
   // The first row from the top of the client with a white pixel in the table's middle column.
   int FirstWhiteRow() {
-    const QImage picture = frm->ScenePicture();
+    const QImage picture = Seam(*frm).ScenePicture();
     const int x = picture.width() / 2;
     for (int y = 0; y < picture.height(); ++y) {
       if ((picture.pixel(x, y) & 0xFFFFFFu) == 0xFFFFFFu) return y;
@@ -55,7 +56,7 @@ TEST_F(UnderWindowManager, OpeningViewUsesTheOuterSize) {
   ASSERT_GT(frame.height(), 0);
   // No resize has happened since the window opened: the view must still use the frame.
   QApplication::processEvents();
-  EXPECT_EQ(frm->OuterSize(), frm->frameGeometry().size());
+  EXPECT_EQ(Seam(*frm).OuterSize(), frm->frameGeometry().size());
   EXPECT_NEAR(FirstWhiteRow(), TopWallRow(), 1)
       << "frame " << frame.width() << " x " << frame.height();
 }
@@ -69,7 +70,7 @@ TEST_F(UnderWindowManager, SmallestOuterSizeIsExactlyTheMinimum) {
       },
       5'000))
       << "outer size " << frm->frameGeometry().width() << " x " << frm->frameGeometry().height();
-  EXPECT_EQ(frm->OuterSize(), QSize(TmainFrm::KMinOuterWidth, TmainFrm::KMinOuterHeight));
+  EXPECT_EQ(Seam(*frm).OuterSize(), QSize(TmainFrm::KMinOuterWidth, TmainFrm::KMinOuterHeight));
 }
 
 }  // namespace

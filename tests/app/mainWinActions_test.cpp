@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "tests/app/ActiveWindowTest.h"
@@ -98,19 +99,19 @@ TEST_F(WindowActions, ButtonsAreViewsOfTheirActions) {
   EXPECT_TRUE(frm->btnShowTrace->Down());
   QTest::mouseClick(frm->btnShowTrace, Qt::LeftButton);
   EXPECT_FALSE(frm->actShowTrace->isChecked()) << "a click goes through the action";
-  EXPECT_FALSE(frm->ViewOptions().Trace);
+  EXPECT_FALSE(Seam(*frm).ViewOptions().Trace);
   frm->actShowTrace->trigger();
   EXPECT_TRUE(frm->btnShowTrace->Down()) << "the down state follows the action";
-  EXPECT_TRUE(frm->ViewOptions().Trace);
+  EXPECT_TRUE(Seam(*frm).ViewOptions().Trace);
 
   frm->actNewSimulation->setEnabled(false);
   EXPECT_FALSE(frm->btnRun->Enabled());
   QTest::mouseClick(frm->btnRun, Qt::LeftButton);
-  EXPECT_TRUE(frm->Path().empty()) << "a disabled action's button does nothing";
+  EXPECT_TRUE(Seam(*frm).Path().empty()) << "a disabled action's button does nothing";
   frm->actNewSimulation->setEnabled(true);
   EXPECT_TRUE(frm->btnRun->Enabled());
   QTest::mouseClick(frm->btnRun, Qt::LeftButton);
-  EXPECT_FALSE(frm->Path().empty());
+  EXPECT_FALSE(Seam(*frm).Path().empty());
 
   EXPECT_EQ(frm->btnSetSpeed->toolTip(), frm->actSetSpeed->toolTip());
 }
@@ -120,7 +121,7 @@ TEST_F(WindowActions, ContextMenuAndHelpListEveryAction) {
   ASSERT_FALSE(all.isEmpty());
 
   QSet<QAction*> inMenu;
-  for (QAction* a : frm->ContextMenu()->actions()) {
+  for (QAction* a : Seam(*frm).ContextMenu()->actions()) {
     if (!a->isSeparator()) inMenu.insert(a);
   }
   EXPECT_EQ(inMenu, all) << "the context menu holds every action";
@@ -128,12 +129,12 @@ TEST_F(WindowActions, ContextMenuAndHelpListEveryAction) {
   QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(300, 200),
                                frm->mapToGlobal(QPoint(300, 200)));
   QCoreApplication::sendEvent(frm.get(), &rightClick);
-  EXPECT_TRUE(frm->ContextMenu()->isVisible());
-  frm->ContextMenu()->close();
+  EXPECT_TRUE(Seam(*frm).ContextMenu()->isVisible());
+  Seam(*frm).ContextMenu()->close();
 
   Key(Qt::Key_F1);
   ASSERT_FALSE(fake->HelpShown.isEmpty()) << "F1 opens the help";
-  EXPECT_EQ(fake->HelpShown, frm->HelpText());
+  EXPECT_EQ(fake->HelpShown, Seam(*frm).HelpText());
   for (const QAction* action : all) {
     SCOPED_TRACE(action->text().toStdString());
     EXPECT_TRUE(fake->HelpShown.contains(action->text().toHtmlEscaped()));
@@ -153,40 +154,40 @@ TEST_F(WindowActions, TheSceneDescribesTheRunForAScreenReader) {
   EXPECT_TRUE(frm->SceneBox->accessibleDescription().startsWith("Table, step 301 of 1000000"))
       << frm->SceneBox->accessibleDescription().toStdString();
   EXPECT_TRUE(frm->SceneBox->accessibleDescription().contains("coverage"));
-  EXPECT_EQ(frm->lblReadout->accessibleName(), frm->ReadoutText()) << "read whole, not cut";
+  EXPECT_EQ(frm->lblReadout->accessibleName(), Seam(*frm).ReadoutText()) << "read whole, not cut";
 }
 
 TEST_F(WindowActions, DensityViewWithoutMemoryIsRefusedOnceAndTheTraceStays) {
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(5);
   Key(Qt::Key_P);
-  const QImage trace = frm->ScenePicture();
+  const QImage trace = Seam(*frm).ScenePicture();
 
   // Refused before anything changes.
   fake->FailDensity = true;
   Key(Qt::Key_V);
   ASSERT_EQ(fake->Errors.size(), 1);
-  EXPECT_FALSE(frm->ViewOptions().Density);
+  EXPECT_FALSE(Seam(*frm).ViewOptions().Density);
   EXPECT_FALSE(frm->actDensity->isChecked());
-  EXPECT_EQ(frm->ScenePicture(), trace);
+  EXPECT_EQ(Seam(*frm).ScenePicture(), trace);
 
   // Failing while painting, here after a resize: switched off again, said once.
   fake->FailDensity = false;
   Key(Qt::Key_V);
-  ASSERT_TRUE(frm->ViewOptions().Density);
+  ASSERT_TRUE(Seam(*frm).ViewOptions().Density);
   frm->Scene->SetDensityAllocationFails(true);
   frm->resize(700, 500);
   ASSERT_TRUE(QTest::qWaitFor([&] { return fake->Errors.size() == 2; }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !frm->ViewOptions().Density; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Seam(*frm).ViewOptions().Density; }));
   for (int i = 0; i < 5; ++i) frm->Scene->RenderNow();
   QCoreApplication::processEvents();
   EXPECT_EQ(fake->Errors.size(), 2) << "no report on every paint";
   EXPECT_FALSE(frm->actDensity->isChecked());
-  EXPECT_EQ(frm->ScenePicture(), FullRedraw()) << "the trace is back";
+  EXPECT_EQ(Seam(*frm).ScenePicture(), FullRedraw()) << "the trace is back";
 
   frm->Scene->SetDensityAllocationFails(false);
   Key(Qt::Key_V);
-  EXPECT_TRUE(frm->ViewOptions().Density) << "and can be tried again";
+  EXPECT_TRUE(Seam(*frm).ViewOptions().Density) << "and can be tried again";
   EXPECT_EQ(fake->Errors.size(), 2);
 }
 

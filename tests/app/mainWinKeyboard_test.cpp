@@ -19,6 +19,7 @@
 #include "app/CommandLine.h"
 #include "app/CoveragePlot.h"
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
@@ -49,7 +50,7 @@ bool SameBits(const std::vector<TVector2>& a, const std::vector<TVector2>& b) {
 
 TEST_F(WindowExtras, ShortcutsDriveTheButtonsHandlers) {
   Key(Qt::Key_N, Qt::ControlModifier);
-  ASSERT_EQ(frm->Path().size(), static_cast<std::size_t>(PathLength));
+  ASSERT_EQ(Seam(*frm).Path().size(), static_cast<std::size_t>(PathLength));
   EXPECT_TRUE(frm->GLTimer->isActive());
 
   Key(Qt::Key_T, Qt::ControlModifier);
@@ -59,7 +60,7 @@ TEST_F(WindowExtras, ShortcutsDriveTheButtonsHandlers) {
 
   fake->SpeedAnswer = "321";
   Key(Qt::Key_D, Qt::ControlModifier);
-  EXPECT_EQ(frm->Cursor().Speed(), 321u);
+  EXPECT_EQ(Seam(*frm).Cursor().Speed(), 321u);
 
   EXPECT_TRUE(frm->btnRun->toolTip().contains("Ctrl+N"));
   EXPECT_TRUE(frm->btnShowTrace->toolTip().contains("Ctrl+T"));
@@ -76,68 +77,68 @@ TEST_F(WindowExtras, PlusAndMinusDoubleAndHalveWithinRange) {
                      {Qt::Key_Minus, 0},  {Qt::Key_Plus, 1},    {Qt::Key_Equal, 2}};
   for (const Step& s : steps) {
     Key(s.key);
-    EXPECT_EQ(frm->Cursor().Speed(), s.speed);
+    EXPECT_EQ(Seam(*frm).Cursor().Speed(), s.speed);
   }
   for (int i = 0; i < 25; ++i) Key(Qt::Key_Plus);
-  EXPECT_EQ(frm->Cursor().Speed(), 1'000'000u);
+  EXPECT_EQ(Seam(*frm).Cursor().Speed(), 1'000'000u);
   Key(Qt::Key_Minus);
-  EXPECT_EQ(frm->Cursor().Speed(), 500'000u);
+  EXPECT_EQ(Seam(*frm).Cursor().Speed(), 500'000u);
 }
 
 TEST_F(WindowExtras, PauseHoldsTheCursorAndResumeContinues) {
   Key(Qt::Key_P);
-  EXPECT_FALSE(frm->Paused()) << "nothing to pause before a run";
+  EXPECT_FALSE(Seam(*frm).Paused()) << "nothing to pause before a run";
 
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(3);
   Key(Qt::Key_P);
-  EXPECT_TRUE(frm->Paused());
+  EXPECT_TRUE(Seam(*frm).Paused());
   EXPECT_FALSE(frm->GLTimer->isActive());
-  EXPECT_TRUE(frm->ReadoutText().contains("paused"));
+  EXPECT_TRUE(Seam(*frm).ReadoutText().contains("paused"));
 
   frm->resize(700, 500);
   QApplication::processEvents();
   Key(Qt::Key_T, Qt::ControlModifier);
-  EXPECT_EQ(frm->Cursor().Pos(), 300) << "neither a resize nor a trace toggle moves it on";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300) << "neither a resize nor a trace toggle moves it on";
   EXPECT_FALSE(frm->lblSimComplete->isVisible());
 
   Key(Qt::Key_P);
-  EXPECT_FALSE(frm->Paused());
+  EXPECT_FALSE(Seam(*frm).Paused());
   EXPECT_TRUE(frm->GLTimer->isActive());
   Tick();
-  EXPECT_EQ(frm->Cursor().Pos(), 400);
-  EXPECT_FALSE(frm->ReadoutText().contains("paused"));
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 400);
+  EXPECT_FALSE(Seam(*frm).ReadoutText().contains("paused"));
 
   Key(Qt::Key_P);
   Key(Qt::Key_N, Qt::ControlModifier);
-  EXPECT_FALSE(frm->Paused()) << "a new run starts unpaused";
+  EXPECT_FALSE(Seam(*frm).Paused()) << "a new run starts unpaused";
   EXPECT_TRUE(frm->GLTimer->isActive());
 }
 
 TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
-  EXPECT_EQ(frm->ReadoutText(), "speed 100");
+  EXPECT_EQ(Seam(*frm).ReadoutText(), "speed 100");
   Key(Qt::Key_N, Qt::ControlModifier);
-  const QString seed = QStringLiteral("0x%1").arg(frm->RunSeed(), 8, 16, QLatin1Char('0'));
-  EXPECT_TRUE(frm->ReadoutShown().startsWith(
+  const QString seed = QStringLiteral("0x%1").arg(Seam(*frm).RunSeed(), 8, 16, QLatin1Char('0'));
+  EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith(
       QStringLiteral("step 1 of 1000000 (0.0%)   speed 100   seed %1   slope ").arg(seed)))
-      << frm->ReadoutShown().toStdString();
-  EXPECT_EQ(frm->lblReadout->text(), frm->ReadoutShown());
+      << Seam(*frm).ReadoutShown().toStdString();
+  EXPECT_EQ(frm->lblReadout->text(), Seam(*frm).ReadoutShown());
   Tick(5);
-  EXPECT_TRUE(frm->ReadoutText().startsWith(
+  EXPECT_TRUE(Seam(*frm).ReadoutText().startsWith(
       QStringLiteral("step 501 of 1000000 (0.0%)   speed 100   seed %1   slope ").arg(seed)));
-  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 1 of")) << "a few updates a second";
+  EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith("step 1 of")) << "a few updates a second";
   Tick(3);
-  EXPECT_TRUE(frm->ReadoutShown().startsWith("step 801 of"));
+  EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith("step 801 of"));
   Key(Qt::Key_Plus);
-  EXPECT_EQ(frm->ReadoutShown(), frm->ReadoutText()) << "commands show at once";
-  EXPECT_TRUE(frm->ReadoutShown().contains("speed 200"));
+  EXPECT_EQ(Seam(*frm).ReadoutShown(), Seam(*frm).ReadoutText()) << "commands show at once";
+  EXPECT_TRUE(Seam(*frm).ReadoutShown().contains("speed 200"));
 
   // Grey text in the strip above the table; the table itself holds only the trace, and the
   // kept picture is the one a full redraw gives.
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
-  const QImage full = frm->ScenePicture();
+  const QImage full = Seam(*frm).ScenePicture();
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
-  const QImage picture = frm->ScenePicture();
+  const QImage picture = Seam(*frm).ScenePicture();
   EXPECT_EQ(picture, full);
   int grey = 0;
   for (int y = 0; y < picture.height(); ++y) {
@@ -163,7 +164,7 @@ TEST_F(WindowExtras, KeysStepThroughAPausedReplay) {
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(3);
   Key(Qt::Key_Right);
-  EXPECT_EQ(frm->Cursor().Pos(), 300) << "a running replay does not step";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300) << "a running replay does not step";
   Key(Qt::Key_P);
   struct Step {
     Qt::Key key;
@@ -173,19 +174,19 @@ TEST_F(WindowExtras, KeysStepThroughAPausedReplay) {
                      {Qt::Key_Home, 0},     {Qt::Key_Left, 0}};
   for (const Step& s : steps) {
     Key(s.key);
-    EXPECT_EQ(frm->Cursor().Pos(), s.pos);
-    EXPECT_TRUE(frm->ReadoutShown().startsWith(QStringLiteral("step %1 of").arg(s.pos + 1)))
-        << frm->ReadoutShown().toStdString();
+    EXPECT_EQ(Seam(*frm).Cursor().Pos(), s.pos);
+    EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith(QStringLiteral("step %1 of").arg(s.pos + 1)))
+        << Seam(*frm).ReadoutShown().toStdString();
   }
   Key(Qt::Key_PageDown);
   Key(Qt::Key_Left);
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
-  const QImage full = frm->ScenePicture();
+  const QImage full = Seam(*frm).ScenePicture();
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
-  EXPECT_EQ(frm->ScenePicture(), full) << "stepping back shows the trace up to the point reached";
+  EXPECT_EQ(Seam(*frm).ScenePicture(), full) << "stepping back shows the trace up to the point reached";
   Key(Qt::Key_P);
   Tick();
-  EXPECT_EQ(frm->Cursor().Pos(), 9'999 + 100) << "resumes from the point reached";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 9'999 + 100) << "resumes from the point reached";
 }
 
 // M follows the run with the other model from the same start and velocity; the cursor, the
@@ -195,25 +196,25 @@ TEST_F(WindowExtras, MSwitchesTheModelAndKeepsTheCursor) {
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(3);
   Key(Qt::Key_P);
-  const std::vector<TVector2> stepped = frm->Path();
-  const TVector2 velocity = frm->Replay().StartVelocity();
+  const std::vector<TVector2> stepped = Seam(*frm).Path();
+  const TVector2 velocity = Seam(*frm).Replay().StartVelocity();
   Key(Qt::Key_M);
-  EXPECT_EQ(frm->Cursor().Pos(), 300);
-  EXPECT_TRUE(frm->Paused());
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300);
+  EXPECT_TRUE(Seam(*frm).Paused());
   EXPECT_TRUE(frm->actSwitchModel->isChecked());
-  EXPECT_TRUE(frm->ReadoutShown().contains("   exact   coverage"))
-      << frm->ReadoutShown().toStdString();
-  ASSERT_EQ(frm->Path().size(), stepped.size());
+  EXPECT_TRUE(Seam(*frm).ReadoutShown().contains("   exact   coverage"))
+      << Seam(*frm).ReadoutShown().toStdString();
+  ASSERT_EQ(Seam(*frm).Path().size(), stepped.size());
   for (const std::int64_t k : {0, 1, 300, 999'999}) {
-    EXPECT_EQ(frm->Path()[static_cast<std::size_t>(k)], ExactPointAt(stepped[0], velocity, k)) << k;
+    EXPECT_EQ(Seam(*frm).Path()[static_cast<std::size_t>(k)], ExactPointAt(stepped[0], velocity, k)) << k;
   }
-  EXPECT_EQ(frm->ScenePicture(), FullRedraw()) << "the picture shows the exact path";
+  EXPECT_EQ(Seam(*frm).ScenePicture(), FullRedraw()) << "the picture shows the exact path";
 
   Key(Qt::Key_M);
-  EXPECT_EQ(frm->Path(), stepped) << "the stepped path again, bit for bit";
-  EXPECT_EQ(frm->Cursor().Pos(), 300);
+  EXPECT_EQ(Seam(*frm).Path(), stepped) << "the stepped path again, bit for bit";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300);
   EXPECT_FALSE(frm->actSwitchModel->isChecked());
-  EXPECT_EQ(frm->ScenePicture(), FullRedraw());
+  EXPECT_EQ(Seam(*frm).ScenePicture(), FullRedraw());
 }
 
 // C lays the coverage plot over the table's top right corner and takes it away again; the
@@ -222,11 +223,11 @@ TEST_F(WindowExtras, CShowsTheCoveragePlot) {
   SetUniformRandomState(0x2026);
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(3);
-  const QImage without = frm->ScenePicture();
+  const QImage without = Seam(*frm).ScenePicture();
   Key(Qt::Key_C);
   EXPECT_TRUE(frm->actCoveragePlot->isChecked());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frm->OtherCurveReady(); }, 60'000));
-  const QImage with = frm->ScenePicture();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Seam(*frm).OtherCurveReady(); }, 60'000));
+  const QImage with = Seam(*frm).ScenePicture();
   const TTablePicture::TCanvas canvas = frm->Scene->Canvas();
   const CoveragePlot::TPlace place =
       CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio);
@@ -247,7 +248,7 @@ TEST_F(WindowExtras, CShowsTheCoveragePlot) {
   EXPECT_GT(exactColoured, 10) << "the exact model's name is drawn in its colour";
   Key(Qt::Key_C);
   EXPECT_FALSE(frm->actCoveragePlot->isChecked());
-  EXPECT_EQ(frm->ScenePicture().copy(0, sceneTop, with.width(), with.height() - sceneTop),
+  EXPECT_EQ(Seam(*frm).ScenePicture().copy(0, sceneTop, with.width(), with.height() - sceneTop),
             without.copy(0, sceneTop, with.width(), with.height() - sceneTop));
 }
 
@@ -267,25 +268,25 @@ TEST_F(WindowExtras, VSwitchesToTheDensityViewAndBack) {
     return n;
   };
   const int top = frm->lblReadout->geometry().bottom() + 1;
-  const QImage trace = frm->ScenePicture();
+  const QImage trace = Seam(*frm).ScenePicture();
   EXPECT_EQ(coloured(trace, top), 0);
 
   Key(Qt::Key_V);
   EXPECT_TRUE(frm->Scene->Density());
-  const int visited = coloured(frm->ScenePicture(), top);
+  const int visited = coloured(Seam(*frm).ScenePicture(), top);
   EXPECT_GT(visited, 500) << "one pixel a point, 2001 points";
   Key(Qt::Key_T, Qt::ControlModifier);  // the trace switch does not thin the density out
-  EXPECT_EQ(coloured(frm->ScenePicture(), top), visited);
+  EXPECT_EQ(coloured(Seam(*frm).ScenePicture(), top), visited);
   Tick();
-  EXPECT_GT(coloured(frm->ScenePicture(), top), visited) << "it grows with the replay";
+  EXPECT_GT(coloured(Seam(*frm).ScenePicture(), top), visited) << "it grows with the replay";
 
   Key(Qt::Key_T, Qt::ControlModifier);
   Key(Qt::Key_V);
   EXPECT_FALSE(frm->Scene->Density());
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Immediate);
-  const QImage full = frm->ScenePicture();
+  const QImage full = Seam(*frm).ScenePicture();
   frm->Scene->SetDrawMode(TSceneView::TDrawMode::Kept);
-  EXPECT_EQ(frm->ScenePicture(), full) << "the white trace, as a full redraw gives it";
+  EXPECT_EQ(Seam(*frm).ScenePicture(), full) << "the white trace, as a full redraw gives it";
 }
 
 // A start and velocity chosen on the command line make the first run; the next one draws.
@@ -295,22 +296,22 @@ TEST_F(WindowExtras, ChosenStartMakesTheFirstRunOnly) {
   ASSERT_EQ(chosen.Action, TCommandLineAction::Run);
   frm->SetNextRunChoice(chosen.Options.FirstRun);
   Key(Qt::Key_N, Qt::ControlModifier);
-  EXPECT_EQ(frm->Path()[0], (TVector2{0.5, -3}));
-  EXPECT_TRUE(frm->ReadoutText().contains("slope -0.25")) << frm->ReadoutText().toStdString();
+  EXPECT_EQ(Seam(*frm).Path()[0], (TVector2{0.5, -3}));
+  EXPECT_TRUE(Seam(*frm).ReadoutText().contains("slope -0.25")) << Seam(*frm).ReadoutText().toStdString();
   Key(Qt::Key_N, Qt::ControlModifier);
-  EXPECT_NE(frm->Path()[0], (TVector2{0.5, -3}));
+  EXPECT_NE(Seam(*frm).Path()[0], (TVector2{0.5, -3}));
 }
 
 TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
   const TCommandLineResult seeded = ParseCommandLine({"caromel", "--seed", "0x1234abcd"});
   ApplySeed(seeded.Options);
   Key(Qt::Key_N, Qt::ControlModifier);
-  EXPECT_EQ(frm->RunSeed(), 0x1234ABCDu);
-  const std::vector<TVector2> first = frm->Path();
+  EXPECT_EQ(Seam(*frm).RunSeed(), 0x1234ABCDu);
+  const std::vector<TVector2> first = Seam(*frm).Path();
 
   Key(Qt::Key_N, Qt::ControlModifier);
-  const std::uint32_t secondSeed = frm->RunSeed();
-  const std::vector<TVector2> second = frm->Path();
+  const std::uint32_t secondSeed = Seam(*frm).RunSeed();
+  const std::vector<TVector2> second = Seam(*frm).Path();
   EXPECT_FALSE(SameBits(first, second));
 
   for (const auto& [seed, path] :
@@ -318,7 +319,7 @@ TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
     auto again = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
     ApplySeed(ParseCommandLine({"caromel", "--seed", seed}).Options);
     again->btnRunClick(again->btnRun);
-    EXPECT_TRUE(SameBits(again->Path(), *path)) << seed.toStdString();
+    EXPECT_TRUE(SameBits(Seam(*again).Path(), *path)) << seed.toStdString();
   }
 }
 
@@ -337,7 +338,7 @@ TEST_F(WindowExtras, ExportedCsvReadsBackBitForBit) {
   const QByteArray text = file.readAll();
   std::vector<TVector2> back;
   ASSERT_TRUE(ParsePathCsv(std::string_view(text.constData(), text.size()), back));
-  EXPECT_TRUE(SameBits(back, frm->Path()));
+  EXPECT_TRUE(SameBits(back, Seam(*frm).Path()));
 }
 
 TEST_F(WindowExtras, SavedPictureIsTheScene) {
@@ -350,7 +351,7 @@ TEST_F(WindowExtras, SavedPictureIsTheScene) {
   ASSERT_FALSE(saved.isNull());
   EXPECT_FALSE(saved.hasAlphaChannel()) << "opaque, as the screen shows it";
   EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32),
-            frm->ScenePicture().convertToFormat(QImage::Format_RGB32));
+            Seam(*frm).ScenePicture().convertToFormat(QImage::Format_RGB32));
 
   fake->SaveAs.clear();  // Cancel
   Key(Qt::Key_S, Qt::ControlModifier);
@@ -383,7 +384,7 @@ TEST_P(FailedWrites, LeaveNoFileSayWhyAndChangeNothingElse) {
   EXPECT_FALSE(QFileInfo(fake->SaveAs).isFile());
   EXPECT_TRUE(frm->GLTimer->isActive());
   Tick();
-  EXPECT_EQ(frm->Cursor().Pos(), 300) << "the window carries on";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300) << "the window carries on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailedWrites,

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/ActiveWindowTest.h"
 #include "tests/export/VideoDecoder.h"
@@ -47,7 +48,7 @@ class WindowVideo : public ActiveWindowTest {
   }
   // Waits for the worker to end and the window to hear of it.
   bool Finished() {
-    return QTest::qWaitFor([this] { return !frm->ExportingVideo(); }, 120'000);
+    return QTest::qWaitFor([this] { return !Seam(*frm).ExportingVideo(); }, 120'000);
   }
   void HoldWorkers() { fake->WorkerGate = std::make_shared<TWorkerGate>(); }
   void ReleaseWorkers() {
@@ -91,7 +92,7 @@ TEST_F(WindowVideo, WritesTheRunFromItsStartAsTheWindowShowsIt) {
     const TDecodedVideo video = Decode(QString::fromLatin1(name));
     ASSERT_TRUE(video.Error.isEmpty()) << video.Error.toStdString();
     EXPECT_EQ(video.Frames.size(), KFrames) << "the start point, then a frame a tick";
-    EXPECT_EQ(QSize(video.Width, video.Height), frm->ScenePicture().size());
+    EXPECT_EQ(QSize(video.Width, video.Height), Seam(*frm).ScenePicture().size());
   }
   EXPECT_EQ(Files().size(), 3) << Files().join(' ').toStdString();
 
@@ -99,8 +100,8 @@ TEST_F(WindowVideo, WritesTheRunFromItsStartAsTheWindowShowsIt) {
   const TDecodedVideo gif = Decode("run.gif");
   frm->actPause->trigger();
   Tick(7);
-  ASSERT_EQ(frm->Replay().State(), TReplayState::Complete);
-  EXPECT_TRUE(SamePixels(gif.Frames.back(), frm->ScenePicture()));
+  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+  EXPECT_TRUE(SamePixels(gif.Frames.back(), Seam(*frm).ScenePicture()));
 }
 
 // While the worker waits, the window ticks, starts a new run over the path the worker reads,
@@ -111,22 +112,22 @@ TEST_F(WindowVideo, TheWindowGoesOnWhileAVideoIsWrittenAndDoesNotDisturbIt) {
   ASSERT_TRUE(Finished());
   const QByteArray alone = Read("alone.gif");
   ASSERT_FALSE(alone.isEmpty());
-  const std::vector<TVector2> path = frm->Path();
+  const std::vector<TVector2> path = Seam(*frm).Path();
 
   HoldWorkers();
   Export("busy.gif");
-  ASSERT_TRUE(frm->ExportingVideo());
+  ASSERT_TRUE(Seam(*frm).ExportingVideo());
   Tick();
-  EXPECT_EQ(frm->Replay().Newest(), KSpeed) << "the replay moves on";
+  EXPECT_EQ(Seam(*frm).Replay().Newest(), KSpeed) << "the replay moves on";
   frm->actPause->trigger();
-  EXPECT_TRUE(frm->Paused());
-  EXPECT_EQ(frm->ReadoutShown(), frm->ReadoutText()) << "the readout follows a command at once";
+  EXPECT_TRUE(Seam(*frm).Paused());
+  EXPECT_EQ(Seam(*frm).ReadoutShown(), Seam(*frm).ReadoutText()) << "the readout follows a command at once";
   frm->actNewSimulation->trigger();
-  EXPECT_NE(frm->Path(), path) << "a new run";
+  EXPECT_NE(Seam(*frm).Path(), path) << "a new run";
   frm->SetSpeed(7);
   frm->actShowTrace->trigger();
   Tick(2);
-  EXPECT_EQ(frm->Replay().Newest(), 14);
+  EXPECT_EQ(Seam(*frm).Replay().Newest(), 14);
   Export("second.gif");
   EXPECT_EQ(fake->ProgressShown, 2) << "no second video while one is written";
 
@@ -196,7 +197,7 @@ TEST_F(WindowVideo, AVideoThatCannotBeWrittenSaysWhyOnce) {
 
   fake->Errors.clear();
   Export(QString());  // the file dialog cancelled
-  EXPECT_FALSE(frm->ExportingVideo());
+  EXPECT_FALSE(Seam(*frm).ExportingVideo());
   EXPECT_TRUE(fake->Errors.isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "app/mainWin.h"
+#include "app/mainWinSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ class MainWindow : public ::testing::Test {
   }
 
   // What the window shows above its panel, in client coordinates.
-  QImage Picture() { return frm->ScenePicture(); }
+  QImage Picture() { return Seam(*frm).ScenePicture(); }
 
   // The pixel a world point maps to on the current picture.
   QPoint ToPixel(double x, double y) const {
@@ -120,7 +121,7 @@ TEST_F(MainWindow, OpensOnTheEmptyTableWithoutAMessage) {
   EXPECT_FALSE(frm->lblSimComplete->isVisible());
   EXPECT_FALSE(frm->GLTimer->isActive());
   EXPECT_EQ(designedTimer, std::pair(30, Qt::PreciseTimer));
-  EXPECT_EQ(frm->Cursor().Speed(), 100u);
+  EXPECT_EQ(Seam(*frm).Cursor().Speed(), 100u);
 
   const QImage img = Picture();
   for (const auto& [x, y] :
@@ -138,24 +139,24 @@ TEST_F(MainWindow, TabVisitsShowTraceThenSetSpeedThenNewSimulation) {
 
 TEST_F(MainWindow, NewSimulationRevealsPointsAndRestartsDuringAReplay) {
   NewSimulation();
-  ASSERT_EQ(frm->Path().size(), static_cast<std::size_t>(PathLength));
+  ASSERT_EQ(Seam(*frm).Path().size(), static_cast<std::size_t>(PathLength));
   EXPECT_TRUE(frm->GLTimer->isActive());
   EXPECT_FALSE(frm->lblSimComplete->isVisible());
 
   Tick(5);
-  EXPECT_EQ(frm->Cursor().Pos(), 500);
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 500);
   const QImage img = Picture();
-  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[500].X, frm->Path()[500].Y)));
-  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[0].X, frm->Path()[0].Y)));
+  EXPECT_TRUE(WhiteNear(img, ToPixel(Seam(*frm).Path()[500].X, Seam(*frm).Path()[500].Y)));
+  EXPECT_TRUE(WhiteNear(img, ToPixel(Seam(*frm).Path()[0].X, Seam(*frm).Path()[0].Y)));
   EXPECT_GT(WhiteInside(img), 4);
 
-  const TVector2 firstStart = frm->Path()[0];
+  const TVector2 firstStart = Seam(*frm).Path()[0];
   NewSimulation();
-  EXPECT_NE(frm->Path()[0], firstStart);
-  EXPECT_EQ(frm->Cursor().Pos(), 0);
+  EXPECT_NE(Seam(*frm).Path()[0], firstStart);
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 0);
   EXPECT_TRUE(frm->GLTimer->isActive());
   Tick();
-  EXPECT_EQ(frm->Cursor().Pos(), 100) << "the speed carries over";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 100) << "the speed carries over";
 }
 
 // The desktop's own speed dialog, answered as a user would.
@@ -199,7 +200,7 @@ TEST_P(SpeedEntries, SetTheSpeedOrBeepAndKeepIt) {
   const SpeedEntry& c = GetParam();
   SetSpeed(QStringLiteral("250"));
   SetSpeed(c.answer);
-  EXPECT_EQ(frm->Cursor().Speed(), c.speed);
+  EXPECT_EQ(Seam(*frm).Cursor().Speed(), c.speed);
   EXPECT_EQ(fake->Beeps, c.beeps);
 }
 
@@ -219,12 +220,12 @@ TEST_F(MainWindow, FullSpeedCompletesOnTheNextTickWithTheWholeTrace) {
   NewSimulation();
   SetSpeed(QStringLiteral("1000000"));
   Tick();
-  EXPECT_EQ(frm->Cursor().Pos(), PathLength - 1);
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), PathLength - 1);
   EXPECT_TRUE(frm->lblSimComplete->isVisible());
   EXPECT_FALSE(frm->GLTimer->isActive());
   const QImage img = Picture();
   for (std::size_t i : {std::size_t{0}, std::size_t{250'000}, std::size_t{999'999}}) {
-    EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[i].X, frm->Path()[i].Y))) << i;
+    EXPECT_TRUE(WhiteNear(img, ToPixel(Seam(*frm).Path()[i].X, Seam(*frm).Path()[i].Y))) << i;
   }
   EXPECT_EQ(img, FullRedraw());
 }
@@ -233,7 +234,7 @@ TEST_F(MainWindow, SpeedZeroHoldsTheBall) {
   NewSimulation();
   SetSpeed(QStringLiteral("-5"));
   Tick(10);
-  EXPECT_EQ(frm->Cursor().Pos(), 0);
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 0);
   EXPECT_TRUE(frm->GLTimer->isActive());
   EXPECT_FALSE(frm->lblSimComplete->isVisible());
 }
@@ -248,7 +249,7 @@ TEST_F(MainWindow, ShowTraceSwitchesBetweenTraceAndPoint) {
   QImage img = Picture();
   EXPECT_LE(WhiteInside(img), 4) << "a single point of size 2";
   EXPECT_GT(traced, WhiteInside(img));
-  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path()[2100].X, frm->Path()[2100].Y)));
+  EXPECT_TRUE(WhiteNear(img, ToPixel(Seam(*frm).Path()[2100].X, Seam(*frm).Path()[2100].Y)));
 
   Click(frm->btnShowTrace);
   EXPECT_TRUE(frm->btnShowTrace->Down());
@@ -272,8 +273,8 @@ TEST_F(MainWindow, TraceToggleAfterCompletionShowsAtOnce) {
   Click(frm->btnShowTrace);
   const QImage point = Picture();
   EXPECT_LE(WhiteInside(point), 4);
-  EXPECT_TRUE(WhiteNear(point, ToPixel(frm->Path().back().X, frm->Path().back().Y)));
-  EXPECT_EQ(frm->Cursor().Pos(), PathLength - 1);
+  EXPECT_TRUE(WhiteNear(point, ToPixel(Seam(*frm).Path().back().X, Seam(*frm).Path().back().Y)));
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), PathLength - 1);
   EXPECT_EQ(point, FullRedraw());
 }
 
@@ -282,7 +283,7 @@ TEST_F(MainWindow, ResizeKeepsThePictureRightDuringAndAfterAReplay) {
   SetSpeed(QStringLiteral("20000"));
   Tick(3);
   ResizeTo(600, 400);
-  EXPECT_EQ(frm->Cursor().Pos(), 60000) << "a resize during a replay does not advance it";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 60000) << "a resize during a replay does not advance it";
   Tick();
   QImage img = Picture();
   EXPECT_EQ(img.size(), QSize(600, 400 - 68) * frm->devicePixelRatio());
@@ -295,7 +296,7 @@ TEST_F(MainWindow, ResizeKeepsThePictureRightDuringAndAfterAReplay) {
   ResizeTo(900, 700);
   img = Picture();
   EXPECT_TRUE(WhiteNear(img, ToPixel(-8.0, 0.0)));
-  EXPECT_TRUE(WhiteNear(img, ToPixel(frm->Path().back().X, frm->Path().back().Y)));
+  EXPECT_TRUE(WhiteNear(img, ToPixel(Seam(*frm).Path().back().X, Seam(*frm).Path().back().Y)));
   EXPECT_EQ(img, FullRedraw());
   EXPECT_TRUE(frm->lblSimComplete->isVisible());
   EXPECT_EQ(frm->lblSimComplete->geometry().right(), 900 - 13 - 1) << "anchored right";
@@ -305,24 +306,24 @@ TEST_F(MainWindow, OutOfMemoryKeepsTheRunningReplay) {
   fake->FailReserve = true;
   NewSimulation();
   ASSERT_EQ(fake->Errors.size(), 1);
-  EXPECT_TRUE(frm->Path().empty());
+  EXPECT_TRUE(Seam(*frm).Path().empty());
   EXPECT_FALSE(frm->GLTimer->isActive());
   EXPECT_FALSE(frm->lblSimComplete->isVisible());
 
   fake->FailReserve = false;
   NewSimulation();
   Tick(7);
-  const TVector2 start = frm->Path()[0];
+  const TVector2 start = Seam(*frm).Path()[0];
   const QImage before = Picture();
   fake->FailReserve = true;
   NewSimulation();
   EXPECT_EQ(fake->Errors.size(), 2);
-  EXPECT_EQ(frm->Path()[0], start);
-  EXPECT_EQ(frm->Cursor().Pos(), 700);
+  EXPECT_EQ(Seam(*frm).Path()[0], start);
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 700);
   EXPECT_TRUE(frm->GLTimer->isActive());
   EXPECT_EQ(Picture(), before);
   Tick();
-  EXPECT_EQ(frm->Cursor().Pos(), 800) << "the replay carries on";
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 800) << "the replay carries on";
 }
 
 TEST_F(MainWindow, SurvivesClickStormsResizeStormsAndExtremeSpeeds) {
@@ -343,7 +344,7 @@ TEST_F(MainWindow, SurvivesClickStormsResizeStormsAndExtremeSpeeds) {
   }
   EXPECT_TRUE(frm->isVisible());
   EXPECT_TRUE(frm->lblSimComplete->isVisible());
-  EXPECT_EQ(frm->Cursor().Pos(), PathLength - 1);
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), PathLength - 1);
   EXPECT_EQ(Picture(), FullRedraw());
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stop_token>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -185,9 +185,11 @@ TEST(CoverageCurve, MadeInPiecesEqualsThePathsOwn) {
     EXPECT_EQ(ModelCoverageCurve(TPathModel::Exact, start, c.velocity, c.count),
               CoverageCurve(exact.data(), c.count));
   }
-  std::atomic<bool> stop = true;
-  EXPECT_TRUE(
-      ModelCoverageCurve(TPathModel::Stepped, start, {0.004, 0.002}, 1'000'000, &stop).empty());
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_TRUE(ModelCoverageCurve(TPathModel::Stepped, start, {0.004, 0.002}, 1'000'000,
+                                 stop.get_token())
+                  .empty());
 }
 
 // The replay's curve, which the plot draws, is the coverage table's up to the newest point:

@@ -1,5 +1,4 @@
 #include "sim/Replay.h"
-#include "sim/ViewOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +28,7 @@ class ReplayTest : public ::testing::Test {
     replay.Tick();
     return Shown(trace);
   }
-  TShownPoints Shown(bool trace) const { return ShownPoints(replay, {.Trace = trace}); }
+  TShownPoints Shown(bool trace) const { return replay.Shown(trace); }
 
   TReplay replay;
 };
@@ -40,7 +39,7 @@ TEST_F(ReplayTest, BeforeTheFirstRunTicksShowTheEmptyTable) {
   for (bool trace : {true, false}) {
     EXPECT_FALSE(replay.Tick()) << "there is nothing to complete";
     EXPECT_TRUE(Shown(trace).Empty());
-    EXPECT_TRUE(ShownPoints(replay, {.Trace = trace, .Density = true}).Empty());
+    EXPECT_TRUE(replay.Shown(true).Empty());
   }
   replay.TogglePause();
   EXPECT_EQ(replay.State(), TReplayState::NoRun) << "nothing to pause";
@@ -106,8 +105,8 @@ TEST_F(ReplayTest, PauseHoldsThePointsAndResumeGoesOn) {
   EXPECT_FALSE(replay.Ticking());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(TickAndShow(true), (TShownPoints{0, 200}));
   EXPECT_EQ(TickAndShow(false), (TShownPoints{200, 200}));
-  EXPECT_EQ(ShownPoints(replay, {.Trace = false, .Density = true}), (TShownPoints{0, 200}))
-      << "the density view counts every point revealed, whatever the trace";
+  EXPECT_EQ(replay.Shown(true), (TShownPoints{0, 200}))
+      << "every point revealed, whatever a single point shows";
 
   replay.TogglePause();
   EXPECT_EQ(replay.State(), TReplayState::Running);
@@ -439,6 +438,25 @@ TEST_F(ReplayTest, AReplayFromTheStartSharesThePathThatNewRunsLeaveIntact) {
   }
   NewRun(9);
   EXPECT_EQ(replay.Path().data(), storage) << "storage nobody else holds is reused";
+}
+
+// Whoever draws the path starts afresh exactly when its points change: a new run or a switch of
+// model renews the generation; ticks, steps and a failed switch do not.
+TEST_F(ReplayTest, PathGenerationFollowsThePointsNotTheCursor) {
+  const std::uint64_t none = replay.PathGeneration();
+  NewRun();
+  const std::uint64_t first = replay.PathGeneration();
+  EXPECT_NE(first, none);
+  replay.Tick();
+  replay.TogglePause();
+  replay.StepTo(5);
+  EXPECT_EQ(replay.PathGeneration(), first);
+  EXPECT_EQ(replay.FromStart().PathGeneration(), first) << "a replay of the same run";
+  replay.SwitchModel();
+  EXPECT_NE(replay.PathGeneration(), first);
+  const std::uint64_t switched = replay.PathGeneration();
+  NewRun(3);
+  EXPECT_NE(replay.PathGeneration(), switched);
 }
 
 }  // namespace

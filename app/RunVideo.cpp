@@ -1,71 +1,24 @@
-#include "app/Exports.h"
+#include "app/RunVideo.h"
 
-#include <unistd.h>
-
-#include <QGuiApplication>
-#include <QImageWriter>
+#include <QRect>
 #include <algorithm>
 #include <cassert>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <span>
-#include <string>
+#include <vector>
 
-#include "app/CommandLine.h"
 #include "app/CoveragePlot.h"
 #include "app/SafeFileWrite.h"
 #include "app/SceneLayout.h"
+#include "app/SceneState.h"
 #include "common/TableGeometry.h"
-#include "common/TessaryCommon.h"
 #include "export/VideoWriter.h"
 #include "render/TablePicture.h"
-#include "sim/PathCsv.h"
 #include "sim/Replay.h"
-#include "sim/ViewOptions.h"
-
-QString WritePngFile(const QImage& picture, const QString& fileName) {
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
-    QImageWriter writer(&device, "png");
-    return writer.write(picture);
-  });
-}
-
-QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
-  // A piece at a time: the text of a long run is several times the size of its path.
-  constexpr std::size_t KLinesAPiece = 1 << 16;
-  std::string text;
-  const auto put = [&](QIODevice& device) {
-    return device.write(text.data(), static_cast<qint64>(text.size())) ==
-           static_cast<qint64>(text.size());
-  };
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
-    text = PathCsvHeader();
-    if (!put(device)) return false;
-    for (std::size_t first = 0; first < path.size(); first += KLinesAPiece) {
-      text.clear();
-      AppendPathCsvLines(path, first, first + KLinesAPiece - 1, text);
-      if (!put(device)) return false;
-    }
-    return true;
-  });
-}
-
-QString WriteCoverageCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
-  const std::string text = FormatCoverageCsv(path.data(), static_cast<std::int32_t>(path.size()));
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
-    return device.write(text.data(), static_cast<qint64>(text.size())) ==
-           static_cast<qint64>(text.size());
-  });
-}
 
 namespace {
-
-bool Report(const QString& problem) {
-  if (problem.isEmpty()) return true;
-  std::fprintf(stderr, "caromel: %s\n", problem.toLocal8Bit().constData());
-  return false;
-}
 
 // What a window of the client size shows of a replay, frame by frame, drawn without one: the
 // table's picture kept as the scene keeps it, and the readout renewed as the window renews it.
@@ -75,22 +28,19 @@ class TRunPictures {
   TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client, double ratio)
       : FReplay(replay), FView(view), FClient(client), FRatio(ratio) {
     const QRect scene = SceneLayout::SceneRect(client);
-    FState.Canvas = {
+    FCanvas = {
         TableGeometry::ToDevice(scene.width(), ratio),
         TableGeometry::ToDevice(scene.height(), ratio),
         TableGeometry::ViewportOf(client.width(), client.height(), SceneLayout::PanelHeight, ratio),
         ratio};
-    FState.Points = replay.Path().data();
-    FState.PathGeneration = 1;
-    FState.Density = view.Density;
-    FReadout = QString::fromStdString(replay.ReadoutText());
+    const TSceneState now = Scene();
+    FReadout = now.Readout();
     // Found once: the layout asks the readout's font for its height.
     FSceneTop = ToDevice(scene.top());
     const QRect strip = SceneLayout::ReadoutRect(client.width());
     FReadoutRows = {ToDevice(strip.top()), ToDevice(strip.bottom() + 1) - 1};
-    if (view.Plot && replay.State() != TReplayState::NoRun) {
-      FPlotPlace = CoveragePlot::PlaceOn(FState.Canvas.Width, FState.Canvas.Height,
-                                         FState.Canvas.View, ratio);
+    FPlotPlace = now.Plot;
+    if (!FPlotPlace.Empty()) {
       FOtherCurve = ModelCoverageCurve(OtherModel(replay.Model()), replay.Path().front(),
                                        replay.StartVelocity(),
                                        static_cast<std::int32_t>(replay.Path().size()));
@@ -161,7 +111,7 @@ class TRunPictures {
   const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FChanged; }
   void RenewReadout() {
     if (!FPlot.isNull()) DrawPlot();  // the window renews its plot with its readout
-    const QString text = QString::fromStdString(FReplay.ReadoutText());
+    const QString text = Scene().Readout();
     if (text == FReadout) return;
     FReadout = text;
     FReadoutRenewed = true;
@@ -176,11 +126,11 @@ class TRunPictures {
     return reinterpret_cast<const QRgb*>(FTable.Image().constScanLine(row));
   }
 
+  TSceneState Scene() const { return DescribeScene(FReplay, FView, FCanvas); }
   // Brings the table to the replay's state; returns the rows it changed.
   TTablePicture::TRows ShowTable() {
-    const TShownPoints shown = ShownPoints(FReplay, FView);
-    FState.Run = {shown.First, shown.Last};
-    if (FTable.Show(FState) == TTablePicture::TResult::DensityOutOfMemory) throw std::bad_alloc();
+    if (FTable.Show(Scene().Table) == TTablePicture::TResult::DensityOutOfMemory)
+      throw std::bad_alloc();
     const TTablePicture::TRows rows = FTable.ChangedRows();
     FTable.MarkUploaded();
     // Rows taken from the table follow its pixels should they have moved.
@@ -214,9 +164,8 @@ class TRunPictures {
   // The coverage plot as the window draws it: the other model's curve up to the newest point,
   // then the run's own.
   void DrawPlot() {
-    if (FPlotPlace.Empty()) return;
-    FPlot = CoveragePlot::DrawReplay(FPlotPlace.Size, FRatio, FReplay, &FOtherCurve);
-    FPlotRenewed = true;
+    FPlot = DrawScenePlot(Scene(), &FOtherCurve);
+    FPlotRenewed = !FPlot.isNull();
   }
   void PastePlot() {
     if (FPlot.isNull() || FFrame.isNull()) return;
@@ -227,8 +176,8 @@ class TRunPictures {
   TViewOptions FView;
   QSize FClient;
   double FRatio;
+  TTablePicture::TCanvas FCanvas;
   TTablePicture FTable;
-  TTablePicture::TState FState;
   QString FReadout;
   bool FReadoutRenewed = false;
   int FSceneTop = 0;                 // the scene's first row in the picture
@@ -246,43 +195,14 @@ class TRunPictures {
   std::vector<TVideoWriter::TRows> FChanged;
 };
 
-// A progress line on a terminal, renewed a few times a second; nothing elsewhere.
-class TTerminalProgress : public TVideoProgress {
- public:
-  TTerminalProgress() : FShown(isatty(STDERR_FILENO) != 0) {}
-  ~TTerminalProgress() override {
-    if (FShown && FLines > 0) std::fputs("\n", stderr);
-  }
-  void FrameDone(std::int64_t done, std::int64_t total) override {
-    if (!FShown) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (done < total && now - FLast < std::chrono::milliseconds(250)) return;
-    FLast = now;
-    const double seconds = std::chrono::duration<double>(now - FStart).count();
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
-    std::fprintf(stderr, "\rframes %lld of %lld (%3lld%%)  %.0f frames/s  %.0f s left   ",
-                 static_cast<long long>(done), static_cast<long long>(total),
-                 static_cast<long long>(done * 100 / std::max<std::int64_t>(total, 1)), rate, left);
-    std::fflush(stderr);
-    ++FLines;
-  }
-
- private:
-  bool FShown;
-  int FLines = 0;
-  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point FLast{};
-};
-
 // The bytes in chunks, so that a stop is heard within one chunk's time: the write then fails
 // and leaves nothing behind.
 QString WriteVideoFile(const std::vector<std::uint8_t>& bytes, const QString& fileName,
-                       const TVideoProgress& progress) {
+                       const std::stop_token& stop) {
   return WriteFileSafely(fileName, [&](QIODevice& device) {
     constexpr std::size_t KChunk = std::size_t{1} << 20;
     for (std::size_t done = 0; done < bytes.size();) {
-      if (progress.Stopped()) return false;
+      if (stop.stop_requested()) return false;
       const auto size = static_cast<qint64>(std::min(KChunk, bytes.size() - done));
       if (device.write(reinterpret_cast<const char*>(bytes.data() + done), size) != size)
         return false;
@@ -298,6 +218,11 @@ TVideoResult Cancelled() {
 
 }  // namespace
 
+QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio) {
+  TRunPictures pictures(replay, view, client, ratio);
+  return pictures.Picture();
+}
+
 std::int64_t VideoFrameCount(const TReplay& replay) {
   const std::int64_t last = static_cast<std::int64_t>(replay.Path().size()) - 1;
   const std::int64_t speed = replay.Speed();
@@ -306,7 +231,8 @@ std::int64_t VideoFrameCount(const TReplay& replay) {
 }
 
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
-                           const QString& file, TVideoProgress& progress) {
+                           const QString& file, const TVideoProgress& progress,
+                           std::stop_token stop) {
   const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(file);
   if (!format) {
     return {.Problem =
@@ -321,82 +247,22 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
     const QImage& first = pictures.Picture();
     bool ok = writer.Open(*format, first.width(), first.height(), &error) &&
               writer.AddFrame(first, &error);
-    progress.FrameDone(1, total);
-    // The window renews its readout every few ticks, and at the end.
-    int sinceReadout = 0;
+    if (progress) progress(1, total);
+    TReadoutCadence readout;
     for (std::int64_t frame = 2; ok && frame <= total; ++frame) {
-      if (progress.Stopped()) return Cancelled();
-      const bool completed = replay.Tick();
-      if (++sinceReadout >= ReadoutEveryTicks || completed) {
-        pictures.RenewReadout();
-        sinceReadout = 0;
-      }
+      if (stop.stop_requested()) return Cancelled();
+      replay.Tick();
+      if (readout.Renews(true, replay.Ticking(), view)) pictures.RenewReadout();
       ok = writer.AddFrame(pictures.Rows(), first.width(), &error, pictures.ChangedRows());
-      progress.FrameDone(frame, total);
+      if (progress) progress(frame, total);
     }
     if (ok) ok = writer.Finish(&error);
     if (!ok) return {.Problem = QStringLiteral("Writing %1 failed: %2").arg(file, error)};
   } catch (const std::bad_alloc&) {
     return {.Problem = QStringLiteral("Writing %1 failed: not enough memory").arg(file)};
   }
-  if (progress.Stopped()) return Cancelled();
-  const QString problem = WriteVideoFile(writer.Bytes(), file, progress);
-  if (!problem.isEmpty() && progress.Stopped()) return Cancelled();
+  if (stop.stop_requested()) return Cancelled();
+  const QString problem = WriteVideoFile(writer.Bytes(), file, stop);
+  if (!problem.isEmpty() && stop.stop_requested()) return Cancelled();
   return {.Problem = problem};
-}
-
-int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
-  // The offscreen platform draws text and pictures with no display at all.
-  int argc = 3;
-  char platformOption[] = "-platform";
-  char platform[] = "offscreen";
-  char* argv[] = {const_cast<char*>(programPath), platformOption, platform, nullptr};
-  // Only errors reach stderr: Qt's remarks on the environment are not the user's business here.
-  qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-          std::fprintf(stderr, "%s\n",
-                       qFormatLogMessage(type, context, text).toLocal8Bit().constData());
-      });
-  QGuiApplication app(argc, argv);
-
-  // The run the window's first "New Simulation" would make.
-  TReplay replay;
-  replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
-  replay.SetRunLength(options.Steps);
-  replay.SetModel(options.Model);
-  try {
-    replay.NewRun(
-        UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
-  } catch (const std::bad_alloc&) {
-    Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
-    return 1;
-  }
-
-  if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv))) return 1;
-  if (!options.Coverage.isEmpty() &&
-      !Report(WriteCoverageCsvFile(replay.Path(), options.Coverage))) {
-    return 1;
-  }
-
-  const TViewOptions view{
-      .Trace = !options.Point, .Density = options.Density, .Plot = options.Plot};
-  // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.
-  const double ratio = app.devicePixelRatio();
-  if (!options.Video.isEmpty()) {
-    TTerminalProgress progress;
-    if (!Report(WriteRunVideo(replay, view, options.Size, ratio, options.Video, progress).Problem))
-      return 1;
-  }
-  if (!options.Picture.isEmpty()) {
-    // The end of the run, the readout as the window shows it then.
-    const std::uint32_t speed = replay.Speed();
-    replay.SetSpeed(MaxSpeed);
-    while (!replay.Tick() && replay.Ticking()) {
-    }
-    replay.SetSpeed(static_cast<std::int32_t>(speed));
-    TRunPictures pictures(replay, view, options.Size, ratio);
-    if (!Report(WritePngFile(pictures.Picture(), options.Picture))) return 1;
-  }
-  return 0;
 }

@@ -1,0 +1,115 @@
+#include "app/CommandLineRun.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+#include "app/CommandLine.h"
+#include "app/ExportFiles.h"
+#include "app/RunVideo.h"
+#include "app/ViewOptions.h"
+#include "common/TessaryCommon.h"
+#include "sim/Replay.h"
+
+namespace {
+
+bool Report(const QString& problem) {
+  if (problem.isEmpty()) return true;
+  std::fprintf(stderr, "caromel: %s\n", problem.toLocal8Bit().constData());
+  return false;
+}
+
+// A progress line on a terminal, renewed a few times a second; nothing elsewhere.
+class TTerminalProgress {
+ public:
+  TTerminalProgress() : FShown(isatty(STDERR_FILENO) != 0) {}
+  ~TTerminalProgress() {
+    if (FShown && FLines > 0) std::fputs("\n", stderr);
+  }
+  void FrameDone(std::int64_t done, std::int64_t total) {
+    if (!FShown) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (done < total && now - FLast < std::chrono::milliseconds(250)) return;
+    FLast = now;
+    const double seconds = std::chrono::duration<double>(now - FStart).count();
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0.0;
+    std::fprintf(stderr, "\rframes %lld of %lld (%3lld%%)  %.0f frames/s  %.0f s left   ",
+                 static_cast<long long>(done), static_cast<long long>(total),
+                 static_cast<long long>(done * 100 / std::max<std::int64_t>(total, 1)), rate, left);
+    std::fflush(stderr);
+    ++FLines;
+  }
+
+ private:
+  bool FShown;
+  int FLines = 0;
+  std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point FLast{};
+};
+
+}  // namespace
+
+int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
+  // The offscreen platform draws text and pictures with no display at all.
+  int argc = 3;
+  char platformOption[] = "-platform";
+  char platform[] = "offscreen";
+  char* argv[] = {const_cast<char*>(programPath), platformOption, platform, nullptr};
+  // Only errors reach stderr: Qt's remarks on the environment are not the user's business here.
+  qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+          std::fprintf(stderr, "%s\n",
+                       qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+      });
+  QGuiApplication app(argc, argv);
+
+  // The run the window's first "New Simulation" would make.
+  TReplay replay;
+  replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
+  replay.SetRunLength(options.Steps);
+  replay.SetModel(options.Model);
+  try {
+    replay.NewRun(
+        UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
+  } catch (const std::bad_alloc&) {
+    Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
+    return 1;
+  }
+
+  if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv))) return 1;
+  if (!options.Coverage.isEmpty() &&
+      !Report(WriteCoverageCsvFile(replay.Path(), options.Coverage))) {
+    return 1;
+  }
+
+  const TViewOptions view{
+      .Trace = !options.Point, .Density = options.Density, .Plot = options.Plot};
+  // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.
+  const double ratio = app.devicePixelRatio();
+  if (!options.Video.isEmpty()) {
+    TTerminalProgress progress;
+    const auto told = [&progress](std::int64_t done, std::int64_t total) {
+      progress.FrameDone(done, total);
+    };
+    if (!Report(WriteRunVideo(replay, view, options.Size, ratio, options.Video, told).Problem))
+      return 1;
+  }
+  if (!options.Picture.isEmpty()) {
+    // The end of the run, the readout as the window shows it then.
+    const std::uint32_t speed = replay.Speed();
+    replay.SetSpeed(MaxSpeed);
+    while (!replay.Tick() && replay.Ticking()) {
+    }
+    replay.SetSpeed(static_cast<std::int32_t>(speed));
+    if (!Report(WritePngFile(RunPicture(replay, view, options.Size, ratio), options.Picture)))
+      return 1;
+  }
+  return 0;
+}

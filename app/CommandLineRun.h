@@ -1,0 +1,10 @@
+#pragma once
+
+// The command line's outputs (--picture, --video, --csv, --coverage) from one run drawn as the
+// options say, on Qt's offscreen platform: no display is needed, and no window is made.
+
+struct TCommandLine;
+
+// Returns the exit status: 0 when every file was written, 1 when one could not be (a line on
+// stderr says which and why; files written before it stay).
+int WriteRunOutputs(const TCommandLine& options, const char* programPath);

@@ -1,0 +1,43 @@
+#include "app/ExportFiles.h"
+
+#include <QImageWriter>
+#include <string>
+
+#include "app/SafeFileWrite.h"
+#include "sim/Coverage.h"
+#include "sim/PathCsv.h"
+
+QString WritePngFile(const QImage& picture, const QString& fileName) {
+  return WriteFileSafely(fileName, [&](QIODevice& device) {
+    QImageWriter writer(&device, "png");
+    return writer.write(picture);
+  });
+}
+
+QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
+  // A piece at a time: the text of a long run is several times the size of its path.
+  constexpr std::size_t KLinesAPiece = 1 << 16;
+  std::string text;
+  const auto put = [&](QIODevice& device) {
+    return device.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+  };
+  return WriteFileSafely(fileName, [&](QIODevice& device) {
+    text = PathCsvHeader();
+    if (!put(device)) return false;
+    for (std::size_t first = 0; first < path.size(); first += KLinesAPiece) {
+      text.clear();
+      AppendPathCsvLines(path, first, first + KLinesAPiece - 1, text);
+      if (!put(device)) return false;
+    }
+    return true;
+  });
+}
+
+QString WriteCoverageCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
+  const std::string text = FormatCoverageCsv(path.data(), static_cast<std::int32_t>(path.size()));
+  return WriteFileSafely(fileName, [&](QIODevice& device) {
+    return device.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+  });
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+// The other model's coverage curve of a run, for the coverage plot: made on a thread of its own
+// (a whole run of the other model, a piece at a time, without storing its path), handed back to
+// the user-interface thread with a queued call. A newer request supersedes an older one, whose
+// thread is stopped. Created, asked and destroyed on the user-interface thread.
+
+#include <QObject>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "common/TVector2.h"
+#include "sim/Coverage.h"
+#include "sim/ExactPath.h"
+
+class TOtherCurveJob : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TOtherCurveJob(QObject* parent = nullptr) : QObject(parent) {}
+  // Stops a curve on its way and waits for its thread.
+  ~TOtherCurveJob() override;
+
+  // Starts the curve of the run with this path generation: count points that model makes
+  // from start and velocity. Nothing happens when that run's curve is made or on its way.
+  void Request(std::uint64_t generation, TPathModel model, TVector2 start, TVector2 velocity,
+               std::int32_t count);
+  // The curve of the run with this generation, or null while it is not ready.
+  const std::vector<TCoverageSample>* Curve(std::uint64_t generation) const {
+    return FReady && FGeneration == generation ? &FCurve : nullptr;
+  }
+
+ signals:
+  // The curve asked for last is ready.
+  void Ready();
+
+ private:
+  std::uint64_t FGeneration = 0;
+  bool FRequested = false;
+  bool FReady = false;
+  std::vector<TCoverageSample> FCurve;
+  std::jthread FThread;  // last: stopped and joined before the rest goes
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+// Pictures and videos of a replay as the window shows it, made without a window: the table's
+// picture kept as the scene keeps it, the readout and the plot renewed as the window renews
+// them (both follow the one scene description, SceneState). Any thread: the replay belongs to
+// the caller's.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+
+#include "app/ViewOptions.h"
+
+class TReplay;
+
+// The picture of the area above the panel of a window of client size (logical pixels) at
+// ratio (device pixels per logical pixel) showing replay where it stands in this view: the
+// pixels the screen shows, readout included. Throws std::bad_alloc when the density view
+// cannot get its memory.
+QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio);
+
+struct TVideoResult {
+  bool Cancelled = false;  // stopped on request: nothing was written
+  QString Problem;         // why the video could not be written; empty when written or cancelled
+};
+
+// Told after each frame, on the thread that writes the video: frames done so far, of total.
+using TVideoProgress = std::function<void(std::int64_t done, std::int64_t total)>;
+
+// The frames of a video of replay from where it stands to its end: the first, then one per
+// tick at its speed. The speed must be above 0.
+std::int64_t VideoFrameCount(const TReplay& replay);
+
+// Writes file (.mp4, .webm or .gif: see TVideoWriter) from replay as a window of client size at
+// ratio in this view shows it, ticking it from where it stands to its end: a replay fresh from
+// TReplay::FromStart gives the whole run. Frames are encoded in memory; the file is written only
+// once all of them are, so a stop (asked between frames and while the file is written) or a
+// failure leaves no file and an old one as it was.
+TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
+                           const QString& file, const TVideoProgress& progress,
+                           std::stop_token stop = {});

@@ -1,0 +1,24 @@
+#pragma once
+
+// How the window shows a run, apart from the run itself: one plain value that the window
+// keeps, hands to whatever draws (the screen and every export), and derives every picture
+// from (see SceneState). The model knows nothing of it.
+
+struct TViewOptions {
+  // The growing trace of every point revealed; off, the single newest point.
+  bool Trace = true;
+  // The visit density of every point revealed in place of the white marks.
+  bool Density = false;
+  // The coverage plot over the table's top right corner.
+  bool Plot = false;
+  // While a replay runs, the readout (and the plot with it) is renewed every this many ticks
+  // (about four times a second at 30 ms a tick: nobody reads a number that changes 33 times a
+  // second), and at once after a command and at the replay's end.
+  int ReadoutEveryTicks = 8;
+
+  // Whether a picture shows every point up to the newest: the trace, or the density view,
+  // which counts all of them whatever the trace says.
+  bool AllPointsUpToNewest() const { return Trace || Density; }
+
+  friend bool operator==(const TViewOptions&, const TViewOptions&) = default;
+};
