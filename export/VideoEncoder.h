@@ -25,8 +25,9 @@ AVPixelFormat EncoderPixelFormat(TVideoFormat format);
 // The muxer's short name: "mp4", "webm" or "gif".
 const char* MuxerName(TVideoFormat format);
 
-// Opens the format's encoder for frames of codedSize at 100/3 frames a second, time base 3/100 s
-// (a frame's pts counts frames). globalHeader puts the stream headers in extradata, as muxers
-// with AVFMT_GLOBALHEADER need. Returns null and the FFmpeg error in *errorCode on failure.
+// Opens the format's encoder for frames of codedSize at TVideoWriter's frame rate, its inverse
+// the time base (a frame's pts counts frames). globalHeader puts the stream headers in extradata,
+// as muxers with AVFMT_GLOBALHEADER need. Returns null and the FFmpeg error in *errorCode on
+// failure.
 TCodecContextPtr OpenVideoEncoder(TVideoFormat format, QSize codedSize, bool globalHeader,
                                   int* errorCode);
