@@ -36,8 +36,7 @@ struct AVFrame;
 #include <vector>
 
 #include "common/Tick.h"
-
-enum class TVideoFormat { Mp4, WebM, Gif };
+#include "export/VideoFormat.h"
 
 class TVideoWriter {
  public:
@@ -51,9 +50,10 @@ class TVideoWriter {
   TVideoWriter(const TVideoWriter&) = delete;
   TVideoWriter& operator=(const TVideoWriter&) = delete;
 
-  // The format a file name asks for by its extension, ".mp4", ".webm" or ".gif" in any case;
-  // nullopt for any other name.
-  static std::optional<TVideoFormat> FormatOfFileName(const QString& fileName);
+  // VideoFormatOfFileName, kept for its callers.
+  static std::optional<TVideoFormat> FormatOfFileName(const QString& fileName) {
+    return VideoFormatOfFileName(fileName);
+  }
 
   // Starts a video of frames width x height pixels (both at least 1). Call once.
   bool Open(TVideoFormat format, int width, int height, QString* error);
