@@ -1,5 +1,5 @@
 #pragma once
 
-// The replay's animation tick: the window moves a running replay on once every tick, and a
-// video of a run has one frame per tick.
+// The replay's animation tick in milliseconds: the replay advances once a tick, a video shows
+// one frame a tick.
 inline constexpr int TickMilliseconds = 30;

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "render/DensityPicture.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -105,10 +103,6 @@ void MapRowOfTwoColours(TGifPalette& palette, const QRgb* pixels, int count,
 }
 
 }  // namespace
-
-QRgb TGifPalette::RampColour(int step) {
-  return TDensityPicture::RampColour(step);
-}
 
 TGifPalette::TGifPalette() : FKeys(CacheSlots, 0), FValues(CacheSlots, 0) {
   // Greys first, then the ramp; each index's level or step is kept to map the neighbours.

@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/DensityPicture.h"
+#include "common/ColourRamp.h"
 
 class TGifPalette {
  public:
   static constexpr int Size = 256;
-  static constexpr int RampSteps = TDensityPicture::RampSteps;
+  static constexpr int RampSteps = ColourRamp::Steps;
 
   TGifPalette();
 
@@ -46,7 +46,7 @@ class TGifPalette {
   void MapRow(const QRgb* pixels, int count, std::uint8_t* indices);
 
   // Step 0..255 of the viridis ramp the density view draws with (opaque).
-  static QRgb RampColour(int step);
+  static QRgb RampColour(int step) { return ColourRamp::Colour(step); }
 
  private:
   static constexpr std::uint32_t Occupied = 0xFF000000u;

@@ -43,45 +43,40 @@ int ConfigureVp9(AVCodecContext* codec) {
   return result;
 }
 
-const char* EncoderName(TVideoFormat format) {
+// Each encoder's own settings; the GIF encoder has none to set.
+int Configure(TVideoFormat format, AVCodecContext* codec) {
   switch (format) {
     case TVideoFormat::Mp4:
-      return "libx264";
+      return ConfigureH264(codec);
     case TVideoFormat::WebM:
-      return "libvpx-vp9";
+      return ConfigureVp9(codec);
     case TVideoFormat::Gif:
-      return "gif";
+      return 0;
   }
-  return "";
+  return 0;
 }
 
 }  // namespace
 
 QSize CodedSize(TVideoFormat format, int width, int height) {
-  if (format == TVideoFormat::Gif) return {width, height};
+  if (!VideoFormatRow(format).PadsOddSizes) return {width, height};
   return {width + width % 2, height + height % 2};
 }
 
 AVPixelFormat EncoderPixelFormat(TVideoFormat format) {
-  return format == TVideoFormat::Gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
-}
-
-const char* MuxerName(TVideoFormat format) {
-  switch (format) {
-    case TVideoFormat::Mp4:
-      return "mp4";
-    case TVideoFormat::WebM:
-      return "webm";
-    case TVideoFormat::Gif:
-      return "gif";
+  switch (VideoFormatRow(format).Pixels) {
+    case TVideoPixels::Yuv420:
+      return AV_PIX_FMT_YUV420P;
+    case TVideoPixels::Palette:
+      return AV_PIX_FMT_PAL8;
   }
-  return "";
+  return AV_PIX_FMT_NONE;
 }
 
 TCodecContextPtr OpenVideoEncoder(TVideoFormat format, QSize codedSize, bool globalHeader,
                                   int* errorCode) {
   *errorCode = 0;
-  const AVCodec* encoder = avcodec_find_encoder_by_name(EncoderName(format));
+  const AVCodec* encoder = avcodec_find_encoder_by_name(VideoFormatRow(format).EncoderName);
   if (!encoder) {
     *errorCode = AVERROR_ENCODER_NOT_FOUND;
     return nullptr;
@@ -103,9 +98,7 @@ TCodecContextPtr OpenVideoEncoder(TVideoFormat format, QSize codedSize, bool glo
   codec->flags |= AV_CODEC_FLAG_BITEXACT;
   if (globalHeader) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-  int result = 0;
-  if (format == TVideoFormat::Mp4) result = ConfigureH264(codec.get());
-  if (format == TVideoFormat::WebM) result = ConfigureVp9(codec.get());
+  int result = Configure(format, codec.get());
   if (result >= 0) result = avcodec_open2(codec.get(), encoder, nullptr);
   if (result < 0) {
     *errorCode = result;

@@ -18,15 +18,15 @@ struct TCodecContextFree {
 };
 using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextFree>;
 
-// The size the encoder codes: width x height, rounded up to even for the 4:2:0 formats.
+// The size the encoder codes: width x height, rounded up to even where the format pads odd
+// sizes.
 QSize CodedSize(TVideoFormat format, int width, int height);
-// The pixel format the encoder takes: YUV 4:2:0 planar, or 8-bit palette indices for GIF.
+// The pixel format the encoder takes, as its row's TVideoPixels names it.
 AVPixelFormat EncoderPixelFormat(TVideoFormat format);
-// The muxer's short name: "mp4", "webm" or "gif".
-const char* MuxerName(TVideoFormat format);
 
-// Opens the format's encoder for frames of codedSize at 100/3 frames a second, time base 3/100 s
-// (a frame's pts counts frames). globalHeader puts the stream headers in extradata, as muxers
-// with AVFMT_GLOBALHEADER need. Returns null and the FFmpeg error in *errorCode on failure.
+// Opens the format's encoder for frames of codedSize at TVideoWriter's frame rate, its inverse
+// the time base (a frame's pts counts frames). globalHeader puts the stream headers in extradata,
+// as muxers with AVFMT_GLOBALHEADER need. Returns null and the FFmpeg error in *errorCode on
+// failure.
 TCodecContextPtr OpenVideoEncoder(TVideoFormat format, QSize codedSize, bool globalHeader,
                                   int* errorCode);

@@ -137,7 +137,7 @@ class TEncodeThread {
 struct TVideoWriter::TState {
   enum class TPhase { Closed, Open, Finished, Failed };
   TPhase Phase = TPhase::Closed;
-  TVideoFormat Format = TVideoFormat::Mp4;
+  TVideoPixels Pixels = TVideoPixels::Yuv420;
   int Width = 0;
   int Height = 0;
   int FrameCount = 0;
@@ -166,26 +166,20 @@ TVideoWriter::TVideoWriter() : F(std::make_unique<TState>()) {
 
 TVideoWriter::~TVideoWriter() = default;
 
-std::optional<TVideoFormat> TVideoWriter::FormatOfFileName(const QString& fileName) {
-  if (fileName.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive)) return TVideoFormat::Mp4;
-  if (fileName.endsWith(QLatin1String(".webm"), Qt::CaseInsensitive)) return TVideoFormat::WebM;
-  if (fileName.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) return TVideoFormat::Gif;
-  return std::nullopt;
-}
-
 bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* error) {
   if (F->Phase != TState::TPhase::Closed)
     return Fail(QStringLiteral("The video is already open."), error);
   if (width < 1 || height < 1) {
     return Fail(QStringLiteral("A video cannot be %1 x %2 pixels.").arg(width).arg(height), error);
   }
-  F->Format = format;
+  const TVideoFormatRow& row = VideoFormatRow(format);
+  F->Pixels = row.Pixels;
   F->Width = width;
   F->Height = height;
   const QSize coded = CodedSize(format, width, height);
 
   AVFormatContext* muxer = nullptr;
-  int result = avformat_alloc_output_context2(&muxer, nullptr, MuxerName(format), nullptr);
+  int result = avformat_alloc_output_context2(&muxer, nullptr, row.MuxerName, nullptr);
   if (result < 0)
     return Fail(QStringLiteral("Cannot make the video: %1").arg(FfmpegError(result)), error);
   F->Muxer.reset(muxer);
@@ -206,8 +200,8 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
   if (result >= 0) result = F->Output.Attach(muxer);
 
   AVDictionary* options = nullptr;
-  if (format == TVideoFormat::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
-  if (format == TVideoFormat::Gif) av_dict_set(&options, "loop", "0", 0);
+  for (const TMuxerOption& option : row.MuxerOptions)
+    av_dict_set(&options, option.Key, option.Value, 0);
   if (result >= 0) result = avformat_write_header(muxer, &options);
   av_dict_free(&options);
   if (result < 0)
@@ -228,7 +222,7 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
   AVFrame* frames[FrameBuffers];
   for (int i = 0; i < FrameBuffers; ++i) frames[i] = F->Frames[i].get();
   MoveIntoOneBlock(frames);
-  if (format == TVideoFormat::Gif) F->Palette = std::make_unique<TGifPalette>();
+  if (row.Pixels == TVideoPixels::Palette) F->Palette = std::make_unique<TGifPalette>();
   F->Encoding = std::make_unique<TEncodeThread>([this](int frame) {
     const int sent = avcodec_send_frame(F->Encoder.get(), F->Frames[frame % FrameBuffers].get());
     if (sent < 0) return QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(sent));
@@ -278,7 +272,7 @@ bool TVideoWriter::AddFrame(std::span<const QRgb* const> rows, int width, QStrin
   int result = av_frame_make_writable(out);
   if (result < 0)
     return Fail(QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(result)), error);
-  if (F->Format == TVideoFormat::Gif) {
+  if (F->Pixels == TVideoPixels::Palette) {
     ConvertChangedRows(rows, out, changed);
     std::memcpy(out->data[1], F->Palette->Colours().data(), TGifPalette::Size * sizeof(QRgb));
   } else {

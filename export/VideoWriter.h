@@ -1,14 +1,14 @@
 #pragma once
 
 // Writes a video of a run into memory: equal-sized opaque frames in, the bytes of an MP4,
-// WebM or GIF file out, at 100/3 frames a second (one frame per 30 ms tick of the replay).
+// WebM or GIF file out, one frame per tick of the replay (TickMilliseconds).
 // The caller writes Bytes() to disk (WriteFileSafely), so nothing here touches a file.
 //
 //   MP4   H.264 (High profile, 4:2:0, BT.601 limited range), the index in front ("fast start")
 //         so that a player can start before the whole file has arrived. A frame of odd width or
 //         height is padded by one black column on the right or one black row at the bottom.
 //   WebM  VP9 (4:2:0, BT.601 limited range), encoded at real-time speed; padded as MP4.
-//   GIF   looping forever, 3/100 s a frame, with one fixed 256-colour palette (TGifPalette):
+//   GIF   looping forever, a tick a frame, with one fixed 256-colour palette (TGifPalette):
 //         black, white and the greys up to the readout's grey come back exactly, the density
 //         view's viridis colours within one step of their ramp.
 //
@@ -30,26 +30,30 @@ struct AVFrame;
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <vector>
 
-enum class TVideoFormat { Mp4, WebM, Gif };
+#include "common/Tick.h"
+#include "export/VideoFormat.h"
 
 class TVideoWriter {
  public:
-  // Frames a second, as a fraction: one frame per 30 ms tick.
-  static constexpr int FramesPerSecondNumerator = 100;
-  static constexpr int FramesPerSecondDenominator = 3;
+  // Frames a second, as a fraction in lowest terms: one frame per tick, 1000 / TickMilliseconds.
+  static constexpr int FramesPerSecondNumerator = 1000 / std::gcd(1000, TickMilliseconds);
+  static constexpr int FramesPerSecondDenominator =
+      TickMilliseconds / std::gcd(1000, TickMilliseconds);
 
   TVideoWriter();
   ~TVideoWriter();
   TVideoWriter(const TVideoWriter&) = delete;
   TVideoWriter& operator=(const TVideoWriter&) = delete;
 
-  // The format a file name asks for by its extension, ".mp4", ".webm" or ".gif" in any case;
-  // nullopt for any other name.
-  static std::optional<TVideoFormat> FormatOfFileName(const QString& fileName);
+  // VideoFormatOfFileName, kept for its callers.
+  static std::optional<TVideoFormat> FormatOfFileName(const QString& fileName) {
+    return VideoFormatOfFileName(fileName);
+  }
 
   // Starts a video of frames width x height pixels (both at least 1). Call once.
   bool Open(TVideoFormat format, int width, int height, QString* error);

@@ -1,9 +1,10 @@
 #include "render/DensityPicture.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <optional>
+
+#include "common/ColourRamp.h"
 
 namespace {
 
@@ -13,55 +14,17 @@ constexpr QRgb Black = 0xFF000000u;
 // it is rare (a ball crawling across a few pixels) and the few pixels beyond take the log.
 constexpr std::uint32_t ColourTableCounts = 1u << 16;
 
-// The viridis ramp in 256 steps, built from its published samples at steps 0, 16, ..., 240
-// and 255, straight lines in RGB between them (the ramp bends slowly enough for that to stay
-// close to its full table).
-constexpr int RampSteps = TDensityPicture::RampSteps;
-struct TRampSample {
-  int Step;
-  QRgb Colour;
-};
-constexpr TRampSample RampSamples[] = {
-    {0, 0x440154},   {16, 0x48186a},  {32, 0x472d7b},  {48, 0x424086},  {64, 0x3b528b},
-    {80, 0x33638d},  {96, 0x2c728e},  {112, 0x26828e}, {128, 0x21918c}, {144, 0x1fa088},
-    {160, 0x28ae80}, {176, 0x3fbc73}, {192, 0x5ec962}, {208, 0x84d44b}, {224, 0xaddc30},
-    {240, 0xd8e219}, {255, 0xfde725},
-};
-
-std::array<QRgb, RampSteps> MakeRamp() {
-  std::array<QRgb, RampSteps> ramp{};
-  for (std::size_t s = 0; s + 1 < std::size(RampSamples); ++s) {
-    const TRampSample& a = RampSamples[s];
-    const TRampSample& b = RampSamples[s + 1];
-    for (int step = a.Step; step <= b.Step; ++step) {
-      const double f = static_cast<double>(step - a.Step) / (b.Step - a.Step);
-      auto mix = [f](int from, int to) {
-        return static_cast<int>(std::lround(from + f * (to - from)));
-      };
-      ramp[static_cast<std::size_t>(step)] =
-          qRgb(mix(qRed(a.Colour), qRed(b.Colour)), mix(qGreen(a.Colour), qGreen(b.Colour)),
-               mix(qBlue(a.Colour), qBlue(b.Colour)));
-    }
-  }
-  return ramp;
-}
-
-const std::array<QRgb, RampSteps>& Ramp() {
-  static const std::array<QRgb, RampSteps> ramp = MakeRamp();
-  return ramp;
-}
-
 }  // namespace
 
 QRgb TDensityPicture::RampColour(int step) {
-  return Ramp()[static_cast<std::size_t>(step)];
+  return ColourRamp::Colour(step);
 }
 
 QRgb TDensityPicture::Colour(std::uint32_t count, std::uint32_t maxCount) {
   if (count == 0 || maxCount == 0) return Black;
   const double t = std::log1p(static_cast<double>(std::min(count, maxCount))) /
                    std::log1p(static_cast<double>(maxCount));
-  return Ramp()[static_cast<std::size_t>(std::lround(t * (RampSteps - 1)))];
+  return ColourRamp::Colour(static_cast<int>(std::lround(t * (RampSteps - 1))));
 }
 
 void TDensityPicture::Reset(const TGeometry& geometry) {

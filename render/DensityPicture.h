@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/ColourRamp.h"
 #include "common/TVector2.h"
 #include "common/TableGeometry.h"
 
@@ -88,8 +89,9 @@ class TDensityPicture {
   // The colour of a pixel with count visits when the most visited has maxCount (counts above
   // maxCount are taken as maxCount). Opaque black for 0 visits.
   static QRgb Colour(std::uint32_t count, std::uint32_t maxCount);
-  // The viridis ramp the colours come from: step 0 (dark violet) to RampSteps - 1 (yellow).
-  static constexpr int RampSteps = 256;
+  // The viridis ramp the colours come from (ColourRamp): step 0 (dark violet) to
+  // RampSteps - 1 (yellow).
+  static constexpr int RampSteps = ColourRamp::Steps;
   static QRgb RampColour(int step);
 
  private:
