@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -16,8 +15,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
+#include "app/CaromelApplication.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
 
@@ -63,10 +67,30 @@ class TDialogProgressView : public TProgressView {
 
 class TStdWorkerThread : public TWorkerThread {
  public:
-  explicit TStdWorkerThread(std::function<void()> work) : FThread(std::move(work)) {}
+  explicit TStdWorkerThread(std::function<void()> work) : FThread(Start(std::move(work))) {}
   ~TStdWorkerThread() override { FThread.join(); }
 
  private:
+  static std::thread Start(std::function<void()> work) {
+    try {
+      return std::thread([work = std::move(work)] { RunGuarded(work); });
+    } catch (const std::system_error&) {
+      throw std::runtime_error("no thread could be started for it");
+    }
+  }
+  // Nothing may leave a thread: that would end the program.
+  static void RunGuarded(const std::function<void()>& work) noexcept {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      std::fputs("caromel: a task on a thread of its own failed: not enough memory\n", stderr);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "caromel: a task on a thread of its own failed: %s\n", e.what());
+    } catch (...) {
+      std::fputs("caromel: a task on a thread of its own failed\n", stderr);
+    }
+  }
+
   std::thread FThread;
 };
 
@@ -114,7 +138,7 @@ QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& captio
 }
 
 void TDesktopServices::ReportError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QStringLiteral("Caromel"), text);
+  TCaromelApplication::ShowError(parent, QStringLiteral("Caromel"), text);
 }
 
 void TDesktopServices::Beep() {

@@ -37,7 +37,8 @@ class TWindowServices {
   // Asks where to save; an empty result means the user cancelled.
   virtual QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                   const QString& filter) = 0;
-  // Shows a modal error message.
+  // Shows a modal error message. Short of memory, it needs little of its own; a message that
+  // cannot be shown goes to stderr instead. Never throws.
   virtual void ReportError(QWidget* parent, const QString& text) = 0;
   // The system beep that answers a speed entry that is not an integer.
   virtual void Beep() = 0;
@@ -54,7 +55,10 @@ class TWindowServices {
   virtual std::unique_ptr<TProgressView> ShowProgress(QWidget* parent, const QString& title,
                                                       const QString& text, qint64 total,
                                                       std::function<void()> cancelled) = 0;
-  // Runs work on a thread of its own, from now on.
+  // Runs work on a thread of its own, from now on. work must report its own failures (to
+  // the user-interface thread); whatever it throws anyway ends it with one line on stderr, not
+  // the program. Throws an exception for the user when no thread can be started; work does
+  // not run then.
   virtual std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) = 0;
 };
 
