@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -96,6 +97,15 @@ class TStdWorkerThread : public TWorkerThread {
 
 }  // namespace
 
+QIcon TNameOnlyIconProvider::icon(const QFileInfo& info) const {
+  return icon(info.isDir() ? Folder : File);
+}
+
+QString TNameOnlyIconProvider::type(const QFileInfo& info) const {
+  if (info.isDir()) return QFileIconProvider::type(info);
+  return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+}
+
 bool TDesktopServices::QuerySpeed(QWidget* parent, QString& text) {
   QInputDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("Ball Speed"));
@@ -114,7 +124,11 @@ bool TDesktopServices::QuerySpeed(QWidget* parent, QString& text) {
 
 QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& caption,
                                           const QString& suggested, const QString& filter) {
-  QFileDialog dialog(parent, caption, QDir::homePath(), filter);
+  TNameOnlyIconProvider names;
+  QFileDialog dialog(parent, caption, QString(), filter);
+  // Before the dialog looks at any folder.
+  dialog.setIconProvider(&names);
+  dialog.setDirectory(QDir::homePath());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // A name typed without its extension gets the one the chosen filter offers; at first the

@@ -5,6 +5,7 @@
 // worker threads. One interface, so that a test replaces all of it with one fake. Called on the
 // user-interface thread only.
 
+#include <QFileIconProvider>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -60,6 +61,16 @@ class TWindowServices {
   // the program. Throws an exception for the user when no thread can be started; work does
   // not run then.
   virtual std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) = 0;
+};
+
+// What our save dialogs show of each file: types by the name's extension alone, plain file and
+// folder icons. Qt's own provider reads a file whose name it does not know to tell its type, on
+// the interface thread: a name typed under /proc would read /proc/kmsg, which never ends.
+class TNameOnlyIconProvider : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override;
+  QString type(const QFileInfo& info) const override;
 };
 
 // The real dialogs, message boxes, beep and allocation.
