@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -16,8 +16,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
 
+#include "app/CaromelApplication.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
 
@@ -63,14 +68,43 @@ class TDialogProgressView : public TProgressView {
 
 class TStdWorkerThread : public TWorkerThread {
  public:
-  explicit TStdWorkerThread(std::function<void()> work) : FThread(std::move(work)) {}
+  explicit TStdWorkerThread(std::function<void()> work) : FThread(Start(std::move(work))) {}
   ~TStdWorkerThread() override { FThread.join(); }
 
  private:
+  static std::thread Start(std::function<void()> work) {
+    try {
+      return std::thread([work = std::move(work)] { RunGuarded(work); });
+    } catch (const std::system_error&) {
+      throw std::runtime_error("no thread could be started for it");
+    }
+  }
+  // Nothing may leave a thread: that would end the program.
+  static void RunGuarded(const std::function<void()>& work) noexcept {
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      std::fputs("caromel: a task on a thread of its own failed: not enough memory\n", stderr);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "caromel: a task on a thread of its own failed: %s\n", e.what());
+    } catch (...) {
+      std::fputs("caromel: a task on a thread of its own failed\n", stderr);
+    }
+  }
+
   std::thread FThread;
 };
 
 }  // namespace
+
+QIcon TNameOnlyIconProvider::icon(const QFileInfo& info) const {
+  return icon(info.isDir() ? Folder : File);
+}
+
+QString TNameOnlyIconProvider::type(const QFileInfo& info) const {
+  if (info.isDir()) return QFileIconProvider::type(info);
+  return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+}
 
 bool TDesktopServices::QuerySpeed(QWidget* parent, QString& text) {
   QInputDialog dialog(parent);
@@ -90,7 +124,11 @@ bool TDesktopServices::QuerySpeed(QWidget* parent, QString& text) {
 
 QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& caption,
                                           const QString& suggested, const QString& filter) {
-  QFileDialog dialog(parent, caption, QDir::homePath(), filter);
+  TNameOnlyIconProvider names;
+  QFileDialog dialog(parent, caption, QString(), filter);
+  // Before the dialog looks at any folder.
+  dialog.setIconProvider(&names);
+  dialog.setDirectory(QDir::homePath());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // A name typed without its extension gets the one the chosen filter offers; at first the
@@ -114,7 +152,7 @@ QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& captio
 }
 
 void TDesktopServices::ReportError(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QStringLiteral("Caromel"), text);
+  TCaromelApplication::ShowError(parent, QStringLiteral("Caromel"), text);
 }
 
 void TDesktopServices::Beep() {

@@ -5,6 +5,7 @@
 // worker threads. One interface, so that a test replaces all of it with one fake. Called on the
 // user-interface thread only.
 
+#include <QFileIconProvider>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ class TWindowServices {
   // Asks where to save; an empty result means the user cancelled.
   virtual QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                   const QString& filter) = 0;
-  // Shows a modal error message.
+  // Shows a modal error message. Short of memory, it needs little of its own; a message that
+  // cannot be shown goes to stderr instead. Never throws.
   virtual void ReportError(QWidget* parent, const QString& text) = 0;
   // The system beep that answers a speed entry that is not an integer.
   virtual void Beep() = 0;
@@ -54,8 +56,21 @@ class TWindowServices {
   virtual std::unique_ptr<TProgressView> ShowProgress(QWidget* parent, const QString& title,
                                                       const QString& text, qint64 total,
                                                       std::function<void()> cancelled) = 0;
-  // Runs work on a thread of its own, from now on.
+  // Runs work on a thread of its own, from now on. work must report its own failures (to
+  // the user-interface thread); whatever it throws anyway ends it with one line on stderr, not
+  // the program. Throws an exception for the user when no thread can be started; work does
+  // not run then.
   virtual std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) = 0;
+};
+
+// What our save dialogs show of each file: types by the name's extension alone, plain file and
+// folder icons. Qt's own provider reads a file whose name it does not know to tell its type, on
+// the interface thread: a name typed under /proc would read /proc/kmsg, which never ends.
+class TNameOnlyIconProvider : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+  QIcon icon(const QFileInfo& info) const override;
+  QString type(const QFileInfo& info) const override;
 };
 
 // The real dialogs, message boxes, beep and allocation.

@@ -13,6 +13,8 @@ extern "C" {
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "export/FrameConversion.h"
@@ -53,13 +55,18 @@ constexpr int WakeBatch = FramesInFlight / 2;
 // Encodes and muxes frames on a thread of its own, in the order posted, so that drawing and
 // converting the next frames on the caller's thread overlaps encoding these. The encoder and
 // the muxer are used by this thread alone while frames are in flight; waiting until all posted
-// are done hands them back. After an error the frames still queued are skipped.
+// are done hands them back. After an error the frames still queued are skipped. Nothing thrown
+// leaves the thread: it becomes the error.
 class TEncodeThread {
  public:
   // encode: sends frame number n to the encoder and writes its packets; returns an error
-  // message, empty on success.
+  // message, empty on success. Throws std::system_error when the thread cannot be started.
   explicit TEncodeThread(std::function<QString(int)> encode)
-      : FEncode(std::move(encode)), FThread([this] { Run(); }) {}
+      : FEncode(std::move(encode)),
+        // Made now: short of memory, the error's own text could not be.
+        FOutOfMemory(QStringLiteral("Cannot encode the video: out of memory")),
+        FUnexpected(QStringLiteral("Cannot encode the video: an unexpected error")),
+        FThread([this] { Run(); }) {}
   // Stops after the frame being encoded; the frames still queued are dropped.
   ~TEncodeThread() {
     {
@@ -110,7 +117,7 @@ class TEncodeThread {
       const int frame = FDone;
       const bool failed = !FError.isEmpty();
       lock.unlock();
-      QString error = failed ? QString() : FEncode(frame);
+      QString error = failed ? QString() : Encode(frame);
       lock.lock();
       if (!failed) FError = std::move(error);
       ++FDone;
@@ -118,7 +125,19 @@ class TEncodeThread {
     }
   }
 
+  QString Encode(int frame) noexcept {
+    try {
+      return FEncode(frame);
+    } catch (const std::bad_alloc&) {
+      return FOutOfMemory;  // shared, not copied
+    } catch (...) {
+      return FUnexpected;
+    }
+  }
+
   std::function<QString(int)> FEncode;
+  const QString FOutOfMemory;
+  const QString FUnexpected;
   std::mutex FMutex;
   std::condition_variable FWork;         // frames posted, or stop
   std::condition_variable FDoneChanged;  // the frames the caller waits for are done
@@ -223,11 +242,17 @@ bool TVideoWriter::Open(TVideoFormat format, int width, int height, QString* err
   for (int i = 0; i < FrameBuffers; ++i) frames[i] = F->Frames[i].get();
   MoveIntoOneBlock(frames);
   if (row.Pixels == TVideoPixels::Palette) F->Palette = std::make_unique<TGifPalette>();
-  F->Encoding = std::make_unique<TEncodeThread>([this](int frame) {
-    const int sent = avcodec_send_frame(F->Encoder.get(), F->Frames[frame % FrameBuffers].get());
-    if (sent < 0) return QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(sent));
-    return WritePackets();
-  });
+  try {
+    F->Encoding = std::make_unique<TEncodeThread>([this](int frame) {
+      const int sent = avcodec_send_frame(F->Encoder.get(), F->Frames[frame % FrameBuffers].get());
+      if (sent < 0) return QStringLiteral("Cannot encode the video: %1").arg(FfmpegError(sent));
+      return WritePackets();
+    });
+  } catch (const std::system_error& e) {
+    return Fail(QStringLiteral("Cannot start the video encoder: no thread (%1)")
+                    .arg(QString::fromLocal8Bit(e.what())),
+                error);
+  }
   F->Phase = TState::TPhase::Open;
   return true;
 }

@@ -60,6 +60,7 @@ void TSceneView::ReserveDensity() {
 }
 
 void TSceneView::SetDensityAllocationFails(bool fail) {
+  FDensityAllocationFails = fail;
   FKept.SetDensityAllocationFails(fail);
   FImmediate.SetDensityAllocationFails(fail);
 }
@@ -146,18 +147,35 @@ TTablePicture::TState TSceneView::WantedState() const {
   return state;
 }
 
+bool TSceneView::event(QEvent* event) {
+  // Qt cannot unwind: an exception from its own part of a paint, an expose or a resize ends
+  // here as one that failed in ours would.
+  try {
+    return QOpenGLWindow::event(event);
+  } catch (...) {
+    PaintFailed();
+    return true;
+  }
+}
+
 void TSceneView::initializeGL() {
   FUploaded = nullptr;
-  FGLReady = GLContextUsable(context());
-  if (!FGLReady) {
+  FGLReady = false;
+  if (!GLContextUsable(context())) {
     ReportGLContextFailure();
     return;
   }
   // Direct: the context must still be there to be made current.
   QOpenGLContext* ctx = context();
-  connect(
-      ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this, ctx] { ReleaseGL(*ctx); },
-      Qt::DirectConnection);
+  try {
+    connect(
+        ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this, ctx] { ReleaseGL(*ctx); },
+        Qt::DirectConnection);
+  } catch (...) {
+    // Without its clean-up the texture is never made: the scene stays black.
+    PaintFailed();
+    return;
+  }
   glGenTextures(1, &FTexture);
   glBindTexture(GL_TEXTURE_2D, FTexture);
   // One texel a pixel: nothing is ever filtered or repeated.
@@ -167,6 +185,7 @@ void TSceneView::initializeGL() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   FTextureWidth = 0;
   FTextureHeight = 0;
+  FGLReady = true;
 }
 
 void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
@@ -185,16 +204,72 @@ void TSceneView::paintGL() {
   const TTablePicture::TCanvas canvas = CurrentCanvas();
   // Qt may have set a viewport of its own before painting: the whole window, before anything.
   glViewport(0, 0, canvas.Width, canvas.Height);
-  // Black wherever the picture does not reach, and all of it without a usable context.
+  // Black wherever the picture does not reach, and all of it without a usable context or
+  // without the memory for this frame.
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
+  bool painted = false;
+  try {
+    painted = Paint();
+  } catch (...) {
+    painted = false;
+  }
+  if (painted) {
+    FPaintFailing = false;
+  } else {
+    PaintFailed();
+  }
+}
+
+bool TSceneView::Paint() {
   UpdatePicture();
-  if (!FGLReady) return;
+  if (!FGLReady) return true;  // black, as ReportGLContextFailure has said
   const QImage& image = Shown().Image();
-  if (image.isNull()) return;
+  // A picture of some size but no pixels is one whose memory could not be had.
+  if (image.isNull()) return CurrentCanvas().Width <= 0 || CurrentCanvas().Height <= 0;
+  UploadsKept();  // what went wrong before is not this paint's
   UploadPicture();
   UploadOverlay();
+  // A driver short of memory may crash drawing from a texture it could not fill.
+  if (!UploadsKept()) return false;
   DrawPictureQuad();
+  FPictureShown = true;
+  return true;
+}
+
+bool TSceneView::UploadsKept() {
+  bool kept = true;
+  // Bounded: a lost context may go on reporting its error.
+  for (int i = 0; i < 16; ++i) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) break;
+    if (error == GL_OUT_OF_MEMORY) kept = false;
+  }
+  if (!kept) {
+    // Made again in full by the next paint.
+    FTextureWidth = 0;
+    FTextureHeight = 0;
+    FUploaded = nullptr;
+  }
+  return kept;
+}
+
+void TSceneView::PaintFailed() noexcept {
+  // The picture may have been left half brought up to date: it is let go of, which gives its
+  // memory back too, and the next update draws it afresh. The texture keeps what it holds
+  // until then.
+  TTablePicture& picture = Shown();
+  picture = TTablePicture();
+  picture.SetKeepDensityReady(&picture == &FKept);
+  picture.SetDensityAllocationFails(FDensityAllocationFails);
+  FUploaded = nullptr;
+  if (FPaintFailing) return;
+  FPaintFailing = true;
+  try {
+    emit PictureOutOfMemory();
+  } catch (...) {
+    // A receiver that cannot even be told is told nothing; the scene goes on as it is.
+  }
 }
 
 void TSceneView::UploadOverlay() {

@@ -19,6 +19,10 @@
 // point fell, elsewhere a colour for how many points fell on that device pixel (see
 // TDensityPicture), and the outline in white on top.
 //
+// Short of memory, a paint that cannot be made draws nothing new: the window shows black for
+// that frame, the texture keeps what it held, and the scene says so once (PictureOutOfMemory)
+// rather than letting an exception into Qt. The next paint tries again from scratch.
+//
 // Sizes are logical pixels; on a dense screen points are 2 and the outline 1 logical pixel
 // wide, and the density counts device pixels. A pure view: it never changes what it is given.
 // User-interface thread only.
@@ -99,13 +103,23 @@ class TSceneView : public QOpenGLWindow {
   // Makes every allocation of the density view fail, as it would short of memory.
   void SetDensityAllocationFails(bool fail);
 
+  // Whether a paint has put a whole picture on the screen since the scene was made.
+  bool PictureShown() const { return FPictureShown; }
+
  signals:
   // An update could not get the memory for the density view. The scene has let go of the
   // density counts and shows the table without points until the owner switches the view off
   // (or on again when there may be room). Sent once per failure, never on every update.
   void DensityOutOfMemory();
+  // A paint (or the window's other event handling) failed for want of memory, ours or the
+  // OpenGL driver's: the frame is black, and what the texture held is kept. Sent once, when
+  // paints start failing; again only after one has succeeded in between. When PictureShown()
+  // is still false, the table has never been shown.
+  void PictureOutOfMemory();
 
  protected:
+  // Every event, the paint's included, goes through here: nothing thrown reaches Qt.
+  bool event(QEvent* event) override;
   void initializeGL() override;
   void paintGL() override;
 
@@ -114,9 +128,17 @@ class TSceneView : public QOpenGLWindow {
   TTablePicture::TState WantedState() const;
   TTablePicture& Shown() { return FDrawMode == TDrawMode::Kept ? FKept : FImmediate; }
   const TTablePicture& Shown() const { return FDrawMode == TDrawMode::Kept ? FKept : FImmediate; }
+  // The paint: the picture brought up to date, uploaded and drawn; false when memory failed
+  // on the way (the texture then keeps its last whole picture, or none).
+  bool Paint();
   // Brings the texture up to the shown picture: the changed rows, or all of it when the
   // texture held another picture or size.
   void UploadPicture();
+  // Whether the driver had the memory for the uploads since the last call; forgets the
+  // texture's content when not.
+  bool UploadsKept();
+  // A paint that could not be made: said once, and the next one starts from a new picture.
+  void PaintFailed() noexcept;
   // Brings the texture's overlay rows up to date: the overlay over the picture, or the
   // picture's own rows where an overlay was and is no more.
   void UploadOverlay();
@@ -137,6 +159,10 @@ class TSceneView : public QOpenGLWindow {
   bool FDensity = false;
   // The density view failed for want of memory and has not been switched off since.
   bool FDensityFailed = false;
+  // Paints have failed for want of memory since the last that succeeded.
+  bool FPaintFailing = false;
+  bool FPictureShown = false;
+  bool FDensityAllocationFails = false;
 
   TTablePicture FKept;
   TTablePicture FImmediate;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTimerEvent>
 #include <new>
@@ -137,6 +139,41 @@ TEST_F(CaromelApplication, FailureWhileOneIsShownIsNotShownOnTop) {
   Post(&command, KFail);
   QCoreApplication::processEvents();
   EXPECT_EQ(reports.size(), 2) << "reported again once the first report is closed";
+}
+
+// A report that cannot be shown, for want of memory like the failure it reports, goes to stderr
+// as one line; nothing leaves the handler and the loop goes on.
+TEST_F(CaromelApplication, ReportThatCannotBeShownGoesToStderr) {
+  App()->ReportFailure = [](const QString&) { throw std::bad_alloc(); };
+  TCommand command([] { throw std::bad_alloc(); });
+  command.setProperty(KCommandNameProperty, QStringLiteral("New Simulation"));
+  TCommand later([] {});
+  testing::internal::CaptureStderr();
+  Post(&command, KFail);
+  Post(&later, KCount);
+  EXPECT_NO_THROW(QCoreApplication::processEvents());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "\"New Simulation\" failed: not enough memory. Nothing was changed.\n");
+  EXPECT_EQ(later.Handled, 1);
+}
+
+// The error box: the message with one OK button of its own, which closes it; no standard
+// button or icon that would be looked up in the icon theme when it is due.
+TEST_F(CaromelApplication, ErrorBoxIsPlainWithItsOwnOkButton) {
+  QString text;
+  int buttons = 0;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    buttons = static_cast<int>(box->buttons().size());
+    EXPECT_EQ(box->standardButtons(), QMessageBox::NoButton);
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    box->buttons().constFirst()->click();
+  });
+  TCaromelApplication::ShowError(nullptr, QStringLiteral("Caromel"), QStringLiteral("No room."));
+  EXPECT_EQ(text, "No room.");
+  EXPECT_EQ(buttons, 1);
 }
 
 }  // namespace

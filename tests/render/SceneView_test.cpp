@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "render/TessaryGL.h"
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
+#include "tests/support/FailingAllocator.h"
 
 namespace {
 
@@ -183,6 +185,15 @@ class SceneViewTest : public ::testing::Test {
     const QImage image = Grab(*FRef);
     counts = FRef->DensityCounts();
     return image;
+  }
+
+  // The plain full redraw of the current state in our scene's view, trace or density.
+  QImage ReferenceOfView(bool trace) {
+    PrepareReference();
+    FRef->SetDensity(FView->Density());
+    const TAdvanceResult r = FCursor.Current(trace);
+    FRef->SetShown(r.First, r.Last);
+    return Grab(*FRef);
   }
 
   // The plain redraw with no path at all: the outline alone. (Our path stays where it is: the
@@ -776,6 +787,64 @@ TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
   const auto first = err.find(message);
   EXPECT_NE(first, std::string::npos) << err;
   EXPECT_EQ(err.find(message, first + 1), std::string::npos) << "said more than once: " << err;
+}
+
+// --- Short of memory ----------------------------------------------------------------------------
+
+// Qt cannot unwind through its own code: that it caught an exception is always a fault.
+void FailOnCaughtException(QtMsgType, const QMessageLogContext&, const QString& message) {
+  if (message.contains(QLatin1String("Qt has caught an exception")))
+    ADD_FAILURE() << message.toStdString();
+}
+
+// Each allocation a paint makes fails in turn: the paint lets nothing out, the scene says so
+// at most once (the density view by its own signal), and the next paint shows the whole picture again,
+// a full redraw's pixel for pixel, on the screen too.
+TEST_F(SceneViewTest, EachFailedAllocationOfAPaintIsSaidOnceAndTheNextPaintIsWhole) {
+  struct Step {
+    const char* name;
+    bool density;
+    std::function<void(int)> apply;  // the change before paint number n
+  };
+  const Step steps[] = {
+      {"a tick of the trace", false, [&](int) { Advance(true); }},
+      {"a tick of the density view", true, [&](int) { Advance(true); }},
+      {"a new size", false, [&](int n) { Resize(n % 2 ? 300 : 320, n % 2 ? 220 : 240); }},
+      {"the density view at a new size", true,
+       [&](int n) { Resize(n % 2 ? 300 : 320, n % 2 ? 220 : 240); }},
+  };
+  const QtMessageHandler previous = qInstallMessageHandler(FailOnCaughtException);
+  Open(320, 240);
+  UsePath(SharedRealPath());
+  FCursor.SetSpeed(2'000);
+  QSignalSpy pictureFailed(FView.get(), &TSceneView::PictureOutOfMemory);
+  QSignalSpy densityFailed(FView.get(), &TSceneView::DensityOutOfMemory);
+  for (const Step& s : steps) {
+    bool reached = true;
+    for (int n = 1; reached && n < 2000; ++n) {
+      SCOPED_TRACE(std::string(s.name) + ", allocation " + std::to_string(n));
+      FView->SetDensity(s.density);
+      s.apply(n);
+      pictureFailed.clear();
+      densityFailed.clear();
+      FailingAllocator::FailNth(n);
+      EXPECT_NO_THROW(FView->RenderNow());
+      FailingAllocator::Disarm();
+      reached = FailingAllocator::Failed();
+      // At most once: the picture does without a few of its aids (the first-lit map) unsaid.
+      EXPECT_LE(pictureFailed.count() + densityFailed.count(), reached ? 1 : 0);
+      // As the main window answers it.
+      if (densityFailed.count() > 0) FView->SetDensity(false);
+      const QImage ours = Grab();
+      const QImage reference = ReferenceOfView(true);
+      ASSERT_TRUE(ours == reference) << Difference(ours, reference);
+    }
+    EXPECT_FALSE(reached) << "a paint of " << s.name << " made 2000 allocations";
+    const QImage screen = Screen(*FView, FView->Picture());
+    EXPECT_TRUE(screen == FView->Picture()) << Difference(screen, FView->Picture());
+  }
+  EXPECT_TRUE(FView->PictureShown());
+  qInstallMessageHandler(previous);
 }
 
 }  // namespace
