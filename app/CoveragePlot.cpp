@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "app/SceneLayout.h"
-#include "render/DensityPicture.h"
+#include "common/ColourRamp.h"
 
 namespace CoveragePlot {
 
@@ -33,7 +33,7 @@ constexpr QRgb KText = qRgb(140, 140, 140);
 }  // namespace
 
 QRgb CurveColour(TPathModel model) {
-  return model == TPathModel::Exact ? TDensityPicture::RampColour(TDensityPicture::RampSteps - 1)
+  return model == TPathModel::Exact ? ColourRamp::Colour(ColourRamp::Steps - 1)
                                     : qRgb(255, 255, 255);
 }
 

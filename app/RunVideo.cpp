@@ -14,6 +14,7 @@
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
 #include "common/TableGeometry.h"
+#include "export/VideoFormat.h"
 #include "export/VideoWriter.h"
 #include "render/TablePicture.h"
 #include "sim/Replay.h"
@@ -233,11 +234,11 @@ std::int64_t VideoFrameCount(const TReplay& replay) {
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
                            const QString& file, const TVideoProgress& progress,
                            std::stop_token stop) {
-  const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(file);
+  const std::optional<TVideoFormat> format = VideoFormatOfFileName(file);
   if (!format) {
     return {.Problem =
-                QStringLiteral("%1 is not a video file name: it must end in .mp4, .webm or .gif")
-                    .arg(file)};
+                QStringLiteral("%1 is not a video file name: it must end in %2")
+                    .arg(file, VideoExtensionsText())};
   }
   const std::int64_t total = VideoFrameCount(replay);
   TVideoWriter writer;

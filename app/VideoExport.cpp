@@ -1,6 +1,8 @@
 #include "app/VideoExport.h"
 
+#include <cstdio>
 #include <exception>
+#include <new>
 
 #include "app/WindowServices.h"
 
@@ -28,13 +30,27 @@ void TVideoExport::Run() {
     result = WriteRunVideo(
         FReplay, FView, FClient, FRatio, FFile,
         [this](std::int64_t done, std::int64_t /*total*/) { FrameDone(done); }, FStop.get_token());
+  } catch (const std::bad_alloc&) {
+    result.Problem = FFailed;
   } catch (const std::exception& e) {
-    // Nothing may escape a thread; the file was not written.
-    result.Problem =
-        QStringLiteral("Writing %1 failed: %2").arg(FFile, QString::fromLocal8Bit(e.what()));
+    // Nothing may escape a thread; the file was not written. Short of memory, the reason made
+    // while there was some.
+    try {
+      result.Problem =
+          QStringLiteral("Writing %1 failed: %2").arg(FFile, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+      result.Problem = FFailed;
+    }
+  } catch (...) {
+    result.Problem = FFailed;
   }
-  QMetaObject::invokeMethod(
-      this, [this, result] { emit Finished(result); }, Qt::QueuedConnection);
+  try {
+    QMetaObject::invokeMethod(
+        this, [this, result] { emit Finished(result); }, Qt::QueuedConnection);
+  } catch (...) {
+    // The window cannot hear of the end; the user at least reads why.
+    std::fputs("caromel: the video was not written: not enough memory\n", stderr);
+  }
 }
 
 void TVideoExport::FrameDone(std::int64_t done) {

@@ -56,6 +56,7 @@ class TVideoExport : public QObject {
   QSize FClient;
   double FRatio;
   QString FFile;
+  QString FFailed = QStringLiteral("Writing %1 failed: not enough memory").arg(FFile);
 
   std::int64_t FFrameCount;
   std::stop_source FStop;

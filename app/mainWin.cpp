@@ -30,7 +30,7 @@
 #include "common/Tick.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
-#include "export/VideoWriter.h"
+#include "export/VideoFormat.h"
 #include "render/SceneView.h"
 #include "sim/PathIntegrator.h"
 
@@ -158,6 +158,8 @@ void TmainFrm::CreateScene() {
   connect(
       Scene, &TSceneView::DensityOutOfMemory, this, [this] { Handle([this] { DensityFailed(); }); },
       Qt::QueuedConnection);
+  connect(Scene, &TSceneView::PictureOutOfMemory, this, &TmainFrm::PaintFailed,
+          Qt::QueuedConnection);
 }
 
 void TmainFrm::CreateCommands() {
@@ -354,7 +356,7 @@ void TmainFrm::btnRunClick(QObject* /*sender*/) {
   try {
     FServices->ReservePath(FReplay);
   } catch (const std::bad_alloc&) {
-    Report(tr("There is not enough memory for a new simulation.\nThe current one is kept."));
+    Report(FNoMemoryForRun);
     FSkipRefresh = true;  // nothing changed: the window goes on showing what it showed
     return;
   }
@@ -418,8 +420,7 @@ void TmainFrm::SwitchModel() {
   try {
     FReplay.SwitchModel();
   } catch (const std::bad_alloc&) {
-    Report(tr("There is not enough memory to follow the run with the other model.\n"
-              "The current path is kept."));
+    Report(FNoMemoryForModel);
   }
 }
 
@@ -429,7 +430,7 @@ void TmainFrm::ToggleDensity() {
       FServices->ReserveDensity(*Scene);
     } catch (const std::bad_alloc&) {
       // The action has checked itself: the refresh puts it back.
-      Report(tr("There is not enough memory for the density view.\nThe trace is kept."));
+      Report(FNoMemoryForDensity);
       return;
     }
   }
@@ -439,8 +440,14 @@ void TmainFrm::ToggleDensity() {
 void TmainFrm::DensityFailed() {
   if (!FView.Density) return;
   FView.Density = false;
-  Report(tr("There is not enough memory for the density view at this size.\n"
-            "The trace is shown instead."));
+  Report(FNoMemoryForDensityHere);
+}
+
+void TmainFrm::PaintFailed() {
+  // Without a first picture there is no window to carry on with.
+  if (!Scene->PictureShown())
+    TCaromelApplication::EndProgram("caromel: not enough memory to draw the table\n");
+  FServices->ReportError(this, FNoMemoryToPaint);
 }
 
 void TmainFrm::DoubleSpeed() {
@@ -498,11 +505,11 @@ void TmainFrm::ExportVideo() {
     return;
   }
   const QString fileName = FServices->AskSaveFileName(
-      this, tr("Export Video"), QStringLiteral("caromel.mp4"), tr("MP4 videos (*.mp4);;WebM videos (*.webm);;GIF animations (*.gif)"));
+      this, tr("Export Video"), QStringLiteral("caromel.mp4"), VideoDialogFilter());
   if (fileName.isEmpty()) return;
-  if (!TVideoWriter::FormatOfFileName(fileName)) {
+  if (!VideoFormatOfFileName(fileName)) {
     Report(tr("The video was not written.\n%1 does not name a video: the name must end in %2.")
-               .arg(fileName, QStringLiteral(".mp4, .webm or .gif")));
+               .arg(fileName, VideoExtensionsText()));
     return;
   }
   FVideoExport = new TVideoExport(*FServices, FReplay.FromStart(), FView, size(),

@@ -184,6 +184,8 @@ class TmainFrm : public QWidget {
   void VideoExportFinished(const TVideoResult& result);
   // The scene could not get the memory for the density view while painting.
   void DensityFailed();
+  // The scene could not get the memory to draw its picture; it keeps the last one.
+  void PaintFailed();
   // Takes the frame as the window manager now reports it: the minimum outer size and the
   // view follow it.
   void FollowFrame();
@@ -191,6 +193,20 @@ class TmainFrm : public QWidget {
   QSize OuterSize() const;
   // What the screen shows above the panel: the scene with the readout, opaque.
   QImage ScenePicture();
+
+  // What the window says when memory runs out, made while there is memory to make them.
+  const QString FNoMemoryForRun =
+      tr("There is not enough memory for a new simulation.\nThe current one is kept.");
+  const QString FNoMemoryForModel = tr(
+      "There is not enough memory to follow the run with the other model.\nThe current path is "
+      "kept.");
+  const QString FNoMemoryForDensity =
+      tr("There is not enough memory for the density view.\nThe trace is kept.");
+  const QString FNoMemoryForDensityHere = tr(
+      "There is not enough memory for the density view at this size.\nThe trace is shown "
+      "instead.");
+  const QString FNoMemoryToPaint = tr(
+      "There is not enough memory to draw the table at this size.\nThe last picture is kept.");
 
   std::unique_ptr<TWindowServices> FServices;
   TReplay FReplay;
