@@ -18,6 +18,8 @@
 
 #include "app/mainWin.h"
 #include "app/mainWinSeam.h"
+#include "app/RunVideo.h"
+#include "app/SceneState.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/FakeServices.h"
 #include "tests/export/VideoDecoder.h"
@@ -114,6 +116,73 @@ TEST_P(ExportsMatchTheWindow, GifFramesAreTheWindowTickByTick) {
     }
   }
   EXPECT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+}
+
+// The window and the video are made from one description of the scene: a view whose readout is
+// renewed every third tick and shows the point alone, set in the window once, reaches the video
+// through the view options the window hands it, and each frame is still the window's.
+TEST(OneSceneDescription, AViewSetOnceReachesTheWindowAndTheVideo) {
+  QTemporaryDir dir;
+  auto frm = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
+  frm->GLTimer->setInterval(24 * 3600 * 1000);  // ticks are driven by hand
+  frm->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+  frm->SetSpeed(100'000);
+  SetUniformRandomState(KSeed);
+  frm->actNewSimulation->trigger();
+  TViewOptions view = Seam(*frm).ViewOptions();
+  view.Trace = false;
+  view.ReadoutEveryTicks = 3;
+  Seam(*frm).SetViewOptions(view);
+
+  TReplay replay = Seam(*frm).Replay().FromStart();
+  const QString gif = dir.filePath("replay.gif");
+  const TVideoResult result = WriteRunVideo(replay, Seam(*frm).ViewOptions(), frm->size(),
+                                            frm->devicePixelRatioF(), gif, {});
+  ASSERT_TRUE(result.Problem.isEmpty()) << result.Problem.toStdString();
+  QFile file(gif);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray data = file.readAll();
+  const TDecodedVideo video = DecodeVideo({data.begin(), data.end()});
+  ASSERT_EQ(video.Frames.size(), 1u + 10u);
+
+  QStringList readouts;
+  for (std::size_t k = 0; k < video.Frames.size(); ++k) {
+    SCOPED_TRACE(k);
+    if (k > 0) frm->GLTimerTimer(frm->GLTimer);
+    readouts << Seam(*frm).ReadoutShown();
+    EXPECT_TRUE(SamePixels(video.Frames[k], Seam(*frm).ScenePicture()));
+  }
+  EXPECT_NE(readouts[2], readouts[3]) << "renewed on the third tick, not the eighth";
+  EXPECT_EQ(readouts[3], readouts[5]);
+  EXPECT_NE(readouts[5], readouts[6]);
+}
+
+// Which points a scene shows: none before the first run; the trace and the density view every
+// point up to the newest (the density counts them all, whatever the trace says); else the newest.
+TEST(OneSceneDescription, ShownPointsFollowTheView) {
+  TReplay replay;
+  const TTablePicture::TCanvas canvas{100, 100, {0, 0, 100, 100}, 1.0};
+  EXPECT_GT(DescribeScene(replay, {}, canvas).Table.Run.First,
+            DescribeScene(replay, {}, canvas).Table.Run.Last);
+  SetUniformRandomState(KSeed);
+  replay.SetSpeed(200);
+  replay.NewRun(KSeed, [] { return UniformRandom(); });
+  replay.Tick();
+  const struct {
+    TViewOptions view;
+    std::int32_t first;
+  } cases[] = {{{.Trace = true}, 0},
+               {{.Trace = false}, 200},
+               {{.Trace = false, .Density = true}, 0},
+               {{.Trace = true, .Density = true}, 0}};
+  for (const auto& c : cases) {
+    const TSceneState scene = DescribeScene(replay, c.view, canvas);
+    EXPECT_EQ(scene.Table.Run.First, c.first);
+    EXPECT_EQ(scene.Table.Run.Last, 200);
+    EXPECT_EQ(scene.Table.Density, c.view.Density);
+    EXPECT_EQ(scene.Table.PathGeneration, replay.PathGeneration());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
