@@ -7,7 +7,7 @@ TSceneState DescribeScene(const TReplay& replay, const TViewOptions& view,
   scene.Table = {.Canvas = canvas,
                  .Points = replay.Path().data(),
                  .PathGeneration = replay.PathGeneration(),
-                 .Run = {shown.First, shown.Last},
+                 .Run = shown,
                  .Density = view.Density};
   if (view.Plot && replay.State() != TReplayState::NoRun)
     scene.Plot = CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio);

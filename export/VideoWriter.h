@@ -35,6 +35,7 @@ struct AVFrame;
 #include <span>
 #include <vector>
 
+#include "common/InclusiveRange.h"
 #include "common/Tick.h"
 #include "export/VideoFormat.h"
 
@@ -58,10 +59,7 @@ class TVideoWriter {
   // Starts a video of frames width x height pixels (both at least 1). Call once.
   bool Open(TVideoFormat format, int width, int height, QString* error);
   // Rows of a frame, First..Last inclusive, counted from the top; none when First > Last.
-  struct TRows {
-    int First = 0;
-    int Last = -1;
-  };
+  using TRows = TInclusiveRange<int>;
   static constexpr TRows AllRows{0, 1 << 30};
 
   // Adds the next frame: width x height as given to Open, opaque, Format_RGB32 (any other

@@ -29,6 +29,7 @@
 #include "common/ColourRamp.h"
 #include "common/TVector2.h"
 #include "common/TableGeometry.h"
+#include "common/InclusiveRange.h"
 
 class TDensityPicture {
  public:
@@ -41,10 +42,7 @@ class TDensityPicture {
   };
   // Rows of the window, First..Last inclusive, counted up from the bottom row; none when
   // First > Last.
-  struct TRows {
-    int First = 0;
-    int Last = -1;
-  };
+  using TRows = TInclusiveRange<int>;
 
   // No point counted, every pixel black, for a window of this geometry (negative sizes are
   // taken as 0). Every row counts as changed.

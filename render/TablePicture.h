@@ -53,6 +53,7 @@
 
 #include "common/TVector2.h"
 #include "common/TableGeometry.h"
+#include "common/InclusiveRange.h"
 #include "render/DensityPicture.h"
 
 class TTablePicture {
@@ -67,11 +68,7 @@ class TTablePicture {
     friend bool operator==(const TCanvas&, const TCanvas&) = default;
   };
   // Points First..Last inclusive of the path; none when First > Last.
-  struct TRun {
-    std::int32_t First = 0;
-    std::int32_t Last = -1;
-    friend bool operator==(const TRun&, const TRun&) = default;
-  };
+  using TRun = TInclusiveRange<std::int32_t>;
   // Everything the picture shows. The points are not owned; Run lies within them.
   // PathGeneration changes whenever the points' content may have changed (a new run refills
   // the same storage), so that nothing of the old content is kept.
@@ -84,11 +81,7 @@ class TTablePicture {
   };
   // Rows of the image, First..Last inclusive, counted from the top (QImage's order); none when
   // First > Last.
-  struct TRows {
-    int First = 0;
-    int Last = -1;
-    friend bool operator==(const TRows&, const TRows&) = default;
-  };
+  using TRows = TInclusiveRange<int>;
   enum class TResult {
     Done,
     // The density view could not get its memory: the density counts are let go and the

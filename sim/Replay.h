@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/TVector2.h"
+#include "common/InclusiveRange.h"
 #include "sim/Coverage.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
@@ -27,12 +28,7 @@ enum class TReplayState {
 };
 
 // The path points a picture shows: First..Last inclusive, none when First > Last.
-struct TShownPoints {
-  std::int32_t First = 0;
-  std::int32_t Last = -1;
-  bool Empty() const { return First > Last; }
-  friend bool operator==(const TShownPoints&, const TShownPoints&) = default;
-};
+using TShownPoints = TInclusiveRange<std::int32_t>;
 
 class TReplay {
  public:
