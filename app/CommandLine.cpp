@@ -6,10 +6,13 @@
 #include <cmath>
 #include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/FileNames.h"
 #include "app/WindowSize.h"
 #include "common/TessaryCommon.h"
+#include "export/VideoLimits.h"
 #include "sim/PlaybackCursor.h"
 
 #ifndef CAROMEL_VERSION
@@ -40,9 +43,15 @@ QString QuotedValue(const QString& value) {
   QString shown = value.left(KShown);
   // Never half a character: a surrogate pair stays whole or goes.
   if (cut && shown.back().isHighSurrogate()) shown.chop(1);
-  // A newline or other control character would break the message's one line.
-  for (QChar& c : shown) {
-    if (c.category() == QChar::Other_Control) c = u'?';
+  // A newline or other control character would break the message's one line; a byte of a file
+  // name that is not text (a lone surrogate, see DecodeFileName) cannot be shown.
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    QChar& c = shown[i];
+    if (c.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate() || c.category() == QChar::Other_Control) {
+      c = u'?';
+    }
   }
   if (cut) shown += QStringLiteral("...");
   return shown;
@@ -255,6 +264,19 @@ QString ReadModel(const QString& value, TCommandLine& options) {
   return {};
 }
 
+constexpr char KPicture[] = "picture";
+constexpr char KVideo[] = "video";
+constexpr char KCsv[] = "csv";
+constexpr char KCoverage[] = "coverage";
+
+// The outputs in the order they are read, each with its option's name.
+constexpr std::pair<QString TCommandLine::*, const char*> KFileOptions[] = {
+    {&TCommandLine::Picture, KPicture},
+    {&TCommandLine::Video, KVideo},
+    {&TCommandLine::Csv, KCsv},
+    {&TCommandLine::Coverage, KCoverage},
+};
+
 // An output: one file, named with the extension of what it holds.
 template <const char* Name, const char* const* Extensions, std::size_t Count,
           QString TCommandLine::*File>
@@ -269,18 +291,17 @@ QString ReadFile(const QString& value, TCommandLine& options) {
   }
   options.*File = value;
   // Written one after the other, the second would replace the first.
-  if (File == &TCommandLine::Coverage && !options.Csv.isEmpty() &&
-      QFileInfo(options.Csv).absoluteFilePath() == QFileInfo(value).absoluteFilePath()) {
-    return QStringLiteral("--csv and --coverage name the same file '%1'")
-        .arg(QuotedValue(options.Csv));
+  for (const auto& [earlier, other] : KFileOptions) {
+    if (earlier == File) break;
+    const QString& written = options.*earlier;
+    if (!written.isEmpty() && SameFile(written, value)) {
+      return QStringLiteral("--%1 and --%2 name the same file '%3'")
+          .arg(QLatin1String(other), QLatin1String(Name), QuotedValue(written));
+    }
   }
   return {};
 }
 
-constexpr char KPicture[] = "picture";
-constexpr char KVideo[] = "video";
-constexpr char KCsv[] = "csv";
-constexpr char KCoverage[] = "coverage";
 constexpr const char* KPng[] = {"png"};
 constexpr const char* KVideoFiles[] = {"mp4", "webm", "gif"};
 constexpr const char* KCsvFiles[] = {"csv"};
@@ -298,6 +319,23 @@ QString ReadSize(const QString& value, TCommandLine& options) {
   }
   options.Size = QSize(static_cast<int>(*w), static_cast<int>(*h));
   return {};
+}
+
+// A size the video's format cannot encode is refused now rather than after the run is made.
+// The frames have the client size in pixels, unless QT_SCALE_FACTOR asks for denser pictures.
+QString VideoSizeProblem(const TCommandLine& options) {
+  if (options.Video.isEmpty()) return {};
+  const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(options.Video);
+  const QSize size = options.Size;
+  if (!format || VideoLimits::Encodable(*format, size.width(), size.height())) return {};
+  const bool evenSides = VideoLimits::CodedSide(*format, 1) == 2;
+  return QStringLiteral("bad size '%1' for a %2 video: (W+128)x(H+128) may be at most %3%4")
+      .arg(SizeText(size),
+           QLatin1String(*format == TVideoFormat::Mp4    ? "MP4"
+                         : *format == TVideoFormat::WebM ? "WebM"
+                                                         : "GIF"),
+           QString::number(VideoLimits::KMaximumPaddedArea),
+           evenSides ? QStringLiteral(", W and H made even") : QString());
 }
 
 // The program's options in the order --help lists them and their values are checked.
@@ -420,6 +458,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     if (!problem.isEmpty()) return usage(problem);
   }
 
+  if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
   const bool drawing =
       parser.isSet(QStringLiteral("size")) || options.Point || options.Density || options.Plot;
   if (drawing && options.Picture.isEmpty() && options.Video.isEmpty()) {
