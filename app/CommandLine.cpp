@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/FileNames.h"
+#include "app/SceneLayout.h"
 #include "app/WindowSize.h"
 #include "common/TessaryCommon.h"
 #include "export/VideoLimits.h"
@@ -322,20 +323,23 @@ QString ReadSize(const QString& value, TCommandLine& options) {
 }
 
 // A size the video's format cannot encode is refused now rather than after the run is made.
-// The frames have the client size in pixels, unless QT_SCALE_FACTOR asks for denser pictures.
+// The frames are the picture above the window's panel, in pixels of the client size, unless
+// QT_SCALE_FACTOR asks for denser ones.
 QString VideoSizeProblem(const TCommandLine& options) {
   if (options.Video.isEmpty()) return {};
   const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(options.Video);
-  const QSize size = options.Size;
-  if (!format || VideoLimits::Encodable(*format, size.width(), size.height())) return {};
+  const QSize frame = SceneLayout::PictureSize(options.Size);
+  if (!format || VideoLimits::Encodable(*format, frame.width(), frame.height())) return {};
   const bool evenSides = VideoLimits::CodedSide(*format, 1) == 2;
-  return QStringLiteral("bad size '%1' for a %2 video: (W+128)x(H+128) may be at most %3%4")
-      .arg(SizeText(size),
-           QLatin1String(*format == TVideoFormat::Mp4    ? "MP4"
-                         : *format == TVideoFormat::WebM ? "WebM"
-                                                         : "GIF"),
-           QString::number(VideoLimits::KMaximumPaddedArea),
-           evenSides ? QStringLiteral(", W and H made even") : QString());
+  return QStringLiteral(
+             "bad size '%1' for %2 video: its frames of %3 exceed the encoder's "
+             "limit, (w+128)x(h+128) at most %4%5")
+      .arg(SizeText(options.Size),
+           QLatin1String(*format == TVideoFormat::Mp4    ? "an MP4"
+                         : *format == TVideoFormat::WebM ? "a WebM"
+                                                         : "a GIF"),
+           SizeText(frame), QString::number(VideoLimits::KMaximumPaddedArea),
+           evenSides ? QStringLiteral(", w and h rounded up to even") : QString());
 }
 
 // The program's options in the order --help lists them and their values are checked.
