@@ -9,7 +9,8 @@
 
 // Writes fileName through write(), which returns false when it could not produce or write its
 // data. The data goes to a new file beside the target, which is synced to disk, closed and then
-// renamed over the target; an existing target's permissions carry over, and a symbolic link is
+// renamed over the target (a target that does not exist yet is made by giving the new file its
+// name); an existing target's permissions carry over, and a symbolic link is
 // followed and its target replaced. Only a regular file is replaced: a device, FIFO, socket or
 // other special file is refused and left as it is. Any name the file system allows works, up
 // to its longest, and the name's bytes are those DecodeFileName took it from (FileNames.h); a
