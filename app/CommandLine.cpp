@@ -4,9 +4,16 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cmath>
+#include <iterator>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "app/FileNames.h"
+#include "app/SceneLayout.h"
+#include "app/WindowSize.h"
 #include "common/TessaryCommon.h"
+#include "export/VideoLimits.h"
 #include "sim/PlaybackCursor.h"
 
 #ifndef CAROMEL_VERSION
@@ -37,9 +44,15 @@ QString QuotedValue(const QString& value) {
   QString shown = value.left(KShown);
   // Never half a character: a surrogate pair stays whole or goes.
   if (cut && shown.back().isHighSurrogate()) shown.chop(1);
-  // A newline or other control character would break the message's one line.
-  for (QChar& c : shown) {
-    if (c.category() == QChar::Other_Control) c = u'?';
+  // A newline or other control character would break the message's one line; a byte of a file
+  // name that is not text (a lone surrogate, see DecodeFileName) cannot be shown.
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    QChar& c = shown[i];
+    if (c.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (c.isSurrogate() || c.category() == QChar::Other_Control) {
+      c = u'?';
+    }
   }
   if (cut) shown += QStringLiteral("...");
   return shown;
@@ -167,6 +180,225 @@ QString QtOptionsHelp() {
 
 }  // namespace
 
+namespace {
+
+QString SizeText(QSize size) {
+  return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// The largest --size either way.
+constexpr int KMaximumSide = 16384;
+
+// Reads an option's one value into the command line. Returns an empty string, or the problem
+// for the usage line.
+using TReadValue = QString (*)(const QString& value, TCommandLine& options);
+
+// One of the program's options: as --help shows it, and what it sets.
+struct TOption {
+  QString Name;
+  QString ValueName;  // empty for a flag
+  QString Help;
+  TReadValue Read = nullptr;           // for an option with a value
+  bool TCommandLine::*Flag = nullptr;  // for a flag
+};
+
+QString ReadSeed(const QString& value, TCommandLine& options) {
+  options.Seed = ParseSeed(value);
+  if (options.Seed) return {};
+  return QStringLiteral(
+             "bad seed '%1': expected a whole number from 0 to 4294967295, decimal "
+             "or 0x-hexadecimal")
+      .arg(QuotedValue(value));
+}
+
+QString ReadStart(const QString& value, TCommandLine& options) {
+  options.FirstRun.Start = ParsePair(value, -TableHalfSize, TableHalfSize, true);
+  if (options.FirstRun.Start) return {};
+  return QStringLiteral(
+             "bad start '%1': expected two numbers X,Y, each greater than -8 and "
+             "less than 8")
+      .arg(QuotedValue(value));
+}
+
+QString ReadVelocity(const QString& value, TCommandLine& options) {
+  const std::optional<TVector2> v = ParsePair(value, -WallTolerance, WallTolerance, false);
+  options.FirstRun.Velocity = v;
+  if (!v) {
+    return QStringLiteral(
+               "bad velocity '%1': expected two numbers VX,VY, each from -0.01 to "
+               "0.01, not both 0")
+        .arg(QuotedValue(value));
+  }
+  if (v->X == 0.0 && v->Y == 0.0) {
+    return QStringLiteral("bad velocity '%1': the ball would never move").arg(QuotedValue(value));
+  }
+  return {};
+}
+
+QString ReadSpeed(const QString& value, TCommandLine& options) {
+  const std::optional<std::int64_t> speed = ParseWholeNumber(value, 0, MaxSpeed);
+  if (!speed) {
+    return QStringLiteral("bad speed '%1': expected a whole number from 0 to %2")
+        .arg(QuotedValue(value), QString::number(MaxSpeed));
+  }
+  options.Speed = static_cast<std::int32_t>(*speed);
+  return {};
+}
+
+QString ReadSteps(const QString& value, TCommandLine& options) {
+  const std::optional<std::int64_t> steps = ParseWholeNumber(value, MinPathLength, MaxPathLength);
+  if (!steps) {
+    return QStringLiteral("bad steps '%1': expected a whole number from %2 to %3")
+        .arg(QuotedValue(value), QString::number(MinPathLength), QString::number(MaxPathLength));
+  }
+  options.Steps = static_cast<std::int32_t>(*steps);
+  return {};
+}
+
+QString ReadModel(const QString& value, TCommandLine& options) {
+  const QString name = value.trimmed().toLower();
+  if (name == QLatin1String(ModelName(TPathModel::Exact))) {
+    options.Model = TPathModel::Exact;
+  } else if (name != QLatin1String(ModelName(TPathModel::Stepped))) {
+    return QStringLiteral("bad model '%1': expected stepped or exact").arg(QuotedValue(value));
+  }
+  return {};
+}
+
+constexpr char KPicture[] = "picture";
+constexpr char KVideo[] = "video";
+constexpr char KCsv[] = "csv";
+constexpr char KCoverage[] = "coverage";
+
+// The outputs in the order they are read, each with its option's name.
+constexpr std::pair<QString TCommandLine::*, const char*> KFileOptions[] = {
+    {&TCommandLine::Picture, KPicture},
+    {&TCommandLine::Video, KVideo},
+    {&TCommandLine::Csv, KCsv},
+    {&TCommandLine::Coverage, KCoverage},
+};
+
+// An output: one file, named with the extension of what it holds.
+template <const char* Name, const char* const* Extensions, std::size_t Count,
+          QString TCommandLine::*File>
+QString ReadFile(const QString& value, TCommandLine& options) {
+  QStringList extensions;
+  for (std::size_t i = 0; i < Count; ++i) extensions << QLatin1String(Extensions[i]);
+  const QString suffix = QFileInfo(value).suffix().toLower();
+  if (value.isEmpty() || !extensions.contains(suffix)) {
+    for (QString& e : extensions) e.prepend(u'.');
+    return QStringLiteral("bad %1 file '%2': expected a name ending in %3")
+        .arg(QLatin1String(Name), QuotedValue(value), extensions.join(QStringLiteral(" or ")));
+  }
+  options.*File = value;
+  // Written one after the other, the second would replace the first.
+  for (const auto& [earlier, other] : KFileOptions) {
+    if (earlier == File) break;
+    const QString& written = options.*earlier;
+    if (!written.isEmpty() && SameFile(written, value)) {
+      return QStringLiteral("--%1 and --%2 name the same file '%3'")
+          .arg(QLatin1String(other), QLatin1String(Name), QuotedValue(written));
+    }
+  }
+  return {};
+}
+
+constexpr const char* KPng[] = {"png"};
+constexpr const char* KVideoFiles[] = {"mp4", "webm", "gif"};
+constexpr const char* KCsvFiles[] = {"csv"};
+
+QString ReadSize(const QString& value, TCommandLine& options) {
+  const QSize least = WindowSize::MinimumOuter;
+  const QStringList parts = value.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
+  const std::optional<std::int64_t> w =
+      parts.size() == 2 ? ParseWholeNumber(parts[0], least.width(), KMaximumSide) : std::nullopt;
+  const std::optional<std::int64_t> h =
+      parts.size() == 2 ? ParseWholeNumber(parts[1], least.height(), KMaximumSide) : std::nullopt;
+  if (!w || !h) {
+    return QStringLiteral("bad size '%1': expected WxH, from %2 to %3")
+        .arg(QuotedValue(value), SizeText(least), SizeText({KMaximumSide, KMaximumSide}));
+  }
+  options.Size = QSize(static_cast<int>(*w), static_cast<int>(*h));
+  return {};
+}
+
+// A size the video's format cannot encode is refused now rather than after the run is made.
+// The frames are the picture above the window's panel, in pixels of the client size, unless
+// QT_SCALE_FACTOR asks for denser ones.
+QString VideoSizeProblem(const TCommandLine& options) {
+  if (options.Video.isEmpty()) return {};
+  const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(options.Video);
+  const QSize frame = SceneLayout::PictureSize(options.Size);
+  if (!format || VideoLimits::Encodable(*format, frame.width(), frame.height())) return {};
+  const bool evenSides = VideoLimits::CodedSide(*format, 1) == 2;
+  return QStringLiteral(
+             "bad size '%1' for %2 video: its frames of %3 exceed the encoder's "
+             "limit, (w+128)x(h+128) at most %4%5")
+      .arg(SizeText(options.Size),
+           QLatin1String(*format == TVideoFormat::Mp4    ? "an MP4"
+                         : *format == TVideoFormat::WebM ? "a WebM"
+                                                         : "a GIF"),
+           SizeText(frame), QString::number(VideoLimits::KMaximumPaddedArea),
+           evenSides ? QStringLiteral(", w and h rounded up to even") : QString());
+}
+
+// The program's options in the order --help lists them and their values are checked.
+const std::vector<TOption>& Options() {
+  static const std::vector<TOption> options = {
+      {"seed", "N",
+       "Start the first \"New Simulation\" from this 32-bit generator state (decimal, or "
+       "hexadecimal after 0x).",
+       ReadSeed},
+      {"start", "X,Y", "Start the first run at X,Y, each within (-8, 8), e.g. 0.5,-3.", ReadStart},
+      {"velocity", "VX,VY",
+       "Move the first run by VX,VY a step, each within [-0.01, 0.01], not both 0, e.g. "
+       "0.004,0.0024721.",
+       ReadVelocity},
+      {"speed", "S", "Start the window at S points a tick, 0 to 1000000 (default 100).", ReadSpeed},
+      {"steps", "N", "Make every run N points long, 2 to 100000000 (default 1000000).", ReadSteps},
+      {"model", "stepped|exact",
+       "Follow every run with the stepped path (the default) or the exact billiard, which "
+       "reflects at the walls themselves.",
+       ReadModel},
+      {"run",
+       {},
+       "Start the first run at once instead of waiting for \"New Simulation\".",
+       nullptr,
+       &TCommandLine::RunAtStart},
+      {KPicture, "FILE.png", "Write the end of the run as a PNG picture, without a window.",
+       ReadFile<KPicture, KPng, std::size(KPng), &TCommandLine::Picture>},
+      {KVideo, "FILE.mp4|FILE.webm|FILE.gif",
+       "Write the replay, one frame a 30 ms tick, as MP4 (H.264), WebM (VP9) or GIF, without a "
+       "window.",
+       ReadFile<KVideo, KVideoFiles, std::size(KVideoFiles), &TCommandLine::Video>},
+      {KCsv, "FILE.csv", "Write the path as CSV (step,x,y), without a window.",
+       ReadFile<KCsv, KCsvFiles, std::size(KCsvFiles), &TCommandLine::Csv>},
+      {KCoverage, "FILE.csv",
+       "Write how much of the table the run has covered as CSV (step,cells,percent) at steps 1, "
+       "2, 5, 10, 20, 50, ... and the last, without a window.",
+       ReadFile<KCoverage, KCsvFiles, std::size(KCsvFiles), &TCommandLine::Coverage>},
+      {"size", "WxH",
+       QStringLiteral("Draw the picture and video at the window's client size WxH (default %1, "
+                      "at least %2).")
+           .arg(SizeText(WindowSize::DefaultClient), SizeText(WindowSize::MinimumOuter)),
+       ReadSize},
+      {"point", {}, "Show the single moving point, not the trace.", nullptr, &TCommandLine::Point},
+      {"density",
+       {},
+       "Show the visit density, not the white trace.",
+       nullptr,
+       &TCommandLine::Density},
+      {"plot",
+       {},
+       "Show the coverage plot of both models over the table's top right.",
+       nullptr,
+       &TCommandLine::Plot},
+  };
+  return options;
+}
+
+}  // namespace
+
 TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -176,80 +408,9 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       "lists them."));
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
-  const QCommandLineOption seed(
-      QStringLiteral("seed"),
-      QStringLiteral("Start the first \"New Simulation\" from this 32-bit generator state "
-                     "(decimal, or hexadecimal after 0x)."),
-      QStringLiteral("N"));
-  parser.addOption(seed);
-  const QCommandLineOption start(
-      QStringLiteral("start"),
-      QStringLiteral("Start the first run at X,Y, each within (-8, 8), e.g. 0.5,-3."),
-      QStringLiteral("X,Y"));
-  parser.addOption(start);
-  const QCommandLineOption velocity(
-      QStringLiteral("velocity"),
-      QStringLiteral("Move the first run by VX,VY a step, each within [-0.01, 0.01], not both "
-                     "0, e.g. 0.004,0.0024721."),
-      QStringLiteral("VX,VY"));
-  parser.addOption(velocity);
-  const QCommandLineOption speed(
-      QStringLiteral("speed"),
-      QStringLiteral("Start the window at S points a tick, 0 to 1000000 (default 100)."),
-      QStringLiteral("S"));
-  parser.addOption(speed);
-  const QCommandLineOption steps(
-      QStringLiteral("steps"),
-      QStringLiteral("Make every run N points long, 2 to 100000000 (default 1000000)."),
-      QStringLiteral("N"));
-  parser.addOption(steps);
-  const QCommandLineOption model(
-      QStringLiteral("model"),
-      QStringLiteral("Follow every run with the stepped path (the default) or the exact billiard, "
-                     "which reflects at the walls themselves."),
-      QStringLiteral("stepped|exact"));
-  parser.addOption(model);
-  const QCommandLineOption run(
-      QStringLiteral("run"),
-      QStringLiteral("Start the first run at once instead of waiting for \"New Simulation\"."));
-  parser.addOption(run);
-  const QCommandLineOption picture(
-      QStringLiteral("picture"),
-      QStringLiteral("Write the end of the run as a PNG picture, without a window."),
-      QStringLiteral("FILE.png"));
-  parser.addOption(picture);
-  const QCommandLineOption video(
-      QStringLiteral("video"),
-      QStringLiteral("Write the replay, one frame a 30 ms tick, as MP4 (H.264), WebM (VP9) or "
-                     "GIF, without a window."),
-      QStringLiteral("FILE.mp4|FILE.webm|FILE.gif"));
-  parser.addOption(video);
-  const QCommandLineOption csv(
-      QStringLiteral("csv"), QStringLiteral("Write the path as CSV (step,x,y), without a window."),
-      QStringLiteral("FILE.csv"));
-  parser.addOption(csv);
-  const QCommandLineOption coverage(
-      QStringLiteral("coverage"),
-      QStringLiteral("Write how much of the table the run has covered as CSV (step,cells,percent) "
-                     "at steps 1, 2, 5, 10, 20, 50, ... and the last, without a window."),
-      QStringLiteral("FILE.csv"));
-  parser.addOption(coverage);
-  const QCommandLineOption size(
-      QStringLiteral("size"),
-      QStringLiteral("Draw the picture and video at the window's client size WxH (default "
-                     "784x564, at least 450x150)."),
-      QStringLiteral("WxH"));
-  parser.addOption(size);
-  const QCommandLineOption point(QStringLiteral("point"),
-                                 QStringLiteral("Show the single moving point, not the trace."));
-  parser.addOption(point);
-  const QCommandLineOption density(QStringLiteral("density"),
-                                   QStringLiteral("Show the visit density, not the white trace."));
-  parser.addOption(density);
-  const QCommandLineOption plot(
-      QStringLiteral("plot"),
-      QStringLiteral("Show the coverage plot of both models over the table's top right."));
-  parser.addOption(plot);
+  for (const TOption& option : Options()) {
+    parser.addOption(QCommandLineOption(option.Name, option.Help, option.ValueName));
+  }
   // "-stlye" is then one unknown option, not five unknown letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
@@ -286,143 +447,32 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     result.Output = QStringLiteral("Caromel " CAROMEL_VERSION "\n");
     return result;
   }
-  if (parser.isSet(seed)) {
-    const QStringList values = parser.values(seed);
-    if (values.size() > 1) return usage(QStringLiteral("--seed is given more than once"));
-    result.Options.Seed = ParseSeed(values[0]);
-    if (!result.Options.Seed) {
-      return usage(QStringLiteral("bad seed '%1': expected a whole number from 0 to 4294967295, "
-                                  "decimal or 0x-hexadecimal")
-                       .arg(QuotedValue(values[0])));
-    }
-  }
-  const auto pair = [&](const QCommandLineOption& option, double lowest, double highest, bool open,
-                        std::optional<TVector2>& out, const char* expected) {
-    const QStringList values = parser.values(option);
-    if (values.isEmpty()) return true;
-    const QString name = option.names().constFirst();
-    if (values.size() > 1) {
-      usage(QStringLiteral("--%1 is given more than once").arg(name));
-      return false;
-    }
-    out = ParsePair(values[0], lowest, highest, open);
-    if (!out) {
-      usage(QStringLiteral("bad %1 '%2': expected %3")
-                .arg(name, QuotedValue(values[0]), QLatin1String(expected)));
-      return false;
-    }
-    return true;
-  };
-  if (!pair(start, -TableHalfSize, TableHalfSize, true, result.Options.FirstRun.Start,
-            "two numbers X,Y, each greater than -8 and less than 8")) {
-    return result;
-  }
-  if (!pair(velocity, -WallTolerance, WallTolerance, false, result.Options.FirstRun.Velocity,
-            "two numbers VX,VY, each from -0.01 to 0.01, not both 0")) {
-    return result;
-  }
-  const std::optional<TVector2>& v = result.Options.FirstRun.Velocity;
-  if (v && v->X == 0.0 && v->Y == 0.0) {
-    return usage(QStringLiteral("bad velocity '%1': the ball would never move")
-                     .arg(QuotedValue(parser.value(velocity))));
-  }
-  if (parser.isSet(speed)) {
-    const QStringList values = parser.values(speed);
-    if (values.size() > 1) return usage(QStringLiteral("--speed is given more than once"));
-    const std::optional<std::int64_t> value = ParseWholeNumber(values[0], 0, MaxSpeed);
-    if (!value) {
-      return usage(QStringLiteral("bad speed '%1': expected a whole number from 0 to %2")
-                       .arg(QuotedValue(values[0]), QString::number(MaxSpeed)));
-    }
-    result.Options.Speed = static_cast<std::int32_t>(*value);
-  }
-  if (parser.isSet(steps)) {
-    const QStringList values = parser.values(steps);
-    if (values.size() > 1) return usage(QStringLiteral("--steps is given more than once"));
-    const std::optional<std::int64_t> value =
-        ParseWholeNumber(values[0], MinPathLength, MaxPathLength);
-    if (!value) {
-      return usage(QStringLiteral("bad steps '%1': expected a whole number from %2 to %3")
-                       .arg(QuotedValue(values[0]), QString::number(MinPathLength),
-                            QString::number(MaxPathLength)));
-    }
-    result.Options.Steps = static_cast<std::int32_t>(*value);
-  }
-  if (parser.isSet(model)) {
-    const QStringList values = parser.values(model);
-    if (values.size() > 1) return usage(QStringLiteral("--model is given more than once"));
-    const QString name = values[0].trimmed().toLower();
-    if (name == QLatin1String(ModelName(TPathModel::Exact))) {
-      result.Options.Model = TPathModel::Exact;
-    } else if (name != QLatin1String(ModelName(TPathModel::Stepped))) {
-      return usage(
-          QStringLiteral("bad model '%1': expected stepped or exact").arg(QuotedValue(values[0])));
-    }
-  }
-  result.Options.RunAtStart = parser.isSet(run);
 
-  // The outputs: one file each, named with the extension of what it holds.
-  const auto file = [&](const QCommandLineOption& option, QStringList extensions,
-                        QString& out) -> bool {
-    const QStringList values = parser.values(option);
-    if (values.isEmpty()) return true;
-    const QString name = option.names().constFirst();
-    if (values.size() > 1) {
-      usage(QStringLiteral("--%1 is given more than once").arg(name));
-      return false;
+  TCommandLine& options = result.Options;
+  for (const TOption& option : Options()) {
+    if (option.Flag) {
+      options.*option.Flag = parser.isSet(option.Name);
+      continue;
     }
-    const QString suffix = QFileInfo(values[0]).suffix().toLower();
-    if (values[0].isEmpty() || !extensions.contains(suffix)) {
-      for (QString& e : extensions) e.prepend(u'.');
-      usage(QStringLiteral("bad %1 file '%2': expected a name ending in %3")
-                .arg(name, QuotedValue(values[0]), extensions.join(QStringLiteral(" or "))));
-      return false;
-    }
-    out = values[0];
-    return true;
-  };
-  if (!file(picture, {QStringLiteral("png")}, result.Options.Picture) ||
-      !file(video, {QStringLiteral("mp4"), QStringLiteral("webm"), QStringLiteral("gif")},
-            result.Options.Video) ||
-      !file(csv, {QStringLiteral("csv")}, result.Options.Csv) ||
-      !file(coverage, {QStringLiteral("csv")}, result.Options.Coverage)) {
-    return result;
+    const QStringList values = parser.values(option.Name);
+    if (values.isEmpty()) continue;
+    if (values.size() > 1)
+      return usage(QStringLiteral("--%1 is given more than once").arg(option.Name));
+    const QString problem = option.Read(values[0], options);
+    if (!problem.isEmpty()) return usage(problem);
   }
-  // Written one after the other, the second would replace the first.
-  if (!result.Options.Csv.isEmpty() && QFileInfo(result.Options.Csv).absoluteFilePath() ==
-                                           QFileInfo(result.Options.Coverage).absoluteFilePath()) {
-    return usage(QStringLiteral("--csv and --coverage name the same file '%1'")
-                     .arg(QuotedValue(result.Options.Csv)));
-  }
-  if (parser.isSet(size)) {
-    const QStringList values = parser.values(size);
-    if (values.size() > 1) return usage(QStringLiteral("--size is given more than once"));
-    const QStringList parts = values[0].split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
-    const std::optional<std::int64_t> w =
-        parts.size() == 2 ? ParseWholeNumber(parts[0], KMinimumExportSize.width(), 16384)
-                          : std::nullopt;
-    const std::optional<std::int64_t> h =
-        parts.size() == 2 ? ParseWholeNumber(parts[1], KMinimumExportSize.height(), 16384)
-                          : std::nullopt;
-    if (!w || !h) {
-      return usage(QStringLiteral("bad size '%1': expected WxH, from 450x150 to 16384x16384")
-                       .arg(QuotedValue(values[0])));
-    }
-    result.Options.Size = QSize(static_cast<int>(*w), static_cast<int>(*h));
-  }
-  result.Options.Point = parser.isSet(point);
-  result.Options.Density = parser.isSet(density);
-  result.Options.Plot = parser.isSet(plot);
+
+  if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
   const bool drawing =
-      parser.isSet(size) || result.Options.Point || result.Options.Density || result.Options.Plot;
-  if (drawing && result.Options.Picture.isEmpty() && result.Options.Video.isEmpty()) {
+      parser.isSet(QStringLiteral("size")) || options.Point || options.Density || options.Plot;
+  if (drawing && options.Picture.isEmpty() && options.Video.isEmpty()) {
     return usage(
         QStringLiteral("--size, --point, --density and --plot go with --picture or --video"));
   }
-  if (!result.Options.Video.isEmpty() && result.Options.Speed == 0) {
+  if (!options.Video.isEmpty() && options.Speed == 0) {
     return usage(QStringLiteral("a video at speed 0 would never end"));
   }
-  if (result.Options.Exports() && result.Options.RunAtStart) {
+  if (options.Exports() && options.RunAtStart) {
     return usage(QStringLiteral("--run opens the window; the outputs need none"));
   }
   return result;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/WindowSize.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
 
@@ -39,7 +40,7 @@ struct TCommandLine {
   QString Csv;       // .csv: the path
   QString Coverage;  // .csv: how many cells the run has visited, step by step
   // The window's client size the outputs are drawn at, and what they show.
-  QSize Size{784, 564};
+  QSize Size = WindowSize::DefaultClient;
   bool Point = false;    // the single newest point instead of the trace
   bool Density = false;  // the density view
   bool Plot = false;     // the coverage plot over the table's top right
@@ -71,9 +72,6 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments);
 
 // Seeds the program's random generator: from the --seed value when given, else from the clock.
 void ApplySeed(const TCommandLine& options);
-
-// The smallest client size the window allows, and so the smallest --size.
-inline constexpr QSize KMinimumExportSize{450, 150};
 
 // Two finite decimal numbers separated by a comma ("-1.5,2e-3"), each within [lowest, highest]
 // and, when open is set, not on either bound. Spaces and tabs around each are ignored.

@@ -1,18 +1,19 @@
 #include "app/SafeFileWrite.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
+#include "app/FileNames.h"
 #include "app/TerminationSignals.h"
 
 namespace {
@@ -74,11 +75,31 @@ bool UnnamedFilesUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
+// The folder part of a path, as the file system takes it.
+QByteArray FolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return ".";
+  return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// In an append-only folder (chattr +a) a name, once made, can be neither removed nor renamed:
+// a named new file would stay there for good, and an existing file cannot be replaced.
+bool AppendOnly(const QByteArray& folder) {
+  const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  int flags = 0;
+  const bool appendOnly =
+      ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+  ::close(descriptor);
+  return appendOnly;
+}
+
 // The new file beside the target: closed and removed when it goes out of scope, unless it has
 // been put in place. Where the file system allows, it has no name (and so leaves nothing behind
-// whatever happens to the program) until its data is complete; it is then given a short hidden
-// name for the rename. Otherwise it is a short hidden file from the start. Short, so that a
-// target whose name is as long as the file system allows still has room beside it.
+// whatever happens to the program) until its data is complete; a new target is then made by
+// giving it the target's name, an existing one replaced by giving it a short hidden name and
+// renaming that. Otherwise it is a short hidden file from the start. Short, so that a target
+// whose name is as long as the file system allows still has room beside it.
 class TNewFile {
  public:
   ~TNewFile() {
@@ -86,24 +107,36 @@ class TNewFile {
     if (!FPath.isEmpty()) ::unlink(FPath.constData());
   }
 
-  // Creates the file in the target's folder so that the rename stays on one file system.
-  // Returns 0 or the errno.
-  int Create(const QString& target) {
-    FFolder = QFile::encodeName(QFileInfo(target).path());
+  // Creates the file in folder, the target's, so that the rename stays on one file system; a
+  // named file only when allowed. Returns 0 or the errno.
+  int Create(const QByteArray& folder, bool namedAllowed) {
+    FFolder = folder;
     if (!GNamedNewFilesOnly) {
       Descriptor = ::open(FFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
       if (Descriptor >= 0) return 0;
       if (!UnnamedFilesUnsupported(errno)) return errno;
     }
+    if (!namedAllowed) return EPERM;
     return WithUniqueName([this](const QByteArray& path) {
       Descriptor = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       return Descriptor >= 0 ? 0 : errno;
     });
   }
 
-  // Gives an unnamed file its hidden name, a named one keeps its own. Returns 0 or the errno.
-  int Name() {
+  // Gives an unnamed file a name: target's own when there is no such file yet, else a hidden
+  // one for the rename. A named file keeps its own. Returns 0 or the errno.
+  int Name(const QByteArray& target, bool targetExists) {
     if (!FPath.isEmpty()) return 0;
+    if (!targetExists) {
+      const int error = Link(target);
+      if (error == 0) {
+        // Still removed should closing it fail: the name is this file's, made just now.
+        FPath = target;
+        FNamedAsTarget = true;
+      }
+      // Someone made the target meanwhile: it is replaced as any existing file is.
+      if (error != EEXIST) return error;
+    }
     return WithUniqueName([this](const QByteArray& path) { return Link(path); });
   }
 
@@ -114,9 +147,10 @@ class TNewFile {
     return result == 0 ? 0 : errno;
   }
 
-  // Renames the named file over target; returns 0 or the errno.
-  int PutInPlace(const QString& target) {
-    if (::rename(FPath.constData(), QFile::encodeName(target).constData()) != 0) return errno;
+  // Renames the named file over target unless it already has its name; returns 0 or the
+  // errno.
+  int PutInPlace(const QByteArray& target) {
+    if (!FNamedAsTarget && ::rename(FPath.constData(), target.constData()) != 0) return errno;
     FPath.clear();
     return 0;
   }
@@ -150,37 +184,37 @@ class TNewFile {
   }
 
   QByteArray FFolder;
-  QByteArray FPath;  // empty while the file has no name
+  QByteArray FPath;             // empty while the file has no name
+  bool FNamedAsTarget = false;  // FPath is the target itself
 };
-
-// The file that is really replaced: a symbolic link's target, not the link.
-QString ResolvedTarget(const QString& fileName) {
-  const QFileInfo info(fileName);
-  if (!info.isSymLink()) return fileName;
-  return info.exists() ? info.canonicalFilePath() : info.symLinkTarget();
-}
 
 }  // namespace
 
 QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
-  const QString shown = QDir::toNativeSeparators(fileName);
+  const QString shown = ShownFileName(fileName);
   const auto cannotWrite = [&](const QString& reason) {
     return Tr("Cannot write %1: %2").arg(shown, reason);
   };
   const auto writingFailed = [&](const QString& reason) {
     return Tr("Writing %1 failed: %2").arg(shown, reason);
   };
+  const auto interrupted = [&] { return writingFailed(Tr("interrupted")); };
+  if (TTerminationSignals::Received()) return interrupted();
 
-  const QString target = ResolvedTarget(fileName);
+  // The file that is really replaced: a symbolic link's target, not the link.
+  const QByteArray target = FollowLinks(EncodeFileName(fileName));
   struct stat existing {};
-  const bool exists = ::stat(QFile::encodeName(target).constData(), &existing) == 0;
+  const bool exists = ::stat(target.constData(), &existing) == 0;
   // Found now rather than after all the data has been written only to fail the rename. A
   // device, FIFO or socket would be replaced by a plain file, losing what the node stands for.
   if (exists && S_ISDIR(existing.st_mode)) return cannotWrite(SystemText(EISDIR));
   if (exists && !S_ISREG(existing.st_mode)) return cannotWrite(Tr("it is not a regular file"));
+  const QByteArray folder = FolderOf(target);
+  const bool appendOnly = AppendOnly(folder);
+  if (exists && appendOnly) return cannotWrite(SystemText(EPERM));
 
   TNewFile file;
-  if (const int error = file.Create(target)) return cannotWrite(SystemText(error));
+  if (const int error = file.Create(folder, !appendOnly)) return cannotWrite(SystemText(error));
   // The replacement keeps the permissions the user gave the file; where the file system cannot
   // store them, the new file's defaults stand, as for any new file there.
   if (exists) ::fchmod(file.Descriptor, existing.st_mode & 07777);
@@ -188,17 +222,30 @@ QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODev
   TDescriptorDevice device(file.Descriptor);
   const bool written = write(device);
   // Checked even when write() claims success: it may have ignored a refused write.
-  if (TTerminationSignals::Received()) return writingFailed(Tr("interrupted"));
+  if (TTerminationSignals::Received()) return interrupted();
   if (!written) {
     return writingFailed(device.Error() ? SystemText(device.Error())
                                         : Tr("the data could not be prepared"));
   }
   // A full or failing disk often shows only here, when the data really reaches it.
   if (::fsync(file.Descriptor) != 0) return writingFailed(SystemText(errno));
-  if (const int error = file.Name()) return cannotWrite(SystemText(error));
+  // The last moment to give up: after this the target is replaced.
+  if (TTerminationSignals::Received()) return interrupted();
+  if (const int error = file.Name(target, exists)) return cannotWrite(SystemText(error));
   if (const int error = file.Close()) return writingFailed(SystemText(error));
   if (const int error = file.PutInPlace(target)) return cannotWrite(SystemText(error));
   return {};
+}
+
+QString WriteEncodedFileSafely(const QString& fileName,
+                               const std::function<bool(QIODevice&)>& encode) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const bool encoded = encode(buffer);
+  buffer.close();
+  return WriteFileSafely(
+      fileName, [&](QIODevice& device) { return encoded && device.write(bytes) == bytes.size(); });
 }
 
 void UseNamedNewFilesForTesting(bool named) {

@@ -9,15 +9,21 @@
 
 // Writes fileName through write(), which returns false when it could not produce or write its
 // data. The data goes to a new file beside the target, which is synced to disk, closed and then
-// renamed over the target; an existing target's permissions carry over, and a symbolic link is
+// renamed over the target (a target that does not exist yet is made by giving the new file its
+// name); an existing target's permissions carry over, and a symbolic link is
 // followed and its target replaced. Only a regular file is replaced: a device, FIFO, socket or
 // other special file is refused and left as it is. Any name the file system allows works, up
-// to its longest. The device passed to write() is unbuffered and cannot seek.
+// to its longest, and the name's bytes are those DecodeFileName took it from (FileNames.h); a
+// message shows it with ShownFileName. The device passed to write() is unbuffered and cannot
+// seek.
 //
 // The new file has no name until its data is complete, where the file system allows it, so
 // that nothing is left behind even if the program is killed; elsewhere it is a short hidden
-// file in the target's folder. Once a termination signal has been received (see
-// TTerminationSignals), the device's writes fail and the write is abandoned.
+// file in the target's folder. In an append-only folder, where a name once made cannot be
+// removed, only a new file with no name of its own yet is written ("Operation not permitted"
+// otherwise). Once a termination signal has been received (see TTerminationSignals), nothing
+// is started, the device's writes fail and the write is abandoned, up to the moment the file
+// is put in place.
 //
 // Returns an empty string on success, else a one-line message naming the file:
 //   "Cannot write <file>: <cause>"       the new file could not be created or put in place, or
@@ -27,6 +33,12 @@
 // On every failure, an exception from write() included (it is passed on), the new file is
 // removed and the target is left untouched.
 QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write);
+
+// The same for a writer that reports a failed write in its own way, such as a picture library
+// printing to stderr: encode() writes to memory, which cannot fail, and the bytes then go to
+// the file as above. encode() returning false is "the data could not be prepared".
+QString WriteEncodedFileSafely(const QString& fileName,
+                               const std::function<bool(QIODevice&)>& encode);
 
 // For tests: true makes WriteFileSafely always use a named new file, as on a file system that
 // cannot make an unnamed one. Not thread-safe; the default is false.

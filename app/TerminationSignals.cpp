@@ -46,6 +46,19 @@ void TTerminationSignals::Install(QCoreApplication& app) {
   }
   if (!Watcher()) Watcher() = new TTerminationSignals(app);
 
+  // Found once, before any handler of ours could have replaced what the program started with.
+  static const sigset_t ignoredAtStart = [] {
+    sigset_t ignored;
+    sigemptyset(&ignored);
+    for (const int signal : KSignals) {
+      struct sigaction current {};
+      if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        sigaddset(&ignored, signal);
+      }
+    }
+    return ignored;
+  }();
+
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
@@ -53,7 +66,19 @@ void TTerminationSignals::Install(QCoreApplication& app) {
   // calls elsewhere in the program from failing with EINTR.
   for (const int signal : KSignals) sigaddset(&action.sa_mask, signal);
   action.sa_flags = SA_RESTART | SA_RESETHAND;
-  for (const int signal : KSignals) ::sigaction(signal, &action, nullptr);
+  for (const int signal : KSignals) {
+    if (!sigismember(&ignoredAtStart, signal)) ::sigaction(signal, &action, nullptr);
+  }
+}
+
+int TTerminationSignals::Exec() {
+  if (const int status = ExitStatus()) return status;
+  return QCoreApplication::exec();
+}
+
+int TTerminationSignals::ExitStatus() {
+  const int signal = Received();
+  return signal ? 128 + signal : 0;
 }
 
 int TTerminationSignals::Received() {
@@ -73,5 +98,7 @@ void TTerminationSignals::Deliver() {
   char bytes[64];
   while (::read(GPipe[0], bytes, sizeof bytes) > 0) {
   }
-  if (const int signal = Received()) QCoreApplication::exit(128 + signal);
+  // Every event loop running ends, a modal box's too, and no new one starts until the main
+  // loop sees the status.
+  if (const int status = ExitStatus()) QCoreApplication::exit(status);
 }

@@ -1,33 +1,47 @@
 // Caromel: one ball on a frictionless square billiard table, integrated ahead and replayed.
 
 #include <QAction>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
+#include "app/FileNames.h"
 #include "app/PlatformCheck.h"
 #include "app/TerminationSignals.h"
 #include "app/mainWin.h"
 
 namespace {
 
+// Every byte kept: a file name need not be UTF-8, and the file written must be the one named.
 QStringList RawArguments(int argc, char** argv) {
   QStringList list;
-  for (int i = 0; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
+  for (int i = 0; i < argc; ++i) list << DecodeFileName(QByteArray(argv[i]));
   return list;
+}
+
+// Help and version on standard output; a failed write there (a full disk, a closed pipe) is
+// an error like any other, not a success.
+int PrintHelp(const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "caromel: cannot write to standard output: %s\n", std::strerror(error));
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const TCommandLineResult command = ParseCommandLine(RawArguments(argc, argv));
-  if (command.Action != TCommandLineAction::Run) {
-    const bool ok = command.Action == TCommandLineAction::ExitOk;
-    std::fputs(command.Output.toLocal8Bit().constData(), ok ? stdout : stderr);
-    return ok ? 0 : KUsageExitCode;
+  if (command.Action == TCommandLineAction::ExitOk) return PrintHelp(command.Output);
+  if (command.Action == TCommandLineAction::ExitUsage) {
+    std::fputs(command.Output.toLocal8Bit().constData(), stderr);
+    return KUsageExitCode;
   }
   ApplySeed(command.Options);
   if (command.Options.Exports()) {
@@ -73,7 +87,7 @@ int main(int argc, char** argv) {
     if (command.Options.Speed) mainFrm.SetSpeed(*command.Options.Speed);
     mainFrm.show();
     if (command.Options.RunAtStart) mainFrm.actNewSimulation->trigger();
-    return QApplication::exec();
+    return TTerminationSignals::Exec();
   } catch (const std::bad_alloc&) {
     std::fputs("caromel: not enough memory to start\n", stderr);
     return 1;

@@ -267,7 +267,29 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage},
         OutputCase{"videoThatNeverEnds", {"--video", "v.gif", "--speed", "0"}, ExitUsage},
         OutputCase{
-            "pictureAtSpeedZero", {"--picture", "a.png", "--speed", "0"}, Run, {"a.png", "", ""}}),
+            "pictureAtSpeedZero", {"--picture", "a.png", "--speed", "0"}, Run, {"a.png", "", ""}},
+        // A video's frames are the picture above the panel (68 rows less), which the encoder
+        // takes up to (w+128)x(h+128) = 268435455, MP4 and WebM with odd sides made even.
+        OutputCase{"largestVideo",
+                   {"--video", "v.mp4", "--size", "16384x16196"},
+                   Run,
+                   {"", "v.mp4", ""},
+                   {16384, 16196}},
+        OutputCase{"videoOneRowTooTall", {"--video", "v.gif", "--size", "16384x16197"}, ExitUsage},
+        OutputCase{"gifOddSidesAtTheLimit",
+                   {"--video", "v.gif", "--size", "16383x16197"},
+                   Run,
+                   {"", "v.gif", ""},
+                   {16383, 16197}},
+        OutputCase{"mp4OddSidesMadeEvenPassTheLimit",
+                   {"--video", "v.mp4", "--size", "16383x16197"},
+                   ExitUsage},
+        OutputCase{"webmTooLarge", {"--video", "v.webm", "--size", "16300x16300"}, ExitUsage},
+        OutputCase{"pictureOfTheLargestSize",
+                   {"--picture", "a.png", "--size", "16384x16384"},
+                   Run,
+                   {"a.png", "", ""},
+                   {16384, 16384}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // How long every run is, and the coverage file.

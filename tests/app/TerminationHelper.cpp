@@ -1,22 +1,27 @@
 // A stand-in for the program, for the termination tests: it installs the termination handlers
 // and then, by its first argument,
 //   idle                        runs its event loop;
+//   modal                       opens a modal message box before its main event loop (on Qt's
+//                               offscreen platform), then runs that loop as the program does;
 //   busy                        never returns to its event loop once a signal has come;
 //   export FILE [named] [careless]
 //                               writes FILE from its event loop, 1 MiB first, then more once a
 //                               signal has come: "named" forces the named new file, "careless"
 //                               ignores refused writes and claims success.
-// It prints "ready" when the test may send a signal, "received" once busy has one, whether
-// export's writes after the signal were "refused" or "accepted", and the write's result
+// It prints "ready" when the test may send a signal (modal: once its box is shown), "received" once
+// busy has one, whether export's writes after the signal were "refused" or "accepted", and the
+// write's result
 // ("written" or its message). Its status is that of its event loop.
 
 #include <sched.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "app/SafeFileWrite.h"
 #include "app/TerminationSignals.h"
@@ -36,10 +41,21 @@ void WaitForSignal() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  const bool modal = argc > 1 && std::strcmp(argv[1], "modal") == 0;
+  if (modal) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::unique_ptr<QCoreApplication> application(modal ? new QApplication(argc, argv)
+                                                            : new QCoreApplication(argc, argv));
+  QCoreApplication& app = *application;
   TTerminationSignals::Install(app);
   const QStringList args = app.arguments().mid(1);
   const QString mode = args.value(0);
+
+  if (modal) {
+    QMessageBox box(QMessageBox::Warning, "Caromel", "There is not enough memory.");
+    QTimer::singleShot(0, &box, [] { Say("ready"); });
+    box.exec();
+    return TTerminationSignals::Exec();
+  }
 
   if (mode == "busy") {
     Say("ready");
@@ -68,5 +84,5 @@ int main(int argc, char** argv) {
   } else {
     QTimer::singleShot(0, [] { Say("ready"); });
   }
-  return app.exec();
+  return TTerminationSignals::Exec();
 }

@@ -19,7 +19,12 @@ constexpr int KWaitMs = 60000;
 // The stand-in program (TerminationHelper.cpp), driven through its standard output.
 class THelper {
  public:
-  explicit THelper(const QStringList& arguments) {
+  // The termination signals start at their defaults, but for ignored: the test runner's own
+  // may be ignored, as in a background job.
+  explicit THelper(const QStringList& arguments, int ignored = 0) {
+    process.setChildProcessModifier([ignored] {
+      for (const int s : {SIGTERM, SIGINT, SIGHUP}) ::signal(s, s == ignored ? SIG_IGN : SIG_DFL);
+    });
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(QStringLiteral(TERMINATION_HELPER), arguments);
   }
@@ -74,6 +79,34 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminationSignals,
                          ::testing::Values(SignalCase{"term", SIGTERM}, SignalCase{"int", SIGINT},
                                            SignalCase{"hup", SIGHUP}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// A modal box before the main loop runs its own loop: the signal ends that, and the main loop
+// then does not start.
+TEST(TerminationSignal, DuringAModalBoxBeforeTheMainLoop) {
+  THelper helper({"modal"});
+  ASSERT_EQ(helper.Line(), "ready");
+  helper.Send(SIGTERM);
+  int code = -1;
+  EXPECT_TRUE(helper.Exited(code));
+  EXPECT_EQ(code, 128 + SIGTERM);
+}
+
+// A signal ignored when the program starts (a background job's SIGINT) stays ignored.
+TEST(TerminationSignal, IgnoredAtStartStaysIgnored) {
+  THelper helper({"idle"}, SIGINT);
+  ASSERT_EQ(helper.Line(), "ready");
+  QFile status(QStringLiteral("/proc/%1/status").arg(helper.process.processId()));
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  unsigned long long ignored = 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigIgn:")) ignored = line.mid(7).trimmed().toULongLong(nullptr, 16);
+  }
+  EXPECT_TRUE((ignored >> (SIGINT - 1)) & 1);
+  helper.Send(SIGTERM);
+  int code = -1;
+  EXPECT_TRUE(helper.Exited(code));
+  EXPECT_EQ(code, 128 + SIGTERM);
+}
 
 // A program that is busy away from its event loop cannot end cleanly; the same signal again
 // ends it at once.
