@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/TerminationSignals.h"
+
 namespace {
 
 // Written when not even a message's own bytes can be had.
@@ -174,7 +176,7 @@ void TCaromelApplication::EndProgram(const char* line) noexcept {
 
 int TCaromelApplication::RunEventLoop() noexcept {
   try {
-    return QApplication::exec();
+    return TTerminationSignals::Exec();
   } catch (const std::bad_alloc&) {
     EndProgram("caromel: not enough memory to go on\n");
   } catch (...) {

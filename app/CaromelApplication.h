@@ -65,7 +65,8 @@ class TCaromelApplication : public QApplication {
   // state the failure left. For the program's start and for failures Qt cannot go on from.
   [[noreturn]] static void EndProgram(const char* line) noexcept;
 
-  // QApplication::exec, except that an exception escaping the event loop (thrown by Qt's own
+  // The event loop (TTerminationSignals::Exec: a termination signal heard before it ran ends
+  // the program with 128 + its number), except that an exception escaping the event loop (thrown by Qt's own
   // code outside any event handler, after which the loop cannot be re-entered) ends the
   // program as EndProgram does.
   static int RunEventLoop() noexcept;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <stop_token>
 
 #include "app/CommandLine.h"
 #include "app/ExportFiles.h"
 #include "app/RunVideo.h"
+#include "app/TerminationSignals.h"
 #include "app/ViewOptions.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
@@ -69,6 +71,14 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
                        qFormatLogMessage(type, context, text).toLocal8Bit().constData());
       });
   QGuiApplication app(argc, argv);
+  // SIGTERM, SIGINT and SIGHUP end the run as they end the window: 128 + the signal's number,
+  // one line, no file left half written.
+  TTerminationSignals::Install(app);
+  const auto interrupted = [](bool reported) {
+    if (!reported) Report(QStringLiteral("interrupted"));
+    return TTerminationSignals::ExitStatus();
+  };
+  const auto failed = [&] { return TTerminationSignals::Received() ? interrupted(true) : 1; };
 
   // The run the window's first "New Simulation" would make.
   TReplay replay;
@@ -82,11 +92,13 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
     return 1;
   }
+  if (TTerminationSignals::Received()) return interrupted(false);
 
-  if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv))) return 1;
+  if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv)))
+    return failed();
   if (!options.Coverage.isEmpty() &&
       !Report(WriteCoverageCsvFile(replay.Path(), options.Coverage))) {
-    return 1;
+    return failed();
   }
 
   const TViewOptions view{
@@ -95,11 +107,15 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   const double ratio = app.devicePixelRatio();
   if (!options.Video.isEmpty()) {
     TTerminalProgress progress;
-    const auto told = [&progress](std::int64_t done, std::int64_t total) {
+    std::stop_source stop;
+    const auto told = [&progress, &stop](std::int64_t done, std::int64_t total) {
       progress.FrameDone(done, total);
+      if (TTerminationSignals::Received()) stop.request_stop();
     };
-    if (!Report(WriteRunVideo(replay, view, options.Size, ratio, options.Video, told).Problem))
-      return 1;
+    const TVideoResult video =
+        WriteRunVideo(replay, view, options.Size, ratio, options.Video, told, stop.get_token());
+    if (video.Cancelled) return interrupted(false);
+    if (!Report(video.Problem)) return failed();
   }
   if (!options.Picture.isEmpty()) {
     // The end of the run, the readout as the window shows it then.
@@ -108,8 +124,9 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     while (!replay.Tick() && replay.Ticking()) {
     }
     replay.SetSpeed(static_cast<std::int32_t>(speed));
+    if (TTerminationSignals::Received()) return interrupted(false);
     if (!Report(WritePngFile(RunPicture(replay, view, options.Size, ratio), options.Picture)))
-      return 1;
+      return failed();
   }
   return 0;
 }

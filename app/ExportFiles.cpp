@@ -8,7 +8,8 @@
 #include "sim/PathCsv.h"
 
 QString WritePngFile(const QImage& picture, const QString& fileName) {
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
+  // Encoded in memory first: libpng reports a failed write on stderr by itself.
+  return WriteEncodedFileSafely(fileName, [&](QIODevice& device) {
     QImageWriter writer(&device, "png");
     return writer.write(picture);
   });

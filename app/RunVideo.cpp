@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "app/CoveragePlot.h"
+#include "app/FileNames.h"
 #include "app/SafeFileWrite.h"
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
 #include "common/TableGeometry.h"
 #include "export/VideoFormat.h"
+#include "export/VideoLimits.h"
 #include "export/VideoWriter.h"
 #include "render/TablePicture.h"
 #include "sim/Replay.h"
@@ -238,7 +240,7 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
   if (!format) {
     return {.Problem =
                 QStringLiteral("%1 is not a video file name: it must end in %2")
-                    .arg(file, VideoExtensionsText())};
+                    .arg(ShownFileName(file), VideoExtensionsText())};
   }
   const std::int64_t total = VideoFrameCount(replay);
   TVideoWriter writer;
@@ -246,6 +248,13 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
   try {
     TRunPictures pictures(replay, view, client, ratio);
     const QImage& first = pictures.Picture();
+    // The command line checks the size at ratio 1; a denser screen's frames may not fit.
+    if (!VideoLimits::Encodable(*format, first.width(), first.height())) {
+      return {.Problem = QStringLiteral("Writing %1 failed: frames of %2x%3 pixels are more than "
+                                        "the video encoder takes")
+                             .arg(ShownFileName(file), QString::number(first.width()),
+                                  QString::number(first.height()))};
+    }
     bool ok = writer.Open(*format, first.width(), first.height(), &error) &&
               writer.AddFrame(first, &error);
     if (progress) progress(1, total);
@@ -258,9 +267,9 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
       if (progress) progress(frame, total);
     }
     if (ok) ok = writer.Finish(&error);
-    if (!ok) return {.Problem = QStringLiteral("Writing %1 failed: %2").arg(file, error)};
+    if (!ok) return {.Problem = QStringLiteral("Writing %1 failed: %2").arg(ShownFileName(file), error)};
   } catch (const std::bad_alloc&) {
-    return {.Problem = QStringLiteral("Writing %1 failed: not enough memory").arg(file)};
+    return {.Problem = QStringLiteral("Writing %1 failed: not enough memory").arg(ShownFileName(file))};
   }
   if (stop.stop_requested()) return Cancelled();
   const QString problem = WriteVideoFile(writer.Bytes(), file, stop);

@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
     if (command.Options.Speed) mainFrm.SetSpeed(*command.Options.Speed);
     mainFrm.show();
     if (command.Options.RunAtStart) mainFrm.actNewSimulation->trigger();
-    return TTerminationSignals::Exec();
+    return TCaromelApplication::RunEventLoop();
   } catch (const std::bad_alloc&) {
-    std::fputs("caromel: not enough memory to start\n", stderr);
-    return 1;
+    // Straight out: the widgets made so far are not taken down short of memory.
+    TCaromelApplication::EndProgram("caromel: not enough memory to start\n");
   }
 }

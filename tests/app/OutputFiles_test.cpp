@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // The picture's library reports a failed write by itself unless it writes to memory first.
-INSTANTIATE_TEST_SUITE_P(DISABLED_UntilThePictureIsEncodedInMemory, OutputFileCases,
+INSTANTIATE_TEST_SUITE_P(PictureEncodedInMemory, OutputFileCases,
                          ::testing::Values(WriteCase{
                              "fullDiskPicture",
                              [](F& f) { return f.SmallDisk("full"); },

@@ -96,7 +96,7 @@ const QList<QByteArray> KLongVideo = {"--steps", "10000000", "--speed", "1", "--
 
 // Needs the display-free run to install the handlers and end with their status.
 INSTANTIATE_TEST_SUITE_P(
-    DISABLED_UntilTheRunHearsSignals, OutputSignalCases,
+    Outputs, OutputSignalCases,
     ::testing::Values(SignalCase{"csvTerm", KLongCsv, "path.csv", true, SIGTERM},
                       SignalCase{"csvInt", KLongCsv, "path.csv", true, SIGINT},
                       SignalCase{"csvHup", KLongCsv, "path.csv", true, SIGHUP},
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 // A background job's SIGINT is ignored from the start, and stays so; SIGTERM still ends it.
-TEST_F(OutputSignals, DISABLED_IgnoredAtStartStaysIgnored) {
+TEST_F(OutputSignals, IgnoredAtStartStaysIgnored) {
   Put("path.csv");
   TProgramRun run(CAROMEL_EXE, KLongCsv + QList<QByteArray>{"path.csv"}, Folder(), "/dev/null",
                   SIGINT);
