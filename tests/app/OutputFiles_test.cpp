@@ -19,20 +19,10 @@
 
 #include "tests/app/ProgramRun.h"
 
+#include "tests/app/PrivateMounts.h"
+
 namespace {
 
-// Mounts live in a mount namespace of the test's own, which the program started inherits, so
-// nothing stays mounted on the machine. Empty when mounting is possible, else why not.
-std::string PrivateMountsUnavailable() {
-  static const std::string why = []() -> std::string {
-    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return std::string("private mounts: ") + std::strerror(errno);
-    }
-    return {};
-  }();
-  return why;
-}
 
 class OutputFiles : public ::testing::Test {
  public:

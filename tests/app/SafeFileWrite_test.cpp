@@ -18,21 +18,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/app/PrivateMounts.h"
+
 namespace {
 
-// Mounts made by these tests live in a mount namespace of the test's own, so that nothing stays
-// mounted on the machine even if a test dies half-way. Returns an empty string when mounting
-// is possible, else why not.
-std::string PrivateMountsUnavailable() {
-  static const std::string why = []() -> std::string {
-    if (::unshare(CLONE_NEWNS) != 0) return std::string("unshare: ") + std::strerror(errno);
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return std::string("private mounts: ") + std::strerror(errno);
-    }
-    return {};
-  }();
-  return why;
-}
 
 class SafeFileWrite : public ::testing::Test {
  protected:
