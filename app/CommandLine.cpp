@@ -278,12 +278,10 @@ constexpr std::pair<QString TCommandLine::*, const char*> KFileOptions[] = {
     {&TCommandLine::Coverage, KCoverage},
 };
 
-// An output: one file, named with the extension of what it holds.
-template <const char* Name, const char* const* Extensions, std::size_t Count,
-          QString TCommandLine::*File>
+// An output: one file, named with one of the extensions of what it holds.
+template <const char* Name, QStringList (*Extensions)(), QString TCommandLine::*File>
 QString ReadFile(const QString& value, TCommandLine& options) {
-  QStringList extensions;
-  for (std::size_t i = 0; i < Count; ++i) extensions << QLatin1String(Extensions[i]);
+  QStringList extensions = Extensions();
   const QString suffix = QFileInfo(value).suffix().toLower();
   if (value.isEmpty() || !extensions.contains(suffix)) {
     for (QString& e : extensions) e.prepend(u'.');
@@ -303,9 +301,17 @@ QString ReadFile(const QString& value, TCommandLine& options) {
   return {};
 }
 
-constexpr const char* KPng[] = {"png"};
-constexpr const char* KVideoFiles[] = {"mp4", "webm", "gif"};
-constexpr const char* KCsvFiles[] = {"csv"};
+QStringList PngFiles() {
+  return {QStringLiteral("png")};
+}
+QStringList VideoFiles() {
+  QStringList extensions;
+  for (const TVideoFormatRow& row : VideoFormats()) extensions << QLatin1String(row.Extension);
+  return extensions;
+}
+QStringList CsvFiles() {
+  return {QStringLiteral("csv")};
+}
 
 QString ReadSize(const QString& value, TCommandLine& options) {
   const QSize least = WindowSize::MinimumOuter;
@@ -327,10 +333,10 @@ QString ReadSize(const QString& value, TCommandLine& options) {
 // QT_SCALE_FACTOR asks for denser ones.
 QString VideoSizeProblem(const TCommandLine& options) {
   if (options.Video.isEmpty()) return {};
-  const std::optional<TVideoFormat> format = TVideoWriter::FormatOfFileName(options.Video);
+  const std::optional<TVideoFormat> format = VideoFormatOfFileName(options.Video);
   const QSize frame = SceneLayout::PictureSize(options.Size);
   if (!format || VideoLimits::Encodable(*format, frame.width(), frame.height())) return {};
-  const bool evenSides = VideoLimits::CodedSide(*format, 1) == 2;
+  const bool evenSides = VideoFormatRow(*format).PadsOddSizes;
   return QStringLiteral(
              "bad size '%1' for %2 video: its frames of %3 exceed the encoder's "
              "limit, (w+128)x(h+128) at most %4%5")
@@ -366,17 +372,17 @@ const std::vector<TOption>& Options() {
        nullptr,
        &TCommandLine::RunAtStart},
       {KPicture, "FILE.png", "Write the end of the run as a PNG picture, without a window.",
-       ReadFile<KPicture, KPng, std::size(KPng), &TCommandLine::Picture>},
+       ReadFile<KPicture, PngFiles, &TCommandLine::Picture>},
       {KVideo, "FILE.mp4|FILE.webm|FILE.gif",
        "Write the replay, one frame a 30 ms tick, as MP4 (H.264), WebM (VP9) or GIF, without a "
        "window.",
-       ReadFile<KVideo, KVideoFiles, std::size(KVideoFiles), &TCommandLine::Video>},
+       ReadFile<KVideo, VideoFiles, &TCommandLine::Video>},
       {KCsv, "FILE.csv", "Write the path as CSV (step,x,y), without a window.",
-       ReadFile<KCsv, KCsvFiles, std::size(KCsvFiles), &TCommandLine::Csv>},
+       ReadFile<KCsv, CsvFiles, &TCommandLine::Csv>},
       {KCoverage, "FILE.csv",
        "Write how much of the table the run has covered as CSV (step,cells,percent) at steps 1, "
        "2, 5, 10, 20, 50, ... and the last, without a window.",
-       ReadFile<KCoverage, KCsvFiles, std::size(KCsvFiles), &TCommandLine::Coverage>},
+       ReadFile<KCoverage, CsvFiles, &TCommandLine::Coverage>},
       {"size", "WxH",
        QStringLiteral("Draw the picture and video at the window's client size WxH (default %1, "
                       "at least %2).")

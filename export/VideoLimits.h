@@ -1,12 +1,12 @@
 #pragma once
 
-// The largest frames each video format can be made of, known before any work is done. Header
-// only and free of FFmpeg's headers, so that the command line can check --size with it.
+// The largest frames each video format can be made of, known before any work is done. Free of
+// FFmpeg's headers, so that the command line can check --size with it.
 
 #include <cstdint>
 #include <limits>
 
-#include "export/VideoWriter.h"
+#include "export/VideoFormat.h"
 
 namespace VideoLimits {
 
@@ -17,15 +17,13 @@ namespace VideoLimits {
 inline constexpr std::int64_t KMaximumPaddedArea = std::numeric_limits<std::int32_t>::max() / 8;
 inline constexpr int KMargin = 128;
 
-// The frame's size as the format encodes it: H.264 and VP9 store 4:2:0 colour, so an odd side
-// is made even by one more row or column (as the encoder's CodedSize does); GIF keeps the size as
-// it is.
-constexpr std::int64_t CodedSide(TVideoFormat format, int side) {
-  return format == TVideoFormat::Gif ? side : side + side % 2;
+// A frame's side as the format encodes it: one larger when odd where the format pads odd sizes.
+inline std::int64_t CodedSide(TVideoFormat format, int side) {
+  return VideoFormatRow(format).PadsOddSizes ? side + side % 2 : side;
 }
 
 // Whether a video of frames width x height device pixels (both at least 1) can be encoded.
-constexpr bool Encodable(TVideoFormat format, int width, int height) {
+inline bool Encodable(TVideoFormat format, int width, int height) {
   return (CodedSide(format, width) + KMargin) * (CodedSide(format, height) + KMargin) <=
          KMaximumPaddedArea;
 }
