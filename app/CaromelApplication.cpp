@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QThread>
 #include <QVariant>
 #include <cstdio>
 #include <exception>
@@ -16,6 +17,25 @@
 #include "app/TerminationSignals.h"
 
 namespace {
+
+QtMessageHandler GPreviousMessages = nullptr;
+
+// Qt draws large fills and converts large images on threads of its own pool, and the interface
+// thread waits for them. When such a thread cannot be started (no memory for its stack), the
+// work handed to it never runs and the interface thread would wait for ever: a frozen window that
+// not even a termination signal reaches. The program cannot go on then, and ends in one line.
+void Message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("QThread::start: Thread creation error")) &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    TCaromelApplication::EndProgram("caromel: not enough memory to go on: no thread could be "
+                                    "started to draw the window\n");
+  }
+  if (GPreviousMessages) {
+    GPreviousMessages(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+  }
+}
 
 // Written when not even a message's own bytes can be had.
 constexpr char KUnshownLine[] = "caromel: not enough memory to show a message\n";
@@ -58,6 +78,7 @@ bool CanStartThread() {
 
 TCaromelApplication::TCaromelApplication(int& argc, char** argv) : QApplication(argc, argv) {
   if (!GPreviousTerminate) GPreviousTerminate = std::set_terminate(&Terminate);
+  if (!GPreviousMessages) GPreviousMessages = qInstallMessageHandler(&Message);
   FNotEnoughMemory = tr("not enough memory");
   FOutOfMemoryMessage = FailureMessage(QString(), FNotEnoughMemory);
   // Taken now: looking it up in the icon theme when a message is due may need memory that is

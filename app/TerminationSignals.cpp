@@ -22,9 +22,21 @@ int GPipe[2] = {-1, -1};
 
 constexpr int KSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+// A signal that the program has not acted on within this time ends it anyway: its interface
+// thread may be stuck inside a library (waiting for a thread that could not start, short of
+// memory), where no event loop will ever read the pipe.
+constexpr unsigned KGraceSeconds = 5;
+
+void OnGraceOver(int) {
+  static constexpr char KLine[] = "caromel: ended by a termination signal while busy\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, KLine, sizeof KLine - 1);
+  ::_exit(128 + GReceived.load());
+}
+
 void OnTerminationSignal(int signal) {
   const int savedErrno = errno;
   GReceived.store(signal);
+  ::alarm(KGraceSeconds);
   const char byte = 1;
   // A full pipe already holds a wake-up; nothing more is needed.
   [[maybe_unused]] const ssize_t written = ::write(GPipe[1], &byte, 1);
@@ -69,6 +81,10 @@ void TTerminationSignals::Install(QCoreApplication& app) {
   for (const int signal : KSignals) {
     if (!sigismember(&ignoredAtStart, signal)) ::sigaction(signal, &action, nullptr);
   }
+  struct sigaction graceOver {};
+  graceOver.sa_handler = OnGraceOver;
+  sigemptyset(&graceOver.sa_mask);
+  ::sigaction(SIGALRM, &graceOver, nullptr);
 }
 
 int TTerminationSignals::Exec() {
@@ -86,6 +102,7 @@ int TTerminationSignals::Received() {
 }
 
 void TTerminationSignals::Clear() {
+  ::alarm(0);
   GReceived.store(0);
 }
 

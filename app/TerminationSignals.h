@@ -22,6 +22,8 @@ class TTerminationSignals : public QObject {
   // app exists; calling again installs the handlers afresh and keeps the one watcher that app
   // owns. A second signal of the same kind ends the program at once, as if no handler were
   // installed: the way out of a program that is busy and does not return to its event loop.
+  // And a program that has not ended 5 s after the first (its thread stuck where no loop or
+  // poll hears it) ends then, with one line and 128 + the signal's number (SIGALRM is ours).
   static void Install(QCoreApplication& app);
 
   // Runs app's main event loop, or returns ExitStatus() at once when a signal has already been

@@ -4,6 +4,8 @@
 //   modal                       opens a modal message box before its main event loop (on Qt's
 //                               offscreen platform), then runs that loop as the program does;
 //   busy                        never returns to its event loop once a signal has come;
+//   nothread                    is told, as Qt tells it, that a thread of Qt's could not start
+//                               (the program's application object on Qt's offscreen platform);
 //   export FILE [named] [careless]
 //                               writes FILE from its event loop, 1 MiB first, then more once a
 //                               signal has come: "named" forces the named new file, "careless"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/CaromelApplication.h"
 #include "app/SafeFileWrite.h"
 #include "app/TerminationSignals.h"
 
@@ -42,7 +45,15 @@ void WaitForSignal() {
 
 int main(int argc, char** argv) {
   const bool modal = argc > 1 && std::strcmp(argv[1], "modal") == 0;
-  if (modal) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const bool nothread = argc > 1 && std::strcmp(argv[1], "nothread") == 0;
+  if (modal || nothread) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (nothread) {
+    TCaromelApplication app(argc, argv);
+    Say("ready");
+    qCritical("QThread::start: Thread creation error (%s)", "Resource temporarily unavailable");
+    Say("carried on");
+    return 0;
+  }
   const std::unique_ptr<QCoreApplication> application(modal ? new QApplication(argc, argv)
                                                             : new QCoreApplication(argc, argv));
   QCoreApplication& app = *application;

@@ -121,6 +121,29 @@ TEST(TerminationSignal, RepeatedEndsABusyProgramAtOnce) {
   EXPECT_EQ(signal, SIGINT);
 }
 
+// A program stuck away from its event loop for good (a library waiting for a thread that could
+// not start) still ends of one signal: with its status, after a grace of a few seconds.
+TEST(TerminationSignal, AStuckProgramEndsAfterAGraceWithTheShellsStatus) {
+  THelper helper({"busy"});
+  ASSERT_EQ(helper.Line(), "ready");
+  helper.Send(SIGTERM);
+  ASSERT_EQ(helper.Line(), "received");
+  int code = -1;
+  EXPECT_TRUE(helper.Exited(code));
+  EXPECT_EQ(code, 128 + SIGTERM);
+}
+
+// Qt's own drawing waits for threads of its pool; when one cannot start, the window would wait
+// for ever. The program ends instead, with status 1 (and one line).
+TEST(TerminationSignal, AThreadOfQtsThatCannotStartEndsTheProgram) {
+  THelper helper({"nothread"});
+  helper.process.waitForFinished(KWaitMs);  // false when it has ended already
+  ASSERT_EQ(helper.process.state(), QProcess::NotRunning);
+  EXPECT_EQ(helper.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.process.exitCode(), 1);
+  EXPECT_EQ(helper.process.readAll(), "ready\n") << "it does not carry on";
+}
+
 class TerminationDuringExport : public ::testing::Test {
  protected:
   void SetUp() override {
