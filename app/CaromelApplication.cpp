@@ -204,3 +204,10 @@ int TCaromelApplication::RunEventLoop() noexcept {
     EndProgram("caromel: an unexpected error in the window system; the program ends\n");
   }
 }
+
+void ShowOnlyQtErrors() {
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+      std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+  });
+}

@@ -81,3 +81,8 @@ class TCaromelApplication : public QApplication {
   QString FNotEnoughMemory;
   QPixmap FErrorIcon;
 };
+
+// Sends only Qt's errors to stderr: its remarks (on the environment, or on each step of a paint
+// that failed short of memory, which the program reports in a line of its own) are not the
+// user's business. For the program itself, before its application object is made.
+void ShowOnlyQtErrors();

@@ -10,6 +10,7 @@
 #include <new>
 #include <stop_token>
 
+#include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
 #include "app/ExportFiles.h"
 #include "app/RunVideo.h"
@@ -63,13 +64,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   char platformOption[] = "-platform";
   char platform[] = "offscreen";
   char* argv[] = {const_cast<char*>(programPath), platformOption, platform, nullptr};
-  // Only errors reach stderr: Qt's remarks on the environment are not the user's business here.
-  qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
-          std::fprintf(stderr, "%s\n",
-                       qFormatLogMessage(type, context, text).toLocal8Bit().constData());
-      });
+  ShowOnlyQtErrors();
   QGuiApplication app(argc, argv);
   // SIGTERM, SIGINT and SIGHUP end the run as they end the window: 128 + the signal's number,
   // one line, no file left half written.

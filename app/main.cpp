@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
 
   // Commands report their own failures (TCaromelApplication::notify); what is left to fail
   // for want of memory is starting up, and that ends in one line rather than an abort.
+  ShowOnlyQtErrors();
   try {
     TCaromelApplication app(qtArgc, qtArgv.data());
     if (const std::optional<TPlatformProblem> problem = CheckOpenGL()) {

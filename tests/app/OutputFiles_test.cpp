@@ -249,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(PictureEncodedInMemory, OutputFileCases,
                          ::testing::Values(WriteCase{
                              "fullDiskPicture",
                              [](F& f) { return f.SmallDisk("full"); },
-                             {"--picture", "full/a.png", "--density", "--size", "2000x2000"},
+                             // A run whose picture is some 340 kB, far more than the disk holds.
+                             {"--seed", "1", "--picture", "full/a.png", "--density", "--size",
+                              "2000x2000"},
                              1,
                              "Writing full/a.png failed: No space left on device",
                              "full",
