@@ -15,7 +15,7 @@ QString WritePngFile(const QImage& picture, const QString& fileName) {
   });
 }
 
-QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
+QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName) {
   // A piece at a time: the text of a long run is several times the size of its path.
   constexpr std::size_t KLinesAPiece = 1 << 16;
   std::string text;
@@ -35,7 +35,7 @@ QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileN
   });
 }
 
-QString WriteCoverageCsvFile(const std::vector<TVector2>& path, const QString& fileName) {
+QString WriteCoverageCsvFile(std::span<const TVector2> path, const QString& fileName) {
   const std::string text = FormatCoverageCsv(path.data(), static_cast<std::int32_t>(path.size()));
   return WriteFileSafely(fileName, [&](QIODevice& device) {
     return device.write(text.data(), static_cast<qint64>(text.size())) ==

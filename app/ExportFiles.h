@@ -6,12 +6,13 @@
 
 #include <QImage>
 #include <QString>
+#include <span>
 #include <vector>
 
 #include "common/TVector2.h"
 
 // Each returns an empty string, or a one-line reason naming the file.
 QString WritePngFile(const QImage& picture, const QString& fileName);
-QString WritePathCsvFile(const std::vector<TVector2>& path, const QString& fileName);
+QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName);
 // How coverage grows along the path (FormatCoverageCsv).
-QString WriteCoverageCsvFile(const std::vector<TVector2>& path, const QString& fileName);
+QString WriteCoverageCsvFile(std::span<const TVector2> path, const QString& fileName);

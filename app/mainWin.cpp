@@ -258,6 +258,8 @@ QSize TmainFrm::OuterSize() const {
 
 void TmainFrm::FormCreate() {
   FReplay.SetSpeed(static_cast<std::int32_t>(DefaultSpeed));
+  // A long path is made on a worker while the replay starts at once on its first piece.
+  FReplay.SetPathMaking(TPathMaking::Background);
   FCreated = true;
 }
 
@@ -280,6 +282,8 @@ void TmainFrm::Handle(const std::function<void()>& handler, TRefreshCause cause)
 }
 
 void TmainFrm::Refresh(TRefreshCause cause) {
+  // One count of made points for the picture and the readout alike.
+  FReplay.Follow();
   const TSceneState scene = DescribeScene(FReplay, FView, Scene->Canvas());
   if (scene.Table.PathGeneration != FSceneGeneration) {
     Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
@@ -289,8 +293,8 @@ void TmainFrm::Refresh(TRefreshCause cause) {
   Scene->SetShown(scene.Table.Run.First, scene.Table.Run.Last);
   lblSimComplete->setVisible(FReplay.State() == TReplayState::Complete);
   RefreshActions();
-  // The timer runs exactly while the replay moves on.
-  if (!FReplay.Ticking()) {
+  // The timer runs exactly while the replay moves on or its path is being made.
+  if (!FReplay.NeedsTicks()) {
     GLTimer->stop();
   } else if (!GLTimer->isActive()) {
     GLTimer->start();
@@ -329,7 +333,10 @@ void TmainFrm::RefreshActions() {
        {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint, actLastPoint}) {
     step->setEnabled(stepping);
   }
-  actExportVideo->setEnabled(FVideoExport == nullptr);
+  // The exports write the whole path: they wait until it is made.
+  const bool made = !FReplay.Making();
+  actExportVideo->setEnabled(FVideoExport == nullptr && made);
+  actExportPath->setEnabled(made);
 }
 
 void TmainFrm::RefreshReadout(const TSceneState& scene) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QSize>
 #include <QString>
+#include <span>
 #include <vector>
 
 #include "app/Commands.h"
@@ -26,7 +27,9 @@ class TmainFrmSeam {
   }
   bool Paused() const { return W.FReplay.State() == TReplayState::Paused; }
   std::uint32_t RunSeed() const { return W.FReplay.Seed(); }
-  const std::vector<TVector2>& Path() const { return W.FReplay.Path(); }
+  std::span<const TVector2> Path() const { return W.FReplay.Path(); }
+  // A copy of the run's points, to compare with a later run's.
+  std::vector<TVector2> Points() const { return {Path().begin(), Path().end()}; }
   const TPlaybackCursor& Cursor() const { return W.FReplay.Cursor(); }
   // The text of the live readout; the label shows it within a few frames, and at once after a
   // command or at the end of a replay.

@@ -21,7 +21,7 @@ std::string_view PathCsvHeader() {
   return KHeader;
 }
 
-void AppendPathCsvLines(const std::vector<TVector2>& path, std::size_t first, std::size_t last,
+void AppendPathCsvLines(std::span<const TVector2> path, std::size_t first, std::size_t last,
                         std::string& out) {
   last = std::min(last, path.size() - 1);
   if (path.empty() || first > last) return;
@@ -40,7 +40,7 @@ void AppendPathCsvLines(const std::vector<TVector2>& path, std::size_t first, st
   out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
-void FormatPathCsv(const std::vector<TVector2>& path, std::string& out) {
+void FormatPathCsv(std::span<const TVector2> path, std::string& out) {
   out.clear();
   out.reserve(KHeader.size() + path.size() * KMaxLine);
   out.append(KHeader);

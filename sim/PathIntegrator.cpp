@@ -170,14 +170,16 @@ GlideFunction PickGlide(bool doubleX, bool doubleY) {
 }  // namespace
 
 void IntegrateFrom(std::vector<TVector2>& path, TVector2& velocity) {
-  if (path.empty()) return;
-  TVector2* out = path.data();
+  IntegrateFrom(path.data(), path.size(), velocity);
+}
+
+void IntegrateFrom(TVector2* out, std::size_t n, TVector2& velocity) {
+  if (n == 0) return;
   double x = out[0].X;
   double y = out[0].Y;
   double vx = velocity.X;
   double vy = velocity.Y;
   const GlideFunction glide = PickGlide(DoubleSumsAreExact(x, vx), DoubleSumsAreExact(y, vy));
-  const std::size_t n = path.size();
   std::size_t i = 1;
   while (i < n) {
     const std::size_t steps = GlideLength(x, vx, y, vy, n - i);

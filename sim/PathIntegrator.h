@@ -3,6 +3,7 @@
 // The billiard path: one point-like ball at constant speed on the square table
 // [-8, 8] x [-8, 8] with perfectly reflecting walls, computed ahead of any drawing.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,3 +57,6 @@ void IntegratePath(std::vector<TVector2>& path, TVector2& velocity, const TRando
 // The stepping loop alone: overwrites path[1..] from path[0] and velocity, which ends holding
 // the last velocity. For callers that pick the start themselves.
 void IntegrateFrom(std::vector<TVector2>& path, TVector2& velocity);
+// The same on points[0..count-1]. A path made a piece at a time, each piece starting from the
+// last point and velocity of the one before, is the path made at once, bit for bit.
+void IntegrateFrom(TVector2* points, std::size_t count, TVector2& velocity);

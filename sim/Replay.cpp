@@ -5,30 +5,37 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include <sys/mman.h>
+#include <system_error>
 
 namespace {
 
-// Makes room for length points in path. A long path is asked to live on huge pages where the
-// system offers them on request: a run of 10^8 points would otherwise spend most of its time
-// taking 400 000 page faults, one for every 4 KiB the integrator first writes.
-void ReserveRoom(std::vector<TVector2>& path, std::size_t length) {
-  if (path.capacity() >= length) return;
-  path.reserve(length);
-  constexpr std::uintptr_t KHugePage = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(path.data());
-  const std::uintptr_t end = begin + path.capacity() * sizeof(TVector2);
-  const std::uintptr_t first = (begin + KHugePage - 1) & ~(KHugePage - 1);
-  const std::uintptr_t last = end & ~(KHugePage - 1);
-  // Advice only: where it is not taken the path lives on ordinary pages.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+// Points a background maker makes between two looks at its stop token: a few milliseconds'
+// work at most, so that a newer run waits that long for it to stop.
+constexpr std::size_t KMakerPiece = std::size_t{1} << 18;
+
+// Makes points store.Made() .. upTo - 1 (store.Made() >= 1: the start is made) by model,
+// going on from velocity, and publishes them; the last piece leaves the path's end velocity.
+void MakePoints(TPathStore& store, std::size_t size, TPathModel model, TVector2 startVelocity,
+                TVector2& velocity, std::size_t upTo) {
+  TVector2* points = store.Data();
+  const std::size_t made = store.Made();
+  if (upTo <= made) return;
+  if (model == TPathModel::Exact) {
+    ExactPointsFrom(points[0], startVelocity, static_cast<std::int64_t>(made), points + made,
+                    upTo - made);
+  } else {
+    IntegrateFrom(points + made - 1, upTo - made + 1, velocity);
+  }
+  if (upTo == size) store.EndVelocity = model == TPathModel::Exact ? startVelocity : velocity;
+  store.SetMade(upTo);
 }
 
 }  // namespace
 
-TReplay::TReplay() : FPath(std::make_shared<std::vector<TVector2>>()) {}
+TReplay::TReplay() : FPath(std::make_shared<TPathStore>(0)) {}
 
 TReplay TReplay::FromStart() const {
+  FPath->WaitForMaker();
   TReplay replay;
   replay.FPath = FPath;
   replay.FVelocity = FVelocity;
@@ -37,13 +44,21 @@ TReplay TReplay::FromStart() const {
   replay.FRunLength = FRunLength;
   replay.FModel = FModel;
   replay.FPathGeneration = FPathGeneration;
+  replay.FMaking = FMaking;
+  replay.FMadeAtOnce = FMadeAtOnce;
   replay.SetSpeed(static_cast<std::int32_t>(Speed()));
   if (FState != TReplayState::NoRun) {
     replay.FState = TReplayState::Running;
-    replay.FCoverage.Reset(FPath->data(), static_cast<std::int32_t>(FPath->size()));
+    replay.TakeMade();
+    replay.FCoverage.Reset(FPath->Data(), PathSize());
     replay.CountCoverage();
   }
   return replay;
+}
+
+void TReplay::SetPathMaking(TPathMaking making, std::int32_t madeAtOnce) {
+  FMaking = making;
+  FMadeAtOnce = std::max(madeAtOnce, 2);
 }
 
 bool TReplay::OwnsPath() const {
@@ -60,35 +75,38 @@ void TReplay::SetRunLength(std::int32_t length) {
 
 void TReplay::ReservePath() {
   const auto length = static_cast<std::size_t>(FRunLength);
-  if (OwnsPath()) {
-    ReserveRoom(*FPath, length);
-  } else if (!FNextPath || FNextPath->capacity() < length) {
-    auto next = std::make_shared<std::vector<TVector2>>();
-    ReserveRoom(*next, length);
-    FNextPath = std::move(next);
+  if (OwnsPath() && FPath->Capacity() >= length) {
+    FNextPath.reset();
+  } else if (!FNextPath || FNextPath->Capacity() < length) {
+    FNextPath.reset();  // a smaller reserve goes before the larger one is asked for
+    FNextPath = std::make_shared<TPathStore>(length);
   }
 }
 
-std::vector<TVector2>& TReplay::TakeStorage() {
+TPathStore& TReplay::TakeStorage() {
   ReservePath();  // the only step that can fail, before anything changes
   // Only this replay hands out its storage, so a path owned at ReservePath is owned still.
-  if (!OwnsPath()) FPath = std::move(FNextPath);
+  if (FNextPath) {
+    FPath = std::move(FNextPath);
+  } else {
+    FPath->StopMaker();
+  }
   FNextPath.reset();
   return *FPath;
 }
 
 void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice) {
-  std::vector<TVector2>& path = TakeStorage();
-  path.resize(static_cast<std::size_t>(FRunLength));
+  TPathStore& path = TakeStorage();
+  path.Resize(static_cast<std::size_t>(FRunLength));
   const TRunStart start = DrawRunStart(random, choice);
-  path[0] = start.Point;
+  path.Data()[0] = start.Point;
   FStartVelocity = start.Velocity;
-  FollowModel();
   FSeed = seed;
   FCursor.Reset();
   FState = TReplayState::Running;
+  MakePath();
   ++FPathGeneration;
-  FCoverage.Reset(path.data(), static_cast<std::int32_t>(path.size()));
+  FCoverage.Reset(path.Data(), PathSize());
   CountCoverage();
 }
 
@@ -100,32 +118,80 @@ void TReplay::SwitchModel() {
   }
   if (!OwnsPath()) {
     // Another replay reads this path: the new one goes into storage of its own.
-    auto fresh = std::make_shared<std::vector<TVector2>>();
-    ReserveRoom(*fresh, FPath->size());
-    fresh->resize(FPath->size());
-    fresh->front() = FPath->front();
+    auto fresh = std::make_shared<TPathStore>(FPath->Size());
+    fresh->Resize(FPath->Size());
+    fresh->Data()[0] = FPath->Data()[0];
     FPath = std::move(fresh);
+  } else {
+    FPath->StopMaker();
+    FPath->Resize(FPath->Size());
   }
   FModel = other;
-  FollowModel();
+  MakePath();
   ++FPathGeneration;
-  FCoverage.Reset(FPath->data(), static_cast<std::int32_t>(FPath->size()));
+  FCoverage.Reset(FPath->Data(), PathSize());
   CountCoverage();
 }
 
-void TReplay::FollowModel() {
-  std::vector<TVector2>& path = *FPath;
+void TReplay::MakePath() {
+  TPathStore& store = *FPath;
+  const std::size_t size = store.Size();
   FVelocity = FStartVelocity;
-  if (FModel == TPathModel::Exact) {
-    ExactPathFrom(path, FStartVelocity);
-  } else {
-    IntegrateFrom(path, FVelocity);
+  FMakeVelocity = FStartVelocity;
+  store.SetMade(1);
+  const std::size_t atOnce = FMaking == TPathMaking::AtOnce
+                                 ? size
+                                 : std::min(size, static_cast<std::size_t>(FMadeAtOnce));
+  MakePoints(store, size, FModel, FStartVelocity, FMakeVelocity, atOnce);
+  if (atOnce < size && FMaking == TPathMaking::Background) {
+    try {
+      store.StartMaker([&store, size, model = FModel, startVelocity = FStartVelocity,
+                        velocity = FMakeVelocity](std::stop_token stop) mutable {
+        while (!stop.stop_requested() && store.Made() < size) {
+          MakePoints(store, size, model, startVelocity, velocity,
+                     std::min(size, store.Made() + KMakerPiece));
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: the path is made here and now instead.
+      MakePoints(store, size, FModel, FStartVelocity, FMakeVelocity, size);
+    }
   }
+  FMadeSeen = 0;
+  TakeMade();
+}
+
+void TReplay::TakeMade() {
+  FMadeSeen = static_cast<std::int32_t>(FPath->Made());
+  if (FMadeSeen == PathSize()) FVelocity = FPath->EndVelocity;
+}
+
+void TReplay::Follow() {
+  if (FState == TReplayState::NoRun || FMadeSeen == PathSize()) return;
+  TakeMade();
+  CountCoverage();
+}
+
+void TReplay::MakeMore(std::int32_t count) {
+  if (FMaking != TPathMaking::OnRequest || !Making() || count <= 0) return;
+  const std::size_t size = FPath->Size();
+  MakePoints(*FPath, size, FModel, FStartVelocity, FMakeVelocity,
+             std::min(size, FPath->Made() + static_cast<std::size_t>(count)));
+  Follow();
+}
+
+std::int32_t TReplay::MadePermille() const {
+  if (FState == TReplayState::NoRun) return 0;
+  return static_cast<std::int32_t>(std::int64_t{FMadeSeen} * 1000 / PathSize());
 }
 
 bool TReplay::Tick() {
+  Follow();
   if (FState != TReplayState::Running) return false;
-  const bool completed = FCursor.Step(LastIndex());
+  // A cursor ahead of the points made waits for them.
+  const std::int32_t limit = FMadeSeen - 1;
+  if (limit < LastIndex() && FCursor.Pos() >= limit) return false;
+  const bool completed = FCursor.Step(limit) && limit == LastIndex();
   if (completed) FState = TReplayState::Complete;
   CountCoverage();
   return completed;
@@ -133,7 +199,7 @@ bool TReplay::Tick() {
 
 std::int32_t TReplay::Newest() const {
   if (FState == TReplayState::NoRun) return -1;
-  return static_cast<std::int32_t>(FCursor.Pos());
+  return static_cast<std::int32_t>(std::min<std::int64_t>(FCursor.Pos(), FMadeSeen - 1));
 }
 
 TShownPoints TReplay::Shown(bool allUpToNewest) const {
@@ -170,7 +236,7 @@ bool TReplay::StepBy(std::int64_t delta) {
 }
 
 void TReplay::CountCoverage() {
-  FCellsVisited = FCoverage.CellsVisited(static_cast<std::int32_t>(FCursor.Pos()));
+  FCellsVisited = FCoverage.CellsVisited(Newest());
 }
 
 void TReplay::DoubleSpeed() {
@@ -184,11 +250,11 @@ void TReplay::HalveSpeed() {
 
 std::int64_t TReplay::PointsShown() const {
   if (FState == TReplayState::NoRun) return 0;
-  return FCursor.Pos() + 1;
+  return Newest() + 1;
 }
 
 std::string TReplay::ReadoutText() const {
-  char text[224];
+  char text[256];
   if (FState == TReplayState::NoRun) {
     std::snprintf(text, sizeof text, "speed %" PRIu32, Speed());
     return text;
@@ -203,7 +269,12 @@ std::string TReplay::ReadoutText() const {
                 shown, length, permille / 10, permille % 10, Speed(), FSeed, SlopeText().c_str(),
                 ModelName(FModel), coveredPermille / 10, coveredPermille % 10,
                 FState == TReplayState::Paused ? "   paused" : "");
-  return text;
+  if (!Making()) return text;
+  const std::int32_t made = MadePermille();
+  char making[64];
+  std::snprintf(making, sizeof making, "   making the %s path %" PRId32 ".%" PRId32 "%%",
+                ModelName(FModel), made / 10, made % 10);
+  return std::string(text) + making;
 }
 
 std::string TReplay::SlopeText() const {

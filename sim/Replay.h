@@ -5,11 +5,18 @@
 // window ticks it every 30 ms while it is running and hands the scene the points to show.
 //
 // The path's storage may be shared with replays of the same run (see FromStart), which read it
-// on other threads: a run's points never change once it has been integrated. A new run writes
+// on other threads: a run's points never change once they have been made. A new run writes
 // into the storage only while no other replay holds it, and into new storage otherwise.
+//
+// A long path can be made in the background (SetPathMaking): the first piece at once, the rest
+// on a worker thread while the replay goes on. The replay then shows only points already made:
+// the newest point is the cursor or the last point made, whichever comes first, and a running
+// replay waits for the points it needs. Everything the replay answers (newest point, readout,
+// coverage) describes the same count of made points, taken by Follow, until the next Follow.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +25,7 @@
 #include "sim/Coverage.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
+#include "sim/PathStore.h"
 #include "sim/PlaybackCursor.h"
 
 enum class TReplayState {
@@ -30,6 +38,11 @@ enum class TReplayState {
 // The path points a picture shows: First..Last inclusive, none when First > Last.
 using TShownPoints = TInclusiveRange<std::int32_t>;
 
+// How a new path is made: all of it before NewRun or SwitchModel returns; its first piece then,
+// the rest on a worker thread; or its first piece then, the rest only as MakeMore asks (so that
+// a test can stand anywhere in the making).
+enum class TPathMaking { AtOnce, Background, OnRequest };
+
 class TReplay {
  public:
   TReplay();
@@ -41,8 +54,24 @@ class TReplay {
 
   // A new replay of this run from its first point: the same path (shared, not copied), seed,
   // start velocity and speed, Running (NoRun before the first run). It may be handed to
-  // another thread; this replay and the new one are then each used by one thread.
+  // another thread; this replay and the new one are then each used by one thread. Waits for a
+  // path being made in the background to be complete.
   TReplay FromStart() const;
+
+  // How new paths are made from now on (AtOnce unless set), and how many points a path made in
+  // pieces has at once (at least 2). A path being made goes on as it was.
+  void SetPathMaking(TPathMaking making, std::int32_t madeAtOnce = KMadeAtOnce);
+  static constexpr std::int32_t KMadeAtOnce = 1 << 20;
+  // Takes the count of points made so far: from here to the next Follow, everything this
+  // replay answers describes that many. Tick follows by itself.
+  void Follow();
+  // Whether the current run's path is still being made (as of the last Follow), and how much of
+  // it is made, in thousandths, cut.
+  bool Making() const { return FState != TReplayState::NoRun && FMadeSeen < PathSize(); }
+  std::int32_t MadePermille() const;
+  // With OnRequest: makes up to count more points of a path being made, on this thread, and
+  // follows.
+  void MakeMore(std::int32_t count);
 
   // Points in each new run from now on, clamped to MinPathLength..MaxPathLength; PathLength
   // unless set. The current run keeps its own.
@@ -71,12 +100,13 @@ class TReplay {
   // IntegratePath).
   void NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice = {});
 
-  // One animation tick: a running replay moves on by the speed and completes when it reaches
-  // the last point; in every other state nothing changes. Returns whether this tick revealed
-  // the last point.
+  // One animation tick: follows the making, then a running replay moves on by the speed (up to
+  // the last point made) and completes when it reaches the last point; in every other state
+  // nothing moves. Returns whether this tick revealed the last point.
   bool Tick();
-  // The index of the newest point revealed; -1 before the first run. Which points a picture
-  // shows is the view's choice (see TViewOptions).
+  // The index of the newest point revealed: the cursor, or the last point made when the cursor
+  // is beyond it; -1 before the first run. Which points a picture shows is the view's choice
+  // (see TViewOptions).
   std::int32_t Newest() const;
   // The points a picture shows: none before the first run, else every point up to the newest
   // when allUpToNewest, or the newest alone.
@@ -108,8 +138,11 @@ class TReplay {
   std::uint32_t Speed() const { return FCursor.Speed(); }
 
   TReplayState State() const { return FState; }
-  // Whether ticks move the replay on: the animation timer runs exactly then.
+  // Whether ticks move the replay on.
   bool Ticking() const { return FState == TReplayState::Running; }
+  // Whether ticks change what the replay shows: it moves on, or its path is being made. The
+  // animation timer runs exactly then.
+  bool NeedsTicks() const { return Ticking() || Making(); }
 
   // The readout's numbers. Points shown so far counts the start point: 1 right after a new
   // run, the run's length at the end, 0 before the first run.
@@ -126,24 +159,35 @@ class TReplay {
   // (CoverageSteps of the run's length), each with its cells. Empty before the first run.
   std::vector<TCoverageSample> CoverageCurve() const { return FCoverage.Curve(Newest()); }
   // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   M   coverage C%", then
-  // "   paused" while paused, with L the run's length and M the model's name; before the first run
-  // only "speed S". Percentages are cut, not rounded, to one decimal, so 100.0% means all of it.
+  // "   paused" while paused, then "   making the M path Q%" while the path is being made, with L
+  // the run's length and M the model's name; before the first run only "speed S". Percentages
+  // are cut, not rounded, to one decimal, so 100.0% means all of it.
   std::string ReadoutText() const;
 
-  const std::vector<TVector2>& Path() const { return *FPath; }
+  // The run's points, made or not: only those up to the newest are safe to read while the path
+  // is being made.
+  std::span<const TVector2> Path() const { return FPath->Points(); }
+  // The velocity the path ends with (as of the last Follow: the start velocity until made).
   TVector2 Velocity() const { return FVelocity; }
   const TPlaybackCursor& Cursor() const { return FCursor; }
 
  private:
-  std::int32_t LastIndex() const { return static_cast<std::int32_t>(FPath->size()) - 1; }
+  std::int32_t PathSize() const { return static_cast<std::int32_t>(FPath->Size()); }
+  std::int32_t LastIndex() const { return PathSize() - 1; }
   void CountCoverage();
   // Whether no other replay holds the path's storage, so that a new run may write into it.
   bool OwnsPath() const;
 
   // Never null, except in a moved-from replay.
-  std::shared_ptr<std::vector<TVector2>> FPath;
-  // Storage reserved for the next run while FPath is shared; null otherwise.
-  std::shared_ptr<std::vector<TVector2>> FNextPath;
+  std::shared_ptr<TPathStore> FPath;
+  // Storage reserved for the next run while FPath is shared or too small; null otherwise.
+  std::shared_ptr<TPathStore> FNextPath;
+  TPathMaking FMaking = TPathMaking::AtOnce;
+  std::int32_t FMadeAtOnce = KMadeAtOnce;
+  // Points of the path made, as of the last Follow.
+  std::int32_t FMadeSeen = 0;
+  // The stepped path's velocity where OnRequest making stands.
+  TVector2 FMakeVelocity;
   TVector2 FVelocity;
   TPlaybackCursor FCursor;
   std::uint32_t FSeed = 0;
@@ -154,8 +198,12 @@ class TReplay {
   std::int32_t FRunLength = PathLength;
   TPathModel FModel = TPathModel::Stepped;
   std::uint64_t FPathGeneration = 0;
-  // Fills the path, whose first point is the start, by FModel from FStartVelocity.
-  void FollowModel();
-  // Storage for a new path of FRunLength points: this replay's own, or the reserved one.
-  std::vector<TVector2>& TakeStorage();
+  // Makes the path, whose first point is the start, by FModel from FStartVelocity: at once, or
+  // its first piece and the rest as FMaking says.
+  void MakePath();
+  // Takes the count of points made (and the end velocity once all are), nothing else.
+  void TakeMade();
+  // Storage for a new path of FRunLength points: this replay's own (its making stopped), or
+  // the reserved one.
+  TPathStore& TakeStorage();
 };

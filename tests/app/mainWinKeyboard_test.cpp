@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -44,7 +45,7 @@ class WindowExtras : public ActiveWindowTest {
   QTemporaryDir dir;
 };
 
-bool SameBits(const std::vector<TVector2>& a, const std::vector<TVector2>& b) {
+bool SameBits(std::span<const TVector2> a, std::span<const TVector2> b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TVector2)) == 0;
 }
 
@@ -196,7 +197,7 @@ TEST_F(WindowExtras, MSwitchesTheModelAndKeepsTheCursor) {
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(3);
   Key(Qt::Key_P);
-  const std::vector<TVector2> stepped = Seam(*frm).Path();
+  const std::vector<TVector2> stepped(Seam(*frm).Path().begin(), Seam(*frm).Path().end());
   const TVector2 velocity = Seam(*frm).Replay().StartVelocity();
   Key(Qt::Key_M);
   EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300);
@@ -211,7 +212,7 @@ TEST_F(WindowExtras, MSwitchesTheModelAndKeepsTheCursor) {
   EXPECT_EQ(Seam(*frm).ScenePicture(), FullRedraw()) << "the picture shows the exact path";
 
   Key(Qt::Key_M);
-  EXPECT_EQ(Seam(*frm).Path(), stepped) << "the stepped path again, bit for bit";
+  EXPECT_TRUE(SameBits(Seam(*frm).Path(), stepped)) << "the stepped path again, bit for bit";
   EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300);
   EXPECT_FALSE(frm->actSwitchModel->isChecked());
   EXPECT_EQ(Seam(*frm).ScenePicture(), FullRedraw());
@@ -307,11 +308,11 @@ TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
   ApplySeed(seeded.Options);
   Key(Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(Seam(*frm).RunSeed(), 0x1234ABCDu);
-  const std::vector<TVector2> first = Seam(*frm).Path();
+  const std::vector<TVector2> first(Seam(*frm).Path().begin(), Seam(*frm).Path().end());
 
   Key(Qt::Key_N, Qt::ControlModifier);
   const std::uint32_t secondSeed = Seam(*frm).RunSeed();
-  const std::vector<TVector2> second = Seam(*frm).Path();
+  const std::vector<TVector2> second(Seam(*frm).Path().begin(), Seam(*frm).Path().end());
   EXPECT_FALSE(SameBits(first, second));
 
   for (const auto& [seed, path] :

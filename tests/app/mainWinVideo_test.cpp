@@ -112,7 +112,7 @@ TEST_F(WindowVideo, TheWindowGoesOnWhileAVideoIsWrittenAndDoesNotDisturbIt) {
   ASSERT_TRUE(Finished());
   const QByteArray alone = Read("alone.gif");
   ASSERT_FALSE(alone.isEmpty());
-  const std::vector<TVector2> path = Seam(*frm).Path();
+  const std::vector<TVector2> path = Seam(*frm).Points();
 
   HoldWorkers();
   Export("busy.gif");
@@ -123,7 +123,7 @@ TEST_F(WindowVideo, TheWindowGoesOnWhileAVideoIsWrittenAndDoesNotDisturbIt) {
   EXPECT_TRUE(Seam(*frm).Paused());
   EXPECT_EQ(Seam(*frm).ReadoutShown(), Seam(*frm).ReadoutText()) << "the readout follows a command at once";
   frm->actNewSimulation->trigger();
-  EXPECT_NE(Seam(*frm).Path(), path) << "a new run";
+  EXPECT_NE(Seam(*frm).Points(), path) << "a new run";
   frm->SetSpeed(7);
   frm->actShowTrace->trigger();
   Tick(2);

@@ -4,10 +4,16 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/TessaryCommon.h"
 
 namespace {
+
+// The run's points, to compare.
+std::vector<TVector2> Points(const TReplay& replay) {
+  return {replay.Path().begin(), replay.Path().end()};
+}
 
 // A replay driven through its operations, without a window or a timer.
 class ReplayTest : public ::testing::Test {
@@ -56,11 +62,11 @@ TEST_F(ReplayTest, NewRunStartsAtTheStartPointAndDrawsFromTheGivenSource) {
   EXPECT_EQ(Shown(true), (TShownPoints{0, 0}));
 
   // The same seed gives the same run, bit for bit; a new run replaces the old one.
-  const std::vector<TVector2> first = replay.Path();
+  const std::vector<TVector2> first = Points(replay);
   NewRun(0x1234abcd);
-  EXPECT_EQ(replay.Path(), first);
+  EXPECT_EQ(Points(replay), first);
   NewRun(7);
-  EXPECT_NE(replay.Path(), first);
+  EXPECT_NE(Points(replay), first);
 }
 
 // With speed s a fresh run completes on tick ceil(999 999 / s), once; later ticks keep the
@@ -251,7 +257,7 @@ TEST_F(ReplayTest, SwitchingTheModelKeepsTheCursor) {
   std::vector<TVector2> exact(200'000);
   exact[0] = {0.1, 0.2};
   ExactPathFrom(exact, {0.004, 0.0024721360});
-  EXPECT_EQ(replay.Path(), exact);
+  EXPECT_EQ(Points(replay), exact);
   EXPECT_NE(replay.ReadoutText().find("   exact   coverage"), std::string::npos);
 
   replay.SetSpeed(5'000);
@@ -263,12 +269,12 @@ TEST_F(ReplayTest, SwitchingTheModelKeepsTheCursor) {
   EXPECT_EQ(replay.Model(), TPathModel::Stepped);
   EXPECT_EQ(replay.Newest(), 12'345);
   EXPECT_EQ(replay.State(), TReplayState::Paused);
-  EXPECT_EQ(reader.Path(), exact) << "the other replay's path changed under it";
+  EXPECT_EQ(Points(reader), exact) << "the other replay's path changed under it";
   std::vector<TVector2> stepped;
   TVector2 velocity;
   IntegratePath(
       stepped, velocity, [] { return 0.25; }, golden, 200'000);
-  EXPECT_EQ(replay.Path(), stepped);
+  EXPECT_EQ(Points(replay), stepped);
   EXPECT_NE(replay.ReadoutText().find("step 12346 of 200000"), std::string::npos);
   EXPECT_NE(replay.ReadoutText().find("   stepped   coverage"), std::string::npos);
   TCoverage counted;
@@ -276,7 +282,7 @@ TEST_F(ReplayTest, SwitchingTheModelKeepsTheCursor) {
   EXPECT_EQ(replay.CellsVisited(), counted.CellsVisited(12'345));
 
   replay.SwitchModel();  // in place now: nobody else reads the path
-  EXPECT_EQ(replay.Path(), exact);
+  EXPECT_EQ(Points(replay), exact);
   EXPECT_EQ(replay.Newest(), 12'345);
 }
 
@@ -340,7 +346,7 @@ TEST_F(ReplayTest, ChosenStartAndVelocityReplaceTheirDraws) {
     expected[0] = c.start;
     TVector2 velocity = c.velocity;
     IntegrateFrom(expected, velocity);
-    EXPECT_EQ(replay.Path(), expected) << c.name;
+    EXPECT_EQ(Points(replay), expected) << c.name;
   }
 }
 
@@ -407,7 +413,7 @@ TEST_F(ReplayTest, AReplayFromTheStartSharesThePathThatNewRunsLeaveIntact) {
   NewRun(0x1234abcd);
   replay.Tick();
   replay.TogglePause();
-  const std::vector<TVector2> first = replay.Path();
+  const std::vector<TVector2> first = Points(replay);
   TReplay fresh;  // what a new replay of the same run shows
   fresh.SetSpeed(1000);
   SetUniformRandomState(0x1234abcd);
@@ -425,7 +431,7 @@ TEST_F(ReplayTest, AReplayFromTheStartSharesThePathThatNewRunsLeaveIntact) {
 
     NewRun(7);
     EXPECT_NE(replay.Path().data(), again.Path().data());
-    EXPECT_EQ(again.Path(), first) << "the shared run is intact";
+    EXPECT_EQ(Points(again), first) << "the shared run is intact";
     storage = replay.Path().data();
     NewRun(8);
     EXPECT_EQ(replay.Path().data(), storage) << "the new storage is the replay's own";
@@ -460,3 +466,118 @@ TEST_F(ReplayTest, PathGenerationFollowsThePointsNotTheCursor) {
 }
 
 }  // namespace
+
+// A long path made a piece at a time, on request or on a worker, is the path made at once, bit
+// for bit, in both models and whatever the pieces' sizes; so is the velocity it ends with. The
+// velocities include one whose sums need extended precision.
+TEST(ReplayMaking, PathsMadeInPiecesAreThePathsMadeAtOnce) {
+  struct TCase {
+    const char* name;
+    TVector2 start, velocity;
+  };
+  const TCase cases[] = {
+      {"random-looking", {1.25, -3.5}, {0.0031, 0.0047}},
+      {"fine speed", {-7.9, 0.1}, {0.0011, -0.00071}},
+      {"diagonal", {0.0, 0.0}, {0.005, 0.005}},
+  };
+  constexpr std::int32_t KLength = 300'000;
+  for (const TCase& c : cases) {
+    for (const TPathModel model : {TPathModel::Stepped, TPathModel::Exact}) {
+      const auto make = [&](TPathMaking making, TReplay& r) {
+        r.SetRunLength(KLength);
+        r.SetModel(model);
+        r.SetPathMaking(making, 1001);
+        r.NewRun(1, [] { return 0.5; }, {c.start, c.velocity});
+      };
+      TReplay atOnce;
+      make(TPathMaking::AtOnce, atOnce);
+      ASSERT_FALSE(atOnce.Making());
+
+      TReplay onRequest;
+      make(TPathMaking::OnRequest, onRequest);
+      for (std::int32_t piece = 1; onRequest.Making(); piece = piece * 3 + 7)
+        onRequest.MakeMore(piece);
+      EXPECT_EQ(Points(onRequest), Points(atOnce)) << c.name << ModelName(model);
+      EXPECT_EQ(onRequest.Velocity(), atOnce.Velocity()) << c.name << ModelName(model);
+
+      TReplay background;
+      make(TPathMaking::Background, background);
+      const TReplay whole = background.FromStart();  // waits for the worker
+      EXPECT_EQ(Points(whole), Points(atOnce)) << c.name << ModelName(model);
+      background.Follow();
+      EXPECT_FALSE(background.Making());
+      EXPECT_EQ(background.Velocity(), atOnce.Velocity()) << c.name << ModelName(model);
+    }
+  }
+}
+
+// While its path is being made, a replay shows only points already made: the cursor runs up to
+// them and waits, the readout says what is being made, and the run completes only once every
+// point is made and shown. A switch of model keeps the cursor and shows it once it is made.
+TEST(ReplayMaking, TheReplayFollowsThePointsMade) {
+  TReplay replay;
+  replay.SetRunLength(10'000);
+  replay.SetPathMaking(TPathMaking::OnRequest, 100);
+  replay.SetSpeed(60);
+  replay.NewRun(1, [] { return 0.25; });
+  ASSERT_TRUE(replay.Making());
+  EXPECT_EQ(replay.MadePermille(), 10);
+  EXPECT_NE(replay.ReadoutText().find("   making the stepped path 1.0%"), std::string::npos)
+      << replay.ReadoutText();
+
+  replay.Tick();
+  EXPECT_EQ(replay.Newest(), 60);
+  EXPECT_FALSE(replay.Tick());
+  EXPECT_EQ(replay.Newest(), 99) << "up to the last point made";
+  EXPECT_FALSE(replay.Tick());
+  EXPECT_EQ(replay.Newest(), 99) << "and waits there";
+  EXPECT_EQ(replay.PointsShown(), 100);
+  EXPECT_EQ(replay.State(), TReplayState::Running);
+
+  replay.TogglePause();
+  EXPECT_TRUE(replay.StepTo(9'999)) << "the last point may be asked for";
+  EXPECT_EQ(replay.Newest(), 99) << "and is shown once it is made";
+  EXPECT_EQ(replay.ReadoutText().rfind("step 100 of 10000 (1.0%)", 0), 0u) << replay.ReadoutText();
+  replay.MakeMore(5'000);
+  EXPECT_EQ(replay.Newest(), 5'099);
+  EXPECT_TRUE(replay.StepTo(3'000));
+
+  replay.SwitchModel();
+  EXPECT_EQ(replay.Model(), TPathModel::Exact);
+  EXPECT_EQ(replay.Cursor().Pos(), 3'000) << "the cursor is kept";
+  EXPECT_EQ(replay.Newest(), 99) << "the new path shows what of it is made";
+  EXPECT_NE(replay.ReadoutText().find("making the exact path"), std::string::npos);
+  replay.MakeMore(20'000);
+  EXPECT_FALSE(replay.Making());
+  EXPECT_EQ(replay.Newest(), 3'000);
+  EXPECT_EQ(replay.ReadoutText().find("making"), std::string::npos) << replay.ReadoutText();
+
+  TReplay atOnce;
+  atOnce.SetRunLength(10'000);
+  atOnce.SetModel(TPathModel::Exact);
+  atOnce.NewRun(1, [] { return 0.25; });
+  EXPECT_EQ(Points(replay), Points(atOnce));
+  atOnce.TogglePause();
+  atOnce.StepTo(3'000);
+  EXPECT_EQ(replay.CellsVisited(), atOnce.CellsVisited());
+
+  replay.TogglePause();
+  replay.SetSpeed(1'000'000);
+  EXPECT_TRUE(replay.Tick());
+  EXPECT_EQ(replay.State(), TReplayState::Complete);
+}
+
+// A new run, or a switch of model, while a path is still being made on the worker stops that
+// making and starts its own; the replay ends with the path made at once.
+TEST(ReplayMaking, ANewRunSupersedesAPathBeingMade) {
+  TReplay replay;
+  replay.SetRunLength(3'000'000);
+  replay.SetPathMaking(TPathMaking::Background, 1000);
+  for (int run = 0; run < 3; ++run) replay.NewRun(run, [] { return 0.3; });
+  replay.SwitchModel();
+  replay.SwitchModel();
+  TReplay atOnce;
+  atOnce.SetRunLength(3'000'000);
+  atOnce.NewRun(2, [] { return 0.3; });
+  EXPECT_EQ(Points(replay.FromStart()), Points(atOnce));
+}
