@@ -300,7 +300,11 @@ void TmainFrm::Refresh(TRefreshCause cause) {
     GLTimer->start();
   }
   // A few updates a second keep the readout's repaint out of the frame time.
-  if (!FReadoutCadence.Renews(cause == TRefreshCause::Tick, FReplay.Ticking(), FView)) return;
+  // The end of the making shows at once too.
+  const bool making = FReplay.Making();
+  const bool makingChanged = making != std::exchange(FMakingShown, making);
+  const bool tickOnly = cause == TRefreshCause::Tick && !makingChanged;
+  if (!FReadoutCadence.Renews(tickOnly, FReplay.Ticking(), FView)) return;
   RefreshPlot(scene);
   RefreshReadout(scene);
 }

@@ -223,6 +223,8 @@ class TmainFrm : public QWidget {
   bool FSkipRefresh = false;
   QString FReport;
   TReadoutCadence FReadoutCadence;
+  // Whether the readout last renewed while the path was being made.
+  bool FMakingShown = false;
   QString FReadoutShown;
   TVideoExport* FVideoExport = nullptr;  // the video being written, a child of the window
   std::unique_ptr<TProgressView> FVideoProgress;

@@ -25,6 +25,12 @@ class TmainFrmSeam {
   void SetViewOptions(const TViewOptions& view) {
     W.Handle([this, view] { W.FView = view; });
   }
+  // How the window makes new paths (see TReplay::SetPathMaking), and, when on request, a
+  // number of points more made now; the window shows them at its next tick or command.
+  void SetPathMaking(TPathMaking making, std::int32_t madeAtOnce) {
+    W.FReplay.SetPathMaking(making, madeAtOnce);
+  }
+  void MakeMore(std::int32_t count) { W.FReplay.MakeMore(count); }
   bool Paused() const { return W.FReplay.State() == TReplayState::Paused; }
   std::uint32_t RunSeed() const { return W.FReplay.Seed(); }
   std::span<const TVector2> Path() const { return W.FReplay.Path(); }
