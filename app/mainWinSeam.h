@@ -31,6 +31,8 @@ class TmainFrmSeam {
     W.FReplay.SetPathMaking(making, madeAtOnce);
   }
   void MakeMore(std::int32_t count) { W.FReplay.MakeMore(count); }
+  // Waits for the path being made on the worker; the window shows it at its next tick.
+  void WaitUntilMade() { W.FReplay.WaitUntilMade(); }
   bool Paused() const { return W.FReplay.State() == TReplayState::Paused; }
   std::uint32_t RunSeed() const { return W.FReplay.Seed(); }
   std::span<const TVector2> Path() const { return W.FReplay.Path(); }

@@ -5,13 +5,18 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace {
 
-// Points a background maker makes between two looks at its stop token: a few milliseconds'
-// work at most, so that a newer run waits that long for it to stop.
-constexpr std::size_t KMakerPiece = std::size_t{1} << 18;
+// Points a background maker makes between two looks at its stop token: a millisecond's work
+// or a few, so that a newer run waits that long for it to stop. After each piece the maker
+// rests as long as the piece took: it takes at most half a core, and the window's frames keep
+// their pace even while the path's pages are new to the process and slow to write (the first
+// run in a new storage of 1.6 GB).
+constexpr std::size_t KMakerPiece = std::size_t{1} << 16;
 
 // Makes points store.Made() .. upTo - 1 (store.Made() >= 1: the start is made) by model,
 // going on from velocity, and publishes them; the last piece leaves the path's end velocity.
@@ -139,17 +144,21 @@ void TReplay::MakePath() {
   FVelocity = FStartVelocity;
   FMakeVelocity = FStartVelocity;
   store.SetMade(1);
-  const std::size_t atOnce = FMaking == TPathMaking::AtOnce
-                                 ? size
-                                 : std::min(size, static_cast<std::size_t>(FMadeAtOnce));
+  const auto madeAtOnce = static_cast<std::size_t>(FMadeAtOnce);
+  const std::size_t atOnce =
+      FMaking == TPathMaking::AtOnce || size <= madeAtOnce
+          ? size
+          : std::min(madeAtOnce, static_cast<std::size_t>(KFirstPiece));
   MakePoints(store, size, FModel, FStartVelocity, FMakeVelocity, atOnce);
   if (atOnce < size && FMaking == TPathMaking::Background) {
     try {
       store.StartMaker([&store, size, model = FModel, startVelocity = FStartVelocity,
                         velocity = FMakeVelocity](std::stop_token stop) mutable {
         while (!stop.stop_requested() && store.Made() < size) {
+          const auto begun = std::chrono::steady_clock::now();
           MakePoints(store, size, model, startVelocity, velocity,
                      std::min(size, store.Made() + KMakerPiece));
+          std::this_thread::sleep_for(std::chrono::steady_clock::now() - begun);
         }
       });
     } catch (const std::system_error&) {
@@ -170,6 +179,11 @@ void TReplay::Follow() {
   if (FState == TReplayState::NoRun || FMadeSeen == PathSize()) return;
   TakeMade();
   CountCoverage();
+}
+
+void TReplay::WaitUntilMade() {
+  FPath->WaitForMaker();
+  Follow();
 }
 
 void TReplay::MakeMore(std::int32_t count) {

@@ -58,10 +58,13 @@ class TReplay {
   // path being made in the background to be complete.
   TReplay FromStart() const;
 
-  // How new paths are made from now on (AtOnce unless set), and how many points a path made in
-  // pieces has at once (at least 2). A path being made goes on as it was.
+  // How new paths are made from now on (AtOnce unless set). With the others, a path of at most
+  // madeAtOnce points is still made at once (a few milliseconds' work), and a longer one has
+  // its first KFirstPiece points made at once, or madeAtOnce when that is fewer (at least 2).
+  // A path being made goes on as it was.
   void SetPathMaking(TPathMaking making, std::int32_t madeAtOnce = KMadeAtOnce);
   static constexpr std::int32_t KMadeAtOnce = 1 << 20;
+  static constexpr std::int32_t KFirstPiece = 1 << 16;
   // Takes the count of points made so far: from here to the next Follow, everything this
   // replay answers describes that many. Tick follows by itself.
   void Follow();
@@ -69,6 +72,8 @@ class TReplay {
   // it is made, in thousandths, cut.
   bool Making() const { return FState != TReplayState::NoRun && FMadeSeen < PathSize(); }
   std::int32_t MadePermille() const;
+  // Waits for a path being made on the worker to be complete, then follows.
+  void WaitUntilMade();
   // With OnRequest: makes up to count more points of a path being made, on this thread, and
   // follows.
   void MakeMore(std::int32_t count);

@@ -10,7 +10,12 @@
 //    from the trigger until its picture has been painted (and the widgets repainted): the
 //    median of a few repetitions each. The window's timer is not left to fire: its slot is
 //    driven directly, as the tests do, so that no tick lands inside a command's time.
-// 3. The peak resident memory (VmHWM) of a scripted use (a new run replayed to its end, the
+// 3. Making a path of 100 million points while the window answers: New Simulation to its first
+//    frame, and M followed by another command until that one is painted, each against the same
+//    window making the whole path before it answers, interleaved; then the longest time
+//    between two frames presented while a path is made in storage new to the process, the
+//    window's timer running as it does for the user.
+// 4. The peak resident memory (VmHWM) of a scripted use (a new run replayed to its end, the
 //    density view stepped back and forth, the trace again, another new run to its end) at a
 //    million and at 100 million points. Peak memory is per process, so each script runs in a
 //    child: this program started again with --rss-script=N, which prints its figures.
@@ -205,6 +210,8 @@ struct TTicks {
 
 // Ticks a new run to its end.
 TTicks ReplayToEnd(TmainFrm& frm) {
+  // The ticks measured are those of a replay whose path is made: the making is timed apart.
+  Seam(frm).WaitUntilMade();
   TTicks ticks;
   const std::size_t guard = Seam(frm).Path().size() / KFullSpeed + 10;
   while (Seam(frm).Replay().State() == TReplayState::Running && ticks.WallMs.size() < guard) {
@@ -303,7 +310,7 @@ void BenchWindow() {
   const double newRunMs = TriggerMs(frm, frm.actNewSimulation);
   const std::int32_t last = static_cast<std::int32_t>(Seam(frm).Path().size()) - 1;
   std::printf(
-      "  New Simulation (path storage new to the process, integrate %d points, first "
+      "  New Simulation (path storage new to the process, %d points made on a worker, first "
       "picture): %.0f ms\n",
       last + 1, newRunMs);
 
@@ -364,7 +371,156 @@ void BenchWindow() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// 3. Peak memory, in a child process per length.
+// 3. Making a long path while the window answers.
+//
+// The window makes a long path on a worker, replaying its first piece at once; the
+// straightforward way, the same window with the path made whole before the command returns
+// (TPathMaking::AtOnce), is the other side of each pair. The sides alternate, A B A B, and
+// every pair starts from the same state.
+
+// Times a command and the command after it, until the second's picture is painted.
+double TriggerPairMs(TmainFrm& frm, QAction* first, QAction* second) {
+  const double t0 = WallSeconds();
+  first->trigger();
+  ShowNow(frm);
+  if (second != nullptr) {
+    second->trigger();
+    ShowNow(frm);
+  }
+  return (WallSeconds() - t0) * 1e3;
+}
+
+struct TMakingPair {
+  std::string Name;
+  std::vector<double> Ours, Straight;
+};
+
+void PrintMakingPair(const TMakingPair& p) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < p.Ours.size(); ++i) ratios.push_back(p.Ours[i] / p.Straight[i]);
+  const double ours = Median(p.Ours);
+  std::printf("  %-52s ours median %7.1f ms, made at once %7.1f ms, ratio %.3f; target <= %.0f ms: "
+              "%s\n",
+              p.Name.c_str(), ours, Median(p.Straight), Median(ratios), KCommandTargetMs,
+              MetText(ours <= KCommandTargetMs));
+  AddRow(p.Name, ours, "ms", KCommandTargetMs);
+}
+
+// The longest time between two frames the window presents while a new path of KLong points is
+// made in storage new to the process, the timer running as it does for the user; and the time
+// from the command to the first frame.
+struct TFrameGaps {
+  double FirstMs = 0;
+  double LongestMs = 0;
+  int Frames = 0;
+  double MakingMs = 0;
+};
+
+TFrameGaps FramesWhileMaking(TmainFrm& frm, TPathMaking making) {
+  // A replay that shares the current path keeps its storage, as a video being written does:
+  // the new path takes storage of its own, every page of it new to the process.
+  const TReplay holder = Seam(frm).Replay().FromStart();
+  Seam(frm).SetPathMaking(making, TReplay::KMadeAtOnce);
+  std::vector<double> frames;
+  const QMetaObject::Connection counting =
+      QObject::connect(frm.Scene, &QOpenGLWindow::frameSwapped, [&frames] {
+        frames.push_back(WallSeconds());
+      });
+  frm.GLTimer->blockSignals(false);
+  const double t0 = WallSeconds();
+  frm.actNewSimulation->trigger();
+  // Until the path is made and a second more has been shown.
+  double madeAt = 0;
+  while (madeAt == 0 || WallSeconds() < madeAt + 1.0) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (madeAt == 0 && !Seam(frm).Replay().Making()) madeAt = WallSeconds();
+  }
+  frm.GLTimer->blockSignals(true);
+  QObject::disconnect(counting);
+  Seam(frm).SetPathMaking(TPathMaking::Background, TReplay::KMadeAtOnce);
+  TFrameGaps gaps;
+  gaps.Frames = static_cast<int>(frames.size());
+  gaps.MakingMs = (madeAt - t0) * 1e3;
+  double before = t0;
+  for (const double at : frames) {
+    gaps.LongestMs = std::max(gaps.LongestMs, (at - before) * 1e3);
+    before = at;
+  }
+  if (!frames.empty()) gaps.FirstMs = (frames.front() - t0) * 1e3;
+  return gaps;
+}
+
+void BenchMaking() {
+  std::printf("3. Making a path of %d points while the window answers (ours against the same "
+              "window making the whole path before it answers)\n",
+              KLong);
+  TWindow window = OpenWindow(KLong);
+  TmainFrm& frm = *window.Frm;
+  SetUniformRandomState(KRunSeed);
+  frm.actNewSimulation->trigger();
+  Seam(frm).WaitUntilMade();
+  ShowNow(frm);
+
+  const auto side = [&](bool ours) {
+    Seam(frm).SetPathMaking(ours ? TPathMaking::Background : TPathMaking::AtOnce,
+                            TReplay::KMadeAtOnce);
+  };
+  TMakingPair newRun{"New Simulation to its first frame (storage reused)", {}, {}};
+  TMakingPair model{"M, then P answered and painted (paused at 3 %)", {}, {}};
+  for (int r = 0; r < KCommandRepeats; ++r) {
+    for (const bool ours : {true, false}) {
+      side(ours);
+      const double ms = TriggerPairMs(frm, frm.actNewSimulation, nullptr);
+      (ours ? newRun.Ours : newRun.Straight).push_back(ms);
+      Seam(frm).WaitUntilMade();
+      ShowNow(frm);
+    }
+  }
+  // Paused at 3 % of the run, with the coverage plot and the density view, as a user looks.
+  frm.actPause->trigger();
+  frm.actFirstPoint->trigger();
+  for (int i = 0; i < 3; ++i) frm.actPageForward->trigger();
+  frm.actCoveragePlot->trigger();
+  frm.actDensity->trigger();
+  ShowNow(frm);
+  for (int r = 0; r < KCommandRepeats; ++r) {
+    for (const bool ours : {true, false}) {
+      side(ours);
+      // Paused: P resumes; the pair ends paused again by a second P, untimed.
+      const double ms = TriggerPairMs(frm, frm.actSwitchModel, frm.actPause);
+      (ours ? model.Ours : model.Straight).push_back(ms);
+      frm.actPause->trigger();
+      Seam(frm).WaitUntilMade();
+      ShowNow(frm);
+      if (!Seam(frm).Paused()) std::fprintf(stderr, "M pair: not paused again\n");
+    }
+  }
+  side(true);
+  frm.actDensity->trigger();
+  frm.actCoveragePlot->trigger();
+  frm.actPause->trigger();
+  PrintMakingPair(newRun);
+  PrintMakingPair(model);
+
+  // The frames, at speed 1 000 000 as in the replay above, in storage new to the process.
+  const TFrameGaps ours = FramesWhileMaking(frm, TPathMaking::Background);
+  const TFrameGaps straight = FramesWhileMaking(frm, TPathMaking::AtOnce);
+  std::printf("  a new path in new storage, the timer running: made in %.0f ms (made at once: "
+              "%.0f ms); first frame after %.1f ms (made at once: %.1f ms); %d frames, the longest "
+              "time between two %.1f ms (made at once: %.1f ms); target <= %.0f ms: %s\n",
+              ours.MakingMs, straight.MakingMs, ours.FirstMs, straight.FirstMs, ours.Frames,
+              ours.LongestMs, straight.LongestMs, KCommandTargetMs,
+              MetText(ours.LongestMs <= KCommandTargetMs));
+  AddRow("longest time between frames while a path is made", ours.LongestMs, "ms",
+         KCommandTargetMs);
+  AddRow("New Simulation to its first frame, new storage", ours.FirstMs, "ms", KCommandTargetMs);
+  if (window.Services->Failed) std::printf("  the window reported an error (see above)\n");
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 4. Peak memory, in a child process per length.
 
 double StatusKb(const char* field) {
   std::ifstream status("/proc/self/status");
@@ -480,7 +636,7 @@ double ChildPeakMb(std::int32_t length) {
 
 void BenchMemory() {
   std::printf(
-      "3. Peak resident memory of a scripted use (window, New Simulation, replay to the end at "
+      "4. Peak resident memory of a scripted use (window, New Simulation, replay to the end at "
       "speed 1e6, density on, Page Up x 5, Home, End, density off, another New Simulation to "
       "the end), each length in a child process\n");
   std::fflush(stdout);
@@ -516,20 +672,25 @@ void PrintTable() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::int32_t scriptLength = 0;
+  int only = 0;  // every part
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rss-script=", 13) == 0) {
       scriptLength = static_cast<std::int32_t>(std::atol(argv[i] + 13));
+    } else if (std::strncmp(argv[i], "--part=", 7) == 0) {
+      only = std::atoi(argv[i] + 7);
     } else {
-      std::fprintf(stderr, "unknown argument %s (only --rss-script=N is known)\n", argv[i]);
+      std::fprintf(stderr, "unknown argument %s (--rss-script=N and --part=1..4 are known)\n",
+                   argv[i]);
       return 1;
     }
   }
   if (scriptLength > 0) return RssScript(scriptLength);
 
   const double t0 = WallSeconds();
-  BenchIntegrator();
-  BenchWindow();
-  BenchMemory();
+  void (*const parts[])() = {BenchIntegrator, BenchWindow, BenchMaking, BenchMemory};
+  for (int part = 1; part <= 4; ++part) {
+    if (only == 0 || only == part) parts[part - 1]();
+  }
   PrintTable();
   std::printf("(the whole benchmark took %.0f s)\n", WallSeconds() - t0);
   return 0;
