@@ -34,8 +34,7 @@ class TRunPictures {
     FCanvas = {
         TableGeometry::ToDevice(scene.width(), ratio),
         TableGeometry::ToDevice(scene.height(), ratio),
-        TableGeometry::ViewportOf(client.width(), client.height(), SceneLayout::PanelHeight, ratio),
-        ratio};
+        SceneLayout::SceneViewport(client, ratio, view.Square), ratio};
     const TSceneState now = Scene();
     FReadout = now.Readout();
     // Found once: the layout asks the readout's font for its height.
