@@ -34,6 +34,7 @@ struct ViewCase {
   QStringList options;  // what the command line says
   bool trace, density;  // the same in the window
   bool plot = false, exact = false;
+  bool square = false, markBall = false;
 };
 
 class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
@@ -72,6 +73,8 @@ class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
     if (GetParam().density) frm->actDensity->trigger();
     if (GetParam().plot) frm->actCoveragePlot->trigger();
     if (GetParam().exact) frm->actSwitchModel->trigger();
+    if (GetParam().square) frm->actSquareTable->trigger();
+    if (GetParam().markBall) frm->actMarkBall->trigger();
     SetUniformRandomState(KSeed);
     frm->actNewSimulation->trigger();
     if (GetParam().plot) {
@@ -108,7 +111,8 @@ TEST_P(ExportsMatchTheWindow, GifFramesAreTheWindowTickByTick) {
   for (std::size_t k = 0; k < video.Frames.size(); ++k) {
     SCOPED_TRACE(k);
     if (k > 0) frm->GLTimerTimer(frm->GLTimer);
-    // The GIF keeps black, white and greys exactly, the density's colours within a ramp step.
+    // The GIF keeps black, white, greys and the marks exactly, the density's colours within a
+    // ramp step.
     if (GetParam().density) {
       EXPECT_GT(Psnr(video.Frames[k], Seam(*frm).ScenePicture()), 40.0);
     } else {
@@ -190,7 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ViewCase{"trace", {}, true, false},
                       ViewCase{"point", {"--point"}, false, false},
                       ViewCase{"density", {"--density"}, true, true},
-                      ViewCase{"plot", {"--plot", "--model", "exact"}, true, false, true, true}),
+                      ViewCase{"plot", {"--plot", "--model", "exact"}, true, false, true, true},
+                      ViewCase{"squarePlot",
+                               {"--square", "--plot"}, true, false, true, false, true, false},
+                      ViewCase{"markedPoint",
+                               {"--point", "--mark-ball"}, false, false, false, false, false, true},
+                      ViewCase{"squareMarkedDensity",
+                               {"--square", "--density", "--mark-ball"},
+                               true, true, false, false, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
