@@ -133,7 +133,8 @@ class TmainFrm : public QWidget {
   void CreateCommands();
   void BindButton(TGlimmButton2* button, QAction* action);
   void LayOut();
-  // The readout's label shows the text shown, cut with an ellipsis to the label's width.
+  // The readout's label shows the text shown, on as many lines as the label's width needs
+  // (SceneLayout::ReadoutLines).
   void ShowReadout();
 
   // The one way in for every command, tick and resize: runs handler, then Refresh, then shows

@@ -154,7 +154,7 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   }
   EXPECT_GT(grey, 100);
 
-  // At the smallest size the readout still shows, whole or cut short with an ellipsis.
+  // At the smallest size the readout still shows, beginning with the step.
   frm->resize(frm->minimumSize());
   QApplication::processEvents();
   EXPECT_TRUE(frm->lblReadout->isVisible());
