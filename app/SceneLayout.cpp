@@ -19,14 +19,13 @@ const QString KFieldGap = QStringLiteral("   ");
 
 // The readout at its widest: every number at its longest, the longer model name, paused.
 const QStringList& WidestReadoutFields() {
-  static const QStringList fields = {
-      QStringLiteral("step 100000000 of 100000000 (100.0%)"),
-      QStringLiteral("speed 1000000"),
-      QStringLiteral("seed 0xdddddddd"),
-      QStringLiteral("slope -8.88888e-08"),
-      QStringLiteral("stepped"),
-      QStringLiteral("coverage 100.0%"),
-      QStringLiteral("paused")};
+  static const QStringList fields = {QStringLiteral("step 100000000 of 100000000 (100.0%)"),
+                                     QStringLiteral("speed 1000000"),
+                                     QStringLiteral("seed 0xdddddddd"),
+                                     QStringLiteral("slope -8.88888e-08"),
+                                     QStringLiteral("stepped"),
+                                     QStringLiteral("coverage 100.0%"),
+                                     QStringLiteral("paused")};
   return fields;
 }
 

@@ -8,7 +8,8 @@
 // the world square [-ViewHalfExtent, ViewHalfExtent]^2 stretched onto a viewport given by the
 // main window's outer size W x H (frame included): ViewportBottomMargin logical pixels up from
 // the client's bottom edge, W wide and H - ViewportBottomMargin high, as glViewport and
-// glOrtho map it. Window coordinates count right from the left edge and up from the bottom
+// glOrtho map it; or, in the square view, onto a square viewport centred on the scene
+// (SquareViewportOf). Window coordinates count right from the left edge and up from the bottom
 // edge; pixel (x, y) covers [x, x + 1) x [y, y + 1).
 
 #include <algorithm>

@@ -429,8 +429,7 @@ void TTablePicture::RemoveMarks() {
 
 void TTablePicture::DrawMarks(const TState& state) {
   const TRun run = state.Run;
-  if (!state.MarkBall || FImage.isNull() || state.Points == nullptr || run.First > run.Last)
-    return;
+  if (!state.MarkBall || FImage.isNull() || state.Points == nullptr || run.First > run.Last) return;
   DrawStartMark(TableGeometry::WindowPointOf(FCanvas.View, state.Points[0]));
   DrawRing(TableGeometry::WindowPointOf(FCanvas.View, state.Points[run.Last]));
 }

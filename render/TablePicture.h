@@ -7,10 +7,10 @@
 // no widget; use it from one thread at a time.
 //
 // Canvas. The scene area, Width x Height device pixels, with the view's viewport
-// (TableGeometry::ViewportOf) in the same pixels and the device pixel ratio. Window
-// coordinates count right from the left edge and up from the bottom edge; pixel (c, r) covers
-// [c, c + 1) x [r, r + 1) and its centre is (c + 1/2, r + 1/2). The image stores the top row
-// first: window row r is image row Height - 1 - r.
+// (TableGeometry::ViewportOf, or SquareViewportOf) in the same pixels and the device pixel
+// ratio. Window coordinates count right from the left edge and up from the bottom edge; pixel
+// (c, r) covers [c, c + 1) x [r, r + 1) and its centre is (c + 1/2, r + 1/2). The image stores
+// the top row first: window row r is image row Height - 1 - r.
 //
 // The rule. Every mark is an axis-aligned rectangle in window coordinates and lights exactly
 // the pixels of the canvas whose centres lie in it:

@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
-#include <QLabel>
 #include <QTest>
 #include <algorithm>
 #include <vector>
@@ -95,15 +95,17 @@ TEST(HiDpi, SquareTableIsASquareOfDevicePixels) {
     }
     EXPECT_EQ(right - left, bottom - top);
     // Where the layout says the table lies, walls' centres, within the walls' width.
-    const QRectF table = SceneLayout::TableRect(frm.Scene->Canvas().View,
-                                                frm.Scene->Canvas().Height)
-                             .translated(0, frm.SceneBox->geometry().top() * 2);
-    for (const auto& [wall, drawn] : {std::pair{table.left(), left}, {table.right(), right},
-                                      {table.top(), top}, {table.bottom(), bottom}}) {
+    const QRectF table =
+        SceneLayout::TableRect(frm.Scene->Canvas().View, frm.Scene->Canvas().Height)
+            .translated(0, frm.SceneBox->geometry().top() * 2);
+    for (const auto& [wall, drawn] : {std::pair{table.left(), left},
+                                      {table.right(), right},
+                                      {table.top(), top},
+                                      {table.bottom(), bottom}}) {
       EXPECT_NEAR(wall, drawn + 0.5, 1.5);
     }
-    for (const QPoint corner : {QPoint(left, top), QPoint(right, top), QPoint(left, bottom),
-                                QPoint(right, bottom)}) {
+    for (const QPoint corner :
+         {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)}) {
       EXPECT_TRUE(IsWhite(picture.pixel(corner))) << corner.x() << "," << corner.y();
     }
     EXPECT_GT(top, (frm.lblReadout->geometry().bottom() + 1) * 2 - 1) << "below the readout";

@@ -142,8 +142,8 @@ TEST_F(WindowActions, ContextMenuAndHelpListEveryAction) {
     EXPECT_TRUE(fake->HelpShown.contains(action->text().toHtmlEscaped()));
     for (const QKeySequence& key : action->shortcuts()) {
       // A keypad key goes by the main keyboard's name.
-      const QKeySequence named(QKeyCombination(key[0].keyboardModifiers() & ~Qt::KeypadModifier,
-                                               key[0].key()));
+      const QKeySequence named(
+          QKeyCombination(key[0].keyboardModifiers() & ~Qt::KeypadModifier, key[0].key()));
       EXPECT_TRUE(
           fake->HelpShown.contains(named.toString(QKeySequence::NativeText).toHtmlEscaped()))
           << key.toString().toStdString();
@@ -169,8 +169,8 @@ TEST_F(WindowActions, KeysAreNamedAsWrittenAndEachOnce) {
     EXPECT_TRUE(help.contains(QStringLiteral("<b>%1</b></td><td>%2</td>")
                                   .arg(c.action->text().toHtmlEscaped(), c.keys.toHtmlEscaped())))
         << help.toStdString();
-    EXPECT_TRUE(c.action->toolTip().startsWith(
-        QStringLiteral("%1 (%2)\n").arg(c.action->text(), c.keys)))
+    EXPECT_TRUE(
+        c.action->toolTip().startsWith(QStringLiteral("%1 (%2)\n").arg(c.action->text(), c.keys)))
         << c.action->toolTip().toStdString();
   }
   EXPECT_FALSE(help.contains("Num")) << "no keypad duplicates";

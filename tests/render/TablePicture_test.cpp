@@ -171,10 +171,14 @@ TEST(TTablePicture, SquareViewPutsTheCornersOnASquareOfPixels) {
     double ratio;
   };
   const Case cases[] = {
-      {"the default window's scene", 784, 478, 1},  {"a narrow window", 450, 300, 1},
-      {"the README's animation", 600, 338, 1},      {"taller than wide", 300, 700, 1},
-      {"ratio 2", 1568, 956, 2},                    {"ratio 2, narrow", 900, 600, 2},
-      {"ratio 1.5", 1176, 717, 1.5},                {"every remainder", 601, 603, 1},
+      {"the default window's scene", 784, 478, 1},
+      {"a narrow window", 450, 300, 1},
+      {"the README's animation", 600, 338, 1},
+      {"taller than wide", 300, 700, 1},
+      {"ratio 2", 1568, 956, 2},
+      {"ratio 2, narrow", 900, 600, 2},
+      {"ratio 1.5", 1176, 717, 1.5},
+      {"every remainder", 601, 603, 1},
   };
   for (const Case& c : cases) {
     for (int grow = 0; grow < 5; ++grow) {  // every side length modulo 5
@@ -227,8 +231,7 @@ TEST(TTablePicture, MarkedBallIsARingCentredOnTheNewestPoint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int side = TableGeometry::ToDevice(300, c.ratio);
-    const TCanvas canvas{side, side, TableGeometry::SquareViewportOf(side, side, c.ratio),
-                         c.ratio};
+    const TCanvas canvas{side, side, TableGeometry::SquareViewportOf(side, side, c.ratio), c.ratio};
     const std::vector<TVector2> points = {{-3.0, -3.0}, {2.0, 2.0}, c.ball};
     TTablePicture picture;
     ASSERT_EQ(picture.Redraw({canvas, points.data(), 1, {c.first, 2}, c.density, true}),
@@ -243,7 +246,8 @@ TEST(TTablePicture, MarkedBallIsARingCentredOnTheNewestPoint) {
           if (image.pixel(x, y) != colour) continue;
           ++count;
           const double cx = x + 0.5, cy = image.height() - 1 - y + 0.5;
-          x0 = std::min(x0, cx), x1 = std::max(x1, cx), y0 = std::min(y0, cy), y1 = std::max(y1, cy);
+          x0 = std::min(x0, cx), x1 = std::max(x1, cx), y0 = std::min(y0, cy),
+          y1 = std::max(y1, cy);
         }
       }
       EXPECT_GT(count, 0);
@@ -256,8 +260,8 @@ TEST(TTablePicture, MarkedBallIsARingCentredOnTheNewestPoint) {
     const double diameter = 2 * TTablePicture::RingOuterRadius(c.ratio);
     EXPECT_NEAR(ring[1] - ring[0], diameter, 2);
     EXPECT_NEAR(ring[3] - ring[2], diameter, 2);
-    const QRgb centre = image.pixel(static_cast<int>(ball.X), image.height() - 1 -
-                                                                   static_cast<int>(ball.Y));
+    const QRgb centre =
+        image.pixel(static_cast<int>(ball.X), image.height() - 1 - static_cast<int>(ball.Y));
     EXPECT_NE(centre, MarkColours::Ball) << "a ring, not a disc: the point shows inside";
 
     const TVector2 start = TableGeometry::WindowPointOf(canvas.View, points[0]);
