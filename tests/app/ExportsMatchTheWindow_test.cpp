@@ -35,6 +35,7 @@ struct ViewCase {
   bool trace, density;  // the same in the window
   bool plot = false, exact = false;
   bool square = false, markBall = false;
+  QSize size = {};  // the window's client size and --size; empty: the default
 };
 
 class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
@@ -48,8 +49,13 @@ class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(CAROMEL_EXE),
-                  QStringList{"--seed", QString::number(KSeed)} + GetParam().options + arguments);
+    const QSize size = GetParam().size;
+    const QStringList sizeOption =
+        size.isEmpty() ? QStringList{}
+                       : QStringList{"--size", QStringLiteral("%1x%2").arg(size.width()).arg(
+                                                   size.height())};
+    program.start(QStringLiteral(CAROMEL_EXE), QStringList{"--seed", QString::number(KSeed)} +
+                                                   GetParam().options + sizeOption + arguments);
     EXPECT_TRUE(program.waitForFinished(300'000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(program.readAllStandardError().isEmpty());
@@ -68,6 +74,11 @@ class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
     frm->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
     EXPECT_EQ(frm->size(), QSize(784, 564)) << "no window manager: the client is the outer size";
+    if (!GetParam().size.isEmpty()) {
+      frm->resize(GetParam().size);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(frm->size(), GetParam().size);
+    }
     frm->SetSpeed(speed);
     if (!GetParam().trace) frm->actShowTrace->trigger();
     if (GetParam().density) frm->actDensity->trigger();
@@ -201,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                                {"--point", "--mark-ball"}, false, false, false, false, false, true},
                       ViewCase{"squareMarkedDensity",
                                {"--square", "--density", "--mark-ball"},
-                               true, true, false, false, true, true}),
+                               true, true, false, false, true, true},
+                      // The smallest width: the readout on two lines, the square smaller.
+                      ViewCase{"narrowSquareMarked",
+                               {"--square", "--mark-ball"},
+                               true, false, false, false, true, true, {450, 300}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
