@@ -399,6 +399,16 @@ const std::vector<TOption>& Options() {
        "Show the coverage plot of both models over the table's top right.",
        nullptr,
        &TCommandLine::Plot},
+      {"square",
+       {},
+       "Draw the table as a square, whole and centred, in the window and the picture and video.",
+       nullptr,
+       &TCommandLine::Square},
+      {"mark-ball",
+       {},
+       "Ring the ball and mark the start point, in the window and the picture and video.",
+       nullptr,
+       &TCommandLine::MarkBall},
   };
   return options;
 }

@@ -2,10 +2,10 @@
 
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
 // --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv and
-// --coverage with
-// --size, --point, --density and --plot, and Qt's own options (-platform, -style, -display,
-// -session, ...), which are set aside for QApplication. Parsed before the application object
-// exists, so that help, version and a bad command line need no display and never open a window.
+// --coverage with --size, --point, --density and --plot, the views --square and --mark-ball (the
+// window's and the outputs'), and Qt's own options (-platform, -style, -display, -session, ...),
+// which are set aside for QApplication. Parsed before the application object exists, so that
+// help, version and a bad command line need no display and never open a window.
 //
 // Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
 // '1.5 , 0.5'"); nothing else may stand around or inside one.
@@ -44,6 +44,9 @@ struct TCommandLine {
   bool Point = false;    // the single newest point instead of the trace
   bool Density = false;  // the density view
   bool Plot = false;     // the coverage plot over the table's top right
+  // How the window, the picture and the video show the table: as a square, and the ball ringed.
+  bool Square = false;
+  bool MarkBall = false;
   bool Exports() const {
     return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty();
   }

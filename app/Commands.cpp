@@ -9,19 +9,33 @@
 
 namespace {
 
+// The keys as a person writes them: the keypad's keys named as the main keyboard's ("+", not
+// "Num++"), each name once.
+QStringList KeyNames(const QList<QKeySequence>& keys) {
+  QStringList names;
+  for (const QKeySequence& key : keys) {
+    QKeySequence plain = key;
+    if (key.count() == 1) {
+      const QKeyCombination combination = key[0];
+      plain = QKeySequence(QKeyCombination(combination.keyboardModifiers() & ~Qt::KeypadModifier,
+                                           combination.key()));
+    }
+    const QString name = plain.toString(QKeySequence::NativeText);
+    if (!names.contains(name)) names << name;
+  }
+  return names;
+}
+
 QAction* MakeAction(QWidget& owner, const TCommand& command, const TCommands::TRunner& run) {
   auto* action = new QAction(command.Text, &owner);
   action->setShortcuts(command.Keys);
   action->setShortcutContext(Qt::WindowShortcut);
   action->setStatusTip(command.Description);
   action->setCheckable(command.Checkable);
-  QStringList keyTexts;
-  for (const QKeySequence& key : command.Keys)
-    keyTexts << key.toString(QKeySequence::NativeText);
   action->setToolTip(command.Keys.isEmpty()
                          ? command.Text
                          : QStringLiteral("%1 (%2)\n%3")
-                               .arg(command.Text, keyTexts.join(QStringLiteral(", ")),
+                               .arg(command.Text, KeyNames(command.Keys).join(QStringLiteral(", ")),
                                     command.Description));
   action->setProperty(KCommandNameProperty, command.Text);
   QObject::connect(action, &QAction::triggered, &owner,
@@ -53,11 +67,9 @@ QString TCommands::HelpText(const QString& intro, const QString& outro) const {
   QString rows;
   for (const auto& group : FGroups) {
     for (const QAction* action : group) {
-      QStringList keys;
-      for (const QKeySequence& key : action->shortcuts())
-        keys << key.toString(QKeySequence::NativeText).toHtmlEscaped();
+      const QString keys = KeyNames(action->shortcuts()).join(QStringLiteral(", "));
       rows += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
-                  .arg(action->text().toHtmlEscaped(), keys.join(QStringLiteral(", ")),
+                  .arg(action->text().toHtmlEscaped(), keys.toHtmlEscaped(),
                        action->statusTip().toHtmlEscaped());
     }
   }

@@ -31,11 +31,9 @@ class TRunPictures {
   TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client, double ratio)
       : FReplay(replay), FView(view), FClient(client), FRatio(ratio) {
     const QRect scene = SceneLayout::SceneRect(client);
-    FCanvas = {
-        TableGeometry::ToDevice(scene.width(), ratio),
-        TableGeometry::ToDevice(scene.height(), ratio),
-        TableGeometry::ViewportOf(client.width(), client.height(), SceneLayout::PanelHeight, ratio),
-        ratio};
+    FCanvas = {TableGeometry::ToDevice(scene.width(), ratio),
+               TableGeometry::ToDevice(scene.height(), ratio),
+               SceneLayout::SceneViewport(client, ratio, view.Square), ratio};
     const TSceneState now = Scene();
     FReadout = now.Readout();
     // Found once: the layout asks the readout's font for its height.

@@ -4,10 +4,49 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr int KReadoutFontPixels = 11;
+// The readout strip's width in a client clientWidth wide.
+int StripWidth(int clientWidth) {
+  return std::max(0, clientWidth - 2 * SceneLayout::ReadoutPos.x());
+}
+
+// What separates the readout's fields.
+const QString KFieldGap = QStringLiteral("   ");
+
+// The readout at its widest: every number at its longest, the longer model name, paused.
+const QStringList& WidestReadoutFields() {
+  static const QStringList fields = {QStringLiteral("step 100000000 of 100000000 (100.0%)"),
+                                     QStringLiteral("speed 1000000"),
+                                     QStringLiteral("seed 0xdddddddd"),
+                                     QStringLiteral("slope -8.88888e-08"),
+                                     QStringLiteral("stepped"),
+                                     QStringLiteral("coverage 100.0%"),
+                                     QStringLiteral("paused")};
+  return fields;
+}
+
+// The fields that begin a line after the first, when the widest readout is laid into width
+// pixels: as many fields on a line as fit, and at least one.
+std::vector<qsizetype> LineStarts(int width) {
+  const QFontMetrics metrics(SceneLayout::ReadoutFont());
+  const QStringList& fields = WidestReadoutFields();
+  std::vector<qsizetype> starts;
+  QString line = fields.front();
+  for (qsizetype i = 1; i < fields.size(); ++i) {
+    const QString longer = line + KFieldGap + fields[i];
+    if (metrics.horizontalAdvance(longer) <= width) {
+      line = longer;
+    } else {
+      starts.push_back(i);
+      line = fields[i];
+    }
+  }
+  return starts;
+}
 
 }  // namespace
 
@@ -30,13 +69,43 @@ QFont ReadoutFont() {
 }
 
 QRect ReadoutRect(int clientWidth) {
-  const int width = std::max(0, clientWidth - 2 * ReadoutPos.x());
-  return {ReadoutPos, QSize(width, QFontMetrics(ReadoutFont()).height())};
+  const int width = StripWidth(clientWidth);
+  const QFontMetrics metrics(ReadoutFont());
+  const auto extraLines = static_cast<int>(LineStarts(width).size());
+  return {ReadoutPos, QSize(width, metrics.height() + extraLines * metrics.lineSpacing())};
+}
+
+QStringList ReadoutLines(const QString& readout, int clientWidth) {
+  const QStringList fields = readout.split(KFieldGap);
+  QStringList lines;
+  qsizetype from = 0;
+  const auto take = [&](qsizetype to) {
+    if (from < std::min(to, fields.size())) lines << fields.mid(from, to - from).join(KFieldGap);
+    from = to;
+  };
+  for (const qsizetype start : LineStarts(StripWidth(clientWidth))) take(start);
+  take(fields.size());
+  return lines;
 }
 
 QRect SceneRect(QSize client) {
   const int top = ReadoutRect(client.width()).bottom() + 1;
   return {0, top, client.width(), std::max(0, client.height() - PanelHeight - top)};
+}
+
+QRectF TableRect(const TableGeometry::TViewport& view, int canvasHeight) {
+  using TableGeometry::HalfSize;
+  const TVector2 low = TableGeometry::WindowPointOf(view, {-HalfSize, -HalfSize});
+  const TVector2 high = TableGeometry::WindowPointOf(view, {HalfSize, HalfSize});
+  return QRectF(QPointF(low.X, canvasHeight - high.Y), QPointF(high.X, canvasHeight - low.Y));
+}
+
+TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square) {
+  if (!square)
+    return TableGeometry::ViewportOf(client.width(), client.height(), PanelHeight, ratio);
+  const QRect scene = SceneRect(client);
+  return TableGeometry::SquareViewportOf(TableGeometry::ToDevice(scene.width(), ratio),
+                                         TableGeometry::ToDevice(scene.height(), ratio), ratio);
 }
 
 QSize PictureSize(QSize client) {
@@ -62,8 +131,13 @@ void PaintReadout(QImage& picture, QSize client, const QString& readout) {
   painter.setFont(ReadoutFont());
   painter.setPen(ReadoutColour);
   painter.setClipRect(strip);
-  painter.drawText(strip, Qt::AlignLeft | Qt::AlignVCenter,
-                   painter.fontMetrics().elidedText(readout, Qt::ElideRight, strip.width()));
+  const QFontMetrics metrics = painter.fontMetrics();
+  int top = strip.top();
+  for (const QString& line : ReadoutLines(readout, client.width())) {
+    painter.drawText(QRect(strip.left(), top, strip.width(), metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, line);
+    top += metrics.lineSpacing();
+  }
 }
 
 }  // namespace SceneLayout

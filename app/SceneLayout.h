@@ -9,8 +9,12 @@
 #include <QFont>
 #include <QImage>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include "common/TableGeometry.h"
 
 namespace SceneLayout {
 
@@ -19,17 +23,31 @@ inline constexpr int PanelHeight = 68;
 inline constexpr QPoint ReadoutPos{8, 4};
 inline const QColor ReadoutColour{140, 140, 140};
 QFont ReadoutFont();
-// The readout's strip: the client's width less a margin each side, one line of ReadoutFont.
+// The readout's strip: the client's width less a margin each side, as many lines of
+// ReadoutFont as the widest readout needs at that width (one at the window's usual sizes, two
+// in a narrow one). It stays the same whatever the readout says, so the scene below never moves.
 QRect ReadoutRect(int clientWidth);
+// The readout as the strip shows it: its fields (the parts between runs of three spaces), a line
+// broken before the same fields as the widest readout's are at that width, so that every field
+// is seen whole and stays on its line as the numbers change.
+QStringList ReadoutLines(const QString& readout, int clientWidth);
 // The scene's place: below the readout strip, down to the panel.
 QRect SceneRect(QSize client);
+// The table's rectangle on the scene (SceneRect) in device pixels, the top row first, for a
+// view of the scene's canvas of canvasHeight device pixels: from its left wall to its right
+// wall and from its top wall to its bottom wall, walls' centres, as the view maps them
+// (stretched with the window, or square).
+QRectF TableRect(const TableGeometry::TViewport& view, int canvasHeight);
+// The view of a scene of client size at ratio: square when square, else stretched with the
+// client (the client being the outer size, as it is without a frame).
+TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square);
 // The area above the panel that pictures show: the client's width, its height less the
 // panel's (at least 1).
 QSize PictureSize(QSize client);
 
 // The picture of the area above the panel, in device pixels at ratio dpr: black, the scene's
-// image (SceneRect's size in device pixels) at its place, the readout's text in its strip, cut
-// with an ellipsis when it is too wide. Format_RGB32, opaque.
+// image (SceneRect's size in device pixels) at its place, the readout's lines in its strip.
+// Format_RGB32, opaque.
 QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout);
 // Paints the readout's strip of such a picture afresh with another text.
 void PaintReadout(QImage& picture, QSize client, const QString& readout);

@@ -8,7 +8,8 @@ TSceneState DescribeScene(const TReplay& replay, const TViewOptions& view,
                  .Points = replay.Path().data(),
                  .PathGeneration = replay.PathGeneration(),
                  .Run = shown,
-                 .Density = view.Density};
+                 .Density = view.Density,
+                 .MarkBall = view.MarkBall};
   if (view.Plot && replay.State() != TReplayState::NoRun)
     scene.Plot = CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio);
   scene.Replay = &replay;

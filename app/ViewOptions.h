@@ -11,6 +11,11 @@ struct TViewOptions {
   bool Density = false;
   // The coverage plot over the table's top right corner.
   bool Plot = false;
+  // The table drawn as a square, whole and centred above the panel, instead of stretched with
+  // the window.
+  bool Square = false;
+  // A ring around the newest point shown and a mark on the run's first point.
+  bool MarkBall = false;
   // While a replay runs, the readout (and the plot with it) is renewed every this many ticks
   // (about four times a second at 30 ms a tick: nobody reads a number that changes 33 times a
   // second), and at once after a command and at the replay's end.

@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
     mainFrm.SetRunLength(command.Options.Steps);
     mainFrm.SetModel(command.Options.Model);
     if (command.Options.Speed) mainFrm.SetSpeed(*command.Options.Speed);
+    if (command.Options.Square) mainFrm.actSquareTable->trigger();
+    if (command.Options.MarkBall) mainFrm.actMarkBall->trigger();
     mainFrm.show();
     if (command.Options.RunAtStart) mainFrm.actNewSimulation->trigger();
     return TCaromelApplication::RunEventLoop();

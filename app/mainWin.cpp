@@ -134,7 +134,7 @@ void TmainFrm::CreateComponents() {
   readoutPalette.setColor(QPalette::Window, Qt::black);
   lblReadout->setPalette(readoutPalette);
   lblReadout->setAutoFillBackground(true);
-  lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   lblReadout->setTextFormat(Qt::PlainText);
 
   FOtherCurve = new TOtherCurveJob(this);
@@ -189,6 +189,13 @@ void TmainFrm::CreateCommands() {
         tr("Shows how the share of the table visited grows with the steps, for both models, over "
            "the table's top right."),
         {QKeySequence(Qt::Key_C)}, true, [this] { TogglePlot(); }},
+       {&actSquareTable, tr("Square Table"),
+        tr("Draws the table as a square, whole and centred, so that slopes look as steep as "
+           "they are; again to stretch it with the window."),
+        {QKeySequence(Qt::Key_Q)}, true, [this] { ToggleSquare(); }},
+       {&actMarkBall, tr("Mark Ball"),
+        tr("Rings the ball where it stands and marks the start point."),
+        {QKeySequence(Qt::Key_B)}, true, [this] { ToggleMarkBall(); }},
        {&actSwitchModel, tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
            "of the stepped path; again for the stepped path. The cursor stays where it is."),
@@ -239,7 +246,7 @@ void TmainFrm::BindButton(TGlimmButton2* button, QAction* action) {
 void TmainFrm::LayOut() {
   // The readout holds the strip above the scene; the scene fills what lies between it and
   // the panel. Where the table is tall enough to reach the strip or the panel, those cover it.
-  // The readout takes the strip's whole width; a text too long for it is cut with an ellipsis.
+  // The readout takes the strip's whole width, on a second line where one is too narrow.
   lblReadout->setGeometry(SceneLayout::ReadoutRect(width()));
   ShowReadout();
   SceneBox->setGeometry(SceneLayout::SceneRect(size()));
@@ -248,8 +255,7 @@ void TmainFrm::LayOut() {
 }
 
 void TmainFrm::ShowReadout() {
-  lblReadout->setText(
-      lblReadout->fontMetrics().elidedText(FReadoutShown, Qt::ElideRight, lblReadout->width()));
+  lblReadout->setText(SceneLayout::ReadoutLines(FReadoutShown, width()).join(u'\n'));
 }
 
 QSize TmainFrm::OuterSize() const {
@@ -284,12 +290,15 @@ void TmainFrm::Handle(const std::function<void()>& handler, TRefreshCause cause)
 void TmainFrm::Refresh(TRefreshCause cause) {
   // One count of made points for the picture and the readout alike.
   FReplay.Follow();
+  // The canvas the scene is described on follows the view's shape.
+  Scene->SetSquare(FView.Square);
   const TSceneState scene = DescribeScene(FReplay, FView, Scene->Canvas());
   if (scene.Table.PathGeneration != FSceneGeneration) {
     Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
     FSceneGeneration = scene.Table.PathGeneration;
   }
   Scene->SetDensity(scene.Table.Density);
+  Scene->SetMarkBall(scene.Table.MarkBall);
   Scene->SetShown(scene.Table.Run.First, scene.Table.Run.Last);
   lblSimComplete->setVisible(FReplay.State() == TReplayState::Complete);
   RefreshActions();
@@ -313,6 +322,14 @@ void TmainFrm::TogglePlot() {
   FView.Plot = !FView.Plot;
 }
 
+void TmainFrm::ToggleSquare() {
+  FView.Square = !FView.Square;
+}
+
+void TmainFrm::ToggleMarkBall() {
+  FView.MarkBall = !FView.MarkBall;
+}
+
 void TmainFrm::RefreshPlot(const TSceneState& scene) {
   if (scene.Plot.Empty()) {
     Scene->SetOverlay({}, {});
@@ -330,6 +347,8 @@ void TmainFrm::RefreshActions() {
   actDensity->setChecked(FView.Density);
   actSwitchModel->setChecked(FReplay.Model() == TPathModel::Exact);
   actCoveragePlot->setChecked(FView.Plot);
+  actSquareTable->setChecked(FView.Square);
+  actMarkBall->setChecked(FView.MarkBall);
   actPause->setEnabled(state == TReplayState::Running || state == TReplayState::Paused);
   actPause->setChecked(state == TReplayState::Paused);
   const bool stepping = state == TReplayState::Paused || state == TReplayState::Complete;

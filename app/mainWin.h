@@ -93,6 +93,8 @@ class TmainFrm : public QWidget {
   QAction* actDensity = nullptr;       // checkable: the density view
   QAction* actCoveragePlot = nullptr;  // checkable: the coverage plot
   QAction* actSwitchModel = nullptr;   // checkable: the exact billiard instead of the stepped path
+  QAction* actSquareTable = nullptr;   // checkable: the table as a square
+  QAction* actMarkBall = nullptr;      // checkable: the ball ringed, the start marked
   QAction* actStepForward = nullptr;
   QAction* actStepBack = nullptr;
   QAction* actPageForward = nullptr;
@@ -131,7 +133,8 @@ class TmainFrm : public QWidget {
   void CreateCommands();
   void BindButton(TGlimmButton2* button, QAction* action);
   void LayOut();
-  // The readout's label shows the text shown, cut with an ellipsis to the label's width.
+  // The readout's label shows the text shown, on as many lines as the label's width needs
+  // (SceneLayout::ReadoutLines).
   void ShowReadout();
 
   // The one way in for every command, tick and resize: runs handler, then Refresh, then shows
@@ -163,6 +166,10 @@ class TmainFrm : public QWidget {
   void SwitchModel();
   // Shows or hides the coverage plot.
   void TogglePlot();
+  // The table as a square, or stretched with the window.
+  void ToggleSquare();
+  // Marks the ball and the start, or not.
+  void ToggleMarkBall();
   // Opens help: every command with its shortcuts, generated from the commands, and what the
   // readout shows.
   void ShowHelp();

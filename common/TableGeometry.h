@@ -8,7 +8,8 @@
 // the world square [-ViewHalfExtent, ViewHalfExtent]^2 stretched onto a viewport given by the
 // main window's outer size W x H (frame included): ViewportBottomMargin logical pixels up from
 // the client's bottom edge, W wide and H - ViewportBottomMargin high, as glViewport and
-// glOrtho map it. Window coordinates count right from the left edge and up from the bottom
+// glOrtho map it; or, in the square view, onto a square viewport centred on the scene
+// (SquareViewportOf). Window coordinates count right from the left edge and up from the bottom
 // edge; pixel (x, y) covers [x, x + 1) x [y, y + 1).
 
 #include <algorithm>
@@ -50,6 +51,27 @@ inline TViewport ViewportOf(int outerWidth, int outerHeight, int bottomOffset = 
   view.Width = std::max(0, ToDevice(outerWidth, ratio));
   view.Height = std::max(0, ToDevice(outerHeight, ratio) - ToDevice(ViewportBottomMargin, ratio));
   return view;
+}
+
+// The square view: the viewport that shows the table as a square, whole and centred on a canvas
+// of width x height device pixels, at least SquareMargin logical pixels clear of each edge (room
+// for the walls and for a mark around a ball at a wall). The viewport is square, its side V the
+// largest that fits with V mod 5 = 2 or 3, and it starts at ((width - V) / 2, (height - V) / 2),
+// rounded down. With that side the walls, at a tenth and nine tenths of V from the viewport's
+// edges, lie at least a fifth of a pixel from a pixel's edge and its centre, so that the small
+// rounding of a window coordinate can move no wall onto another pixel: the four corners always
+// lie on a square of pixels. A canvas too small for any table gets an empty viewport.
+inline constexpr int SquareMargin = 8;  // logical pixels
+
+inline TViewport SquareViewportOf(int width, int height, double ratio = 1.0) {
+  const int margin = ToDevice(SquareMargin, ratio);
+  const int table = std::min(width, height) - 2 * margin;  // the table's side, walls' centres
+  // The table is the middle 16 of the view's 20 units.
+  int side = std::max(0, table) * 5 / 4;
+  while (side > 0 && side % 5 != 2 && side % 5 != 3) --side;
+  // The viewport reaches past the canvas: halves of negative spans are rounded down too.
+  const auto half = [](int span) { return span >= 0 ? span / 2 : -((1 - span) / 2); };
+  return {half(width - side), half(height - side), side, side};
 }
 
 // The window coordinate a world point maps to:

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/MarkColours.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,10 +18,11 @@ QRgb Grey(int level) {
   return qRgb(level, level, level);
 }
 
-constexpr int ExactGreys = 141;  // 0..140
-constexpr int CoarseGreyFirst = 144;
-constexpr int CoarseGreyStride = 4;
+constexpr int ExactGreys = 145;  // 0..144
+constexpr int CoarseGreyFirst = 147;
+constexpr int CoarseGreyStride = 5;
 constexpr int CoarseGreyLast = 252;
+constexpr QRgb MarkColourList[] = {MarkColours::Ball, MarkColours::Start};
 constexpr int RampStride = 3;
 constexpr int RampFirst = 1;
 
@@ -119,6 +122,7 @@ TGifPalette::TGifPalette() : FKeys(CacheSlots, 0), FValues(CacheSlots, 0) {
   for (int level : greyLevel) FColours[n++] = Grey(level);
   const std::size_t firstRamp = n;
   for (int step : rampStep) FColours[n++] = RampColour(step);
+  for (QRgb mark : MarkColourList) FColours[n++] = mark;
   Q_ASSERT(n == Size);
 
   // Every palette colour maps to itself, every grey level to the nearest kept level.

@@ -2,15 +2,17 @@
 
 // The one fixed 256-colour palette of our GIF files, and the mapping of pixels onto it.
 //
-// The pictures are black with white and grey (140, 140, 140) lines and text, and viridis
-// colours in the density view. The palette holds:
-//   - every grey level from 0 to 140 (the readout's grey and all the antialiased levels of its
-//     text on black), then every fourth level from 144 to 252, and white: 170 greys;
+// The pictures are black with white and grey (140, 140, 140) lines and text, viridis colours
+// in the density view, and the two colours of the marked ball. The palette holds:
+//   - every grey level from 0 to 144 (the readout's grey and all the antialiased levels of its
+//     text on black), then every fifth level from 147 to 252, and white: 168 greys;
 //   - every third step of the 256-step viridis ramp (steps 1, 4, ..., 253) and its last step
-//     255: 86 colours.
-// So black, white and the greys up to 140 come back exactly, every ramp colour comes back as
-// the ramp colour of a step at most one away, any other grey as the nearest kept grey, and any
-// other colour as the nearest palette colour (squared RGB distance).
+//     255: 86 colours;
+//   - the marks' colours, MarkColours::Ball and MarkColours::Start: 2 colours.
+// So black, white, the greys up to 144 and the marks come back exactly, every ramp colour comes
+// back as the ramp colour of a step at most one away, any other grey as the nearest kept grey
+// (at most two levels away), and any other colour as the nearest palette colour (squared RGB
+// distance).
 //
 // A palette object keeps a cache of the colours it has mapped; it is not thread-safe.
 

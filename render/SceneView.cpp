@@ -48,6 +48,18 @@ void TSceneView::SetView(int W, int H, int bottomOffset) {
   update();
 }
 
+void TSceneView::SetSquare(bool on) {
+  if (on == FSquare) return;
+  FSquare = on;
+  update();
+}
+
+void TSceneView::SetMarkBall(bool on) {
+  if (on == FMarkBall) return;
+  FMarkBall = on;
+  update();
+}
+
 void TSceneView::SetDensity(bool on) {
   if (on == FDensity) return;
   FDensity = on;
@@ -126,7 +138,8 @@ TTablePicture::TCanvas TSceneView::CurrentCanvas() const {
   TTablePicture::TCanvas canvas;
   canvas.Width = TableGeometry::ToDevice(width(), ratio);
   canvas.Height = TableGeometry::ToDevice(height(), ratio);
-  canvas.View = TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
+  canvas.View = FSquare ? TableGeometry::SquareViewportOf(canvas.Width, canvas.Height, ratio)
+                        : TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
   canvas.Ratio = ratio;
   return canvas;
 }
@@ -139,6 +152,7 @@ TTablePicture::TState TSceneView::WantedState() const {
   state.Run.First = std::max(FFirst, 0);
   state.Run.Last = std::min(FLast, FCount - 1);
   state.Density = FDensity;
+  state.MarkBall = FMarkBall;
   if (FDensity && FDensityFailed) {
     // The table without points until the owner switches the view.
     state.Density = false;

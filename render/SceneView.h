@@ -8,6 +8,7 @@
 // outer size: (0, 20, W, H - 20) in the main window's client coordinates, counted up from the
 // client's bottom edge (TableGeometry::ViewportOf). The scene window may start above that edge
 // (the panel lies between); its viewport is shifted so that the table lands on the same pixels.
+// The square view instead centres a square viewport on the scene window itself.
 //
 // What the scene shows is a picture computed by our own code (TTablePicture: the rule that
 // says which pixels each mark lights, how the picture is kept while the trace grows and drawn
@@ -52,6 +53,13 @@ class TSceneView : public QOpenGLWindow {
   // The main window's outer width and height (frame included), and how far the scene
   // window's bottom edge lies above the client's bottom edge.
   void SetView(int W, int H, int bottomOffset = 0);
+  // On: the table as a square, whole and centred in the scene window, whatever the window's
+  // shape (TableGeometry::SquareViewportOf on the scene's own size in device pixels) in place
+  // of the view above.
+  void SetSquare(bool on);
+  bool Square() const { return FSquare; }
+  // On: the newest point shown ringed and the path's first point marked (TTablePicture).
+  void SetMarkBall(bool on);
   // On: the shown points as the density picture instead of the white trace. A point counts
   // for the device pixel containing its window coordinate under the view,
   // (ViewX + (x + 10) / 20 * ViewWidth, ViewY + (y + 10) / 20 * ViewHeight) floored, and only
@@ -157,6 +165,8 @@ class TSceneView : public QOpenGLWindow {
   std::uint64_t FPathGeneration = 0;
   TDrawMode FDrawMode = TDrawMode::Kept;
   bool FDensity = false;
+  bool FSquare = false;
+  bool FMarkBall = false;
   // The density view failed for want of memory and has not been switched off since.
   bool FDensityFailed = false;
   // Paints have failed for want of memory since the last that succeeded.

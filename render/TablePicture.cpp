@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "common/MarkColours.h"
+
 namespace {
 
 constexpr QRgb Black = 0xFF000000u;
@@ -41,17 +43,30 @@ double TTablePicture::WallFirstPixel(double v, int width) {
 }
 
 TTablePicture::TResult TTablePicture::Show(const TState& state) {
+  // Everything below works on the picture without the marks.
+  RemoveMarks();
   if (!(state.Canvas == FCanvas)) SetCanvas(state.Canvas);
-  if (state.Density) return ShowDensity(state, false);
+  if (state.Density) {
+    const TResult result = ShowDensity(state, false);
+    if (result == TResult::Done) DrawMarks(state);
+    return result;
+  }
   ShowTrace(state);
+  DrawMarks(state);
   return TResult::Done;
 }
 
 TTablePicture::TResult TTablePicture::Redraw(const TState& state) {
+  RemoveMarks();
   if (!(state.Canvas == FCanvas)) SetCanvas(state.Canvas);
   FShows = TShows::Nothing;
-  if (state.Density) return ShowDensity(state, true);
+  if (state.Density) {
+    const TResult result = ShowDensity(state, true);
+    if (result == TResult::Done) DrawMarks(state);
+    return result;
+  }
   DrawTrace(state);
+  DrawMarks(state);
   return TResult::Done;
 }
 
@@ -74,6 +89,7 @@ void TTablePicture::SetCanvas(const TCanvas& canvas) {
   FShows = TShows::Nothing;
   FLitValid = false;
   FFirstLit = {};
+  FUnderMarks.clear();
   MarkChanged(0, FImage.height() - 1);
 }
 
@@ -400,6 +416,59 @@ void TTablePicture::FillRect(int c0, int c1, int r0, int r1, QRgb colour) {
     QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(height - 1 - r));
     std::fill(line + c0, line + c1, colour);
   }
+}
+
+void TTablePicture::RemoveMarks() {
+  // Backwards: where marks overlap, the first one drawn kept the picture's own pixel.
+  for (auto it = FUnderMarks.rbegin(); it != FUnderMarks.rend(); ++it) {
+    reinterpret_cast<QRgb*>(FImage.scanLine(it->Row))[it->Column] = it->Pixel;
+    MarkChanged(it->Row, it->Row);
+  }
+  FUnderMarks.clear();
+}
+
+void TTablePicture::DrawMarks(const TState& state) {
+  const TRun run = state.Run;
+  if (!state.MarkBall || FImage.isNull() || state.Points == nullptr || run.First > run.Last) return;
+  DrawStartMark(TableGeometry::WindowPointOf(FCanvas.View, state.Points[0]));
+  DrawRing(TableGeometry::WindowPointOf(FCanvas.View, state.Points[run.Last]));
+}
+
+void TTablePicture::DrawStartMark(TVector2 at) {
+  const int width = FImage.width(), height = FImage.height();
+  const int size = 2 * FPointSize;
+  const int c0 = ClampedPixel(PointFirstPixel(at.X, size), size, width);
+  const int r0 = ClampedPixel(PointFirstPixel(at.Y, size), size, height);
+  for (int r = std::max(r0, 0); r < std::min(r0 + size, height); ++r)
+    for (int c = std::max(c0, 0); c < std::min(c0 + size, width); ++c)
+      MarkPixel(c, r, MarkColours::Start);
+}
+
+void TTablePicture::DrawRing(TVector2 at) {
+  const double outer = RingOuterRadius(FCanvas.Ratio), inner = RingInnerRadius(FCanvas.Ratio);
+  // The columns and rows whose centres lie within outer of the point, on the canvas. Compared
+  // as doubles: a point far outside (or not a number) gives none and reaches no conversion.
+  const double cLow = std::max(0.0, std::ceil(at.X - outer - 0.5));
+  const double cHigh = std::min(FImage.width() - 1.0, std::floor(at.X + outer - 0.5));
+  const double rLow = std::max(0.0, std::ceil(at.Y - outer - 0.5));
+  const double rHigh = std::min(FImage.height() - 1.0, std::floor(at.Y + outer - 0.5));
+  if (!(cLow <= cHigh && rLow <= rHigh)) return;
+  for (int r = static_cast<int>(rLow); r <= static_cast<int>(rHigh); ++r) {
+    const double dy = r + 0.5 - at.Y;
+    for (int c = static_cast<int>(cLow); c <= static_cast<int>(cHigh); ++c) {
+      const double dx = c + 0.5 - at.X;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 > inner * inner && d2 <= outer * outer) MarkPixel(c, r, MarkColours::Ball);
+    }
+  }
+}
+
+void TTablePicture::MarkPixel(int c, int r, QRgb colour) {
+  const int row = FImage.height() - 1 - r;
+  QRgb& pixel = reinterpret_cast<QRgb*>(FImage.scanLine(row))[c];
+  FUnderMarks.push_back({row, c, pixel});
+  pixel = colour;
+  MarkChanged(row, row);
 }
 
 void TTablePicture::Clear() {

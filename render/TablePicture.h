@@ -7,10 +7,10 @@
 // no widget; use it from one thread at a time.
 //
 // Canvas. The scene area, Width x Height device pixels, with the view's viewport
-// (TableGeometry::ViewportOf) in the same pixels and the device pixel ratio. Window
-// coordinates count right from the left edge and up from the bottom edge; pixel (c, r) covers
-// [c, c + 1) x [r, r + 1) and its centre is (c + 1/2, r + 1/2). The image stores the top row
-// first: window row r is image row Height - 1 - r.
+// (TableGeometry::ViewportOf, or SquareViewportOf) in the same pixels and the device pixel
+// ratio. Window coordinates count right from the left edge and up from the bottom edge; pixel
+// (c, r) covers [c, c + 1) x [r, r + 1) and its centre is (c + 1/2, r + 1/2). The image stores
+// the top row first: window row r is image row Height - 1 - r.
 //
 // The rule. Every mark is an axis-aligned rectangle in window coordinates and lights exactly
 // the pixels of the canvas whose centres lie in it:
@@ -32,6 +32,11 @@
 // - Trace view: black, the outline white, the shown points white on top. Density view: each
 //   pixel TDensityPicture's colour for its count (which pixel a point counts for is
 //   TDensityPicture's rule, one pixel a point), the outline white on top.
+// - The marks, when the state asks for them and shows any point, on top of everything: the
+//   path's first point as a square of side 2 * PointSize by the points' rule in
+//   MarkColours::Start, then a ring around the newest point shown in MarkColours::Ball, the
+//   pixels whose centres lie at a distance d from its window coordinate with
+//   RingInnerRadius < d <= RingOuterRadius.
 //
 // Keeping. Show() brings the picture to a wanted state at the cost of what changed: when the
 // trace only grew (same canvas, path content and first point, a later last point) it draws the
@@ -44,7 +49,8 @@
 // between that point and the new end when they are fewer. Anything else (a new path, a new
 // canvas, the single point) draws the picture from scratch. Either way the pixels are those
 // Redraw() gives: the order in which points are drawn never matters, all of them being the
-// same opaque white.
+// same opaque white. The marks are taken off first (the pixels under them are kept while they
+// are shown) and drawn again last, so that they never stay behind where the ball was.
 
 #include <QImage>
 #include <QRgb>
@@ -78,6 +84,8 @@ class TTablePicture {
     std::uint64_t PathGeneration = 0;
     TRun Run;
     bool Density = false;
+    // The newest point shown ringed and the path's first point marked.
+    bool MarkBall = false;
   };
   // Rows of the image, First..Last inclusive, counted from the top (QImage's order); none when
   // First > Last.
@@ -130,6 +138,9 @@ class TTablePicture {
   // The first column (or row) of a wall at window coordinate v: ceil(v - width/2 - 1/2); it
   // takes width of them.
   static double WallFirstPixel(double v, int width);
+  // The marked ball's ring, in device pixels: 7 and 5 logical pixels.
+  static double RingOuterRadius(double ratio) { return 7 * ratio; }
+  static double RingInnerRadius(double ratio) { return 5 * ratio; }
 
  private:
   enum class TShows { Nothing, Trace, Density };
@@ -161,6 +172,14 @@ class TTablePicture {
   void FillRect(int c0, int c1, int r0, int r1, QRgb colour);
   void Clear();
   void MarkChanged(int first, int last);
+  // Puts back the pixels under the marks, leaving the picture as if they had never been drawn.
+  void RemoveMarks();
+  // Draws the marks state asks for, keeping the pixels under them.
+  void DrawMarks(const TState& state);
+  void DrawStartMark(TVector2 at);
+  void DrawRing(TVector2 at);
+  // Sets window pixel (c, r), on the canvas, to colour, keeping what it was.
+  void MarkPixel(int c, int r, QRgb colour);
   static TDensityPicture::TGeometry DensityGeometry(const TCanvas& canvas);
 
   TCanvas FCanvas;
@@ -175,6 +194,14 @@ class TTablePicture {
   std::uint64_t FTraceGeneration = 0;
   TRun FTraceRun;
   TRows FMarkedRows;
+
+  // The pixels the marks cover, in the order they were drawn: image row, column, what was there.
+  struct TUnderMark {
+    int Row = 0;
+    int Column = 0;
+    QRgb Pixel = 0;
+  };
+  std::vector<TUnderMark> FUnderMarks;
 
   // Per pixel, in the image's order, the index of the first point whose mark lit it, for the
   // points 0..FLitSeen of path content FLitGeneration (when FLitValid). The trace of any prefix

@@ -212,6 +212,7 @@ struct OutputCase {
   QStringList files = {};  // picture, video, csv
   QSize size = {784, 564};
   bool point = false, density = false;
+  bool square = false, markBall = false;
 };
 
 class CommandLineOutputs : public ::testing::TestWithParam<OutputCase> {};
@@ -229,6 +230,8 @@ TEST_P(CommandLineOutputs, NameTheirFilesAndHowTheyAreDrawn) {
   EXPECT_EQ(r.Options.Size, c.size);
   EXPECT_EQ(r.Options.Point, c.point);
   EXPECT_EQ(r.Options.Density, c.density);
+  EXPECT_EQ(r.Options.Square, c.square);
+  EXPECT_EQ(r.Options.MarkBall, c.markBall);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,6 +267,25 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"twoPictures", {"--picture", "a.png", "--picture", "b.png"}, ExitUsage},
         OutputCase{"sizeWithoutADrawing", {"--csv", "c.csv", "--size", "800x600"}, ExitUsage},
         OutputCase{"pointAlone", {"--point"}, ExitUsage},
+        // The window's too: they need no output.
+        OutputCase{"squareAndMarkedWindow",
+                   {"--square", "--mark-ball"},
+                   Run,
+                   {"", "", ""},
+                   {784, 564},
+                   false,
+                   false,
+                   true,
+                   true},
+        OutputCase{"squarePicture",
+                   {"--picture", "a.png", "--square"},
+                   Run,
+                   {"a.png", "", ""},
+                   {784, 564},
+                   false,
+                   false,
+                   true},
+        OutputCase{"squareTakesNoValue", {"--square=yes"}, ExitUsage},
         OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage},
         OutputCase{"videoThatNeverEnds", {"--video", "v.gif", "--speed", "0"}, ExitUsage},
         OutputCase{

@@ -34,6 +34,8 @@ struct ViewCase {
   QStringList options;  // what the command line says
   bool trace, density;  // the same in the window
   bool plot = false, exact = false;
+  bool square = false, markBall = false;
+  QSize size = {};  // the window's client size and --size; empty: the default
 };
 
 class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
@@ -47,8 +49,13 @@ class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(QStringLiteral(CAROMEL_EXE),
-                  QStringList{"--seed", QString::number(KSeed)} + GetParam().options + arguments);
+    const QSize size = GetParam().size;
+    const QStringList sizeOption =
+        size.isEmpty() ? QStringList{}
+                       : QStringList{"--size", QStringLiteral("%1x%2").arg(size.width()).arg(
+                                                   size.height())};
+    program.start(QStringLiteral(CAROMEL_EXE), QStringList{"--seed", QString::number(KSeed)} +
+                                                   GetParam().options + sizeOption + arguments);
     EXPECT_TRUE(program.waitForFinished(300'000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_TRUE(program.readAllStandardError().isEmpty());
@@ -67,11 +74,18 @@ class ExportsMatchTheWindow : public ::testing::TestWithParam<ViewCase> {
     frm->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
     EXPECT_EQ(frm->size(), QSize(784, 564)) << "no window manager: the client is the outer size";
+    if (!GetParam().size.isEmpty()) {
+      frm->resize(GetParam().size);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(frm->size(), GetParam().size);
+    }
     frm->SetSpeed(speed);
     if (!GetParam().trace) frm->actShowTrace->trigger();
     if (GetParam().density) frm->actDensity->trigger();
     if (GetParam().plot) frm->actCoveragePlot->trigger();
     if (GetParam().exact) frm->actSwitchModel->trigger();
+    if (GetParam().square) frm->actSquareTable->trigger();
+    if (GetParam().markBall) frm->actMarkBall->trigger();
     SetUniformRandomState(KSeed);
     frm->actNewSimulation->trigger();
     if (GetParam().plot) {
@@ -108,7 +122,8 @@ TEST_P(ExportsMatchTheWindow, GifFramesAreTheWindowTickByTick) {
   for (std::size_t k = 0; k < video.Frames.size(); ++k) {
     SCOPED_TRACE(k);
     if (k > 0) frm->GLTimerTimer(frm->GLTimer);
-    // The GIF keeps black, white and greys exactly, the density's colours within a ramp step.
+    // The GIF keeps black, white, greys and the marks exactly, the density's colours within a
+    // ramp step.
     if (GetParam().density) {
       EXPECT_GT(Psnr(video.Frames[k], Seam(*frm).ScenePicture()), 40.0);
     } else {
@@ -190,7 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ViewCase{"trace", {}, true, false},
                       ViewCase{"point", {"--point"}, false, false},
                       ViewCase{"density", {"--density"}, true, true},
-                      ViewCase{"plot", {"--plot", "--model", "exact"}, true, false, true, true}),
+                      ViewCase{"plot", {"--plot", "--model", "exact"}, true, false, true, true},
+                      ViewCase{"squarePlot",
+                               {"--square", "--plot"}, true, false, true, false, true, false},
+                      ViewCase{"markedPoint",
+                               {"--point", "--mark-ball"}, false, false, false, false, false, true},
+                      ViewCase{"squareMarkedDensity",
+                               {"--square", "--density", "--mark-ball"},
+                               true, true, false, false, true, true},
+                      // The smallest width: the readout on two lines, the square smaller.
+                      ViewCase{"narrowSquareMarked",
+                               {"--square", "--mark-ball"},
+                               true, false, false, false, true, true, {450, 300}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -5,11 +5,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <vector>
 
+#include "app/SceneLayout.h"
 #include "app/mainWin.h"
 #include "app/mainWinSeam.h"
 #include "controls/GlimmButton2.h"
@@ -67,6 +70,47 @@ TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
   const int row = 420;
   for (int x = 0; x < 300; ++x) wallPixels += IsWhite(image.pixel(x, row)) ? 1 : 0;
   EXPECT_EQ(wallPixels, 2);
+}
+
+// The square view on a dense screen: at several window sizes the outline's corners lie on a
+// square of device pixels, whole between the readout and the panel, and the screen shows it.
+TEST(HiDpi, SquareTableIsASquareOfDevicePixels) {
+  TmainFrm frm(std::make_unique<TFakeServices>());
+  frm.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+  frm.actSquareTable->trigger();
+  for (const QSize size : {QSize(784, 564), QSize(450, 300), QSize(600, 420), QSize(500, 700)}) {
+    SCOPED_TRACE(size.width());
+    frm.resize(size);
+    QApplication::processEvents();
+    const QImage picture = Seam(frm).ScenePicture();
+    ASSERT_EQ(picture.size(), QSize(size.width(), size.height() - TmainFrm::KPanelHeight) * 2);
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        if (!IsWhite(picture.pixel(x, y))) continue;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    }
+    EXPECT_EQ(right - left, bottom - top);
+    // Where the layout says the table lies, walls' centres, within the walls' width.
+    const QRectF table =
+        SceneLayout::TableRect(frm.Scene->Canvas().View, frm.Scene->Canvas().Height)
+            .translated(0, frm.SceneBox->geometry().top() * 2);
+    for (const auto& [wall, drawn] : {std::pair{table.left(), left},
+                                      {table.right(), right},
+                                      {table.top(), top},
+                                      {table.bottom(), bottom}}) {
+      EXPECT_NEAR(wall, drawn + 0.5, 1.5);
+    }
+    for (const QPoint corner :
+         {QPoint(left, top), QPoint(right, top), QPoint(left, bottom), QPoint(right, bottom)}) {
+      EXPECT_TRUE(IsWhite(picture.pixel(corner))) << corner.x() << "," << corner.y();
+    }
+    EXPECT_GT(top, (frm.lblReadout->geometry().bottom() + 1) * 2 - 1) << "below the readout";
+    EXPECT_LT(bottom, picture.height() - 1) << "above the panel";
+  }
 }
 
 TEST(HiDpi, ButtonsPaintTheirFaceAtDeviceResolution) {

@@ -43,6 +43,8 @@ TEST_F(WindowActions, EachCommandHasItsShortcutAndFollowsTheReplayState) {
       {&TmainFrm::actSlower, QKeySequence(Qt::Key_Minus), false},
       {&TmainFrm::actPause, QKeySequence(Qt::Key_P), true},
       {&TmainFrm::actDensity, QKeySequence(Qt::Key_V), true},
+      {&TmainFrm::actSquareTable, QKeySequence(Qt::Key_Q), true},
+      {&TmainFrm::actMarkBall, QKeySequence(Qt::Key_B), true},
       {&TmainFrm::actStepForward, QKeySequence(Qt::Key_Right), false},
       {&TmainFrm::actStepBack, QKeySequence(Qt::Key_Left), false},
       {&TmainFrm::actPageForward, QKeySequence(Qt::Key_PageDown), false},
@@ -139,11 +141,39 @@ TEST_F(WindowActions, ContextMenuAndHelpListEveryAction) {
     SCOPED_TRACE(action->text().toStdString());
     EXPECT_TRUE(fake->HelpShown.contains(action->text().toHtmlEscaped()));
     for (const QKeySequence& key : action->shortcuts()) {
-      EXPECT_TRUE(fake->HelpShown.contains(key.toString(QKeySequence::NativeText).toHtmlEscaped()))
+      // A keypad key goes by the main keyboard's name.
+      const QKeySequence named(
+          QKeyCombination(key[0].keyboardModifiers() & ~Qt::KeypadModifier, key[0].key()));
+      EXPECT_TRUE(
+          fake->HelpShown.contains(named.toString(QKeySequence::NativeText).toHtmlEscaped()))
           << key.toString().toStdString();
     }
   }
   EXPECT_TRUE(fake->HelpShown.contains("readout"));
+}
+
+// The help and the tooltips name the keys as a person writes them, each once: the keypad's
+// plus and minus are the same "+" and "-" as the main keyboard's.
+TEST_F(WindowActions, KeysAreNamedAsWrittenAndEachOnce) {
+  const QString help = Seam(*frm).HelpText();
+  const struct {
+    QAction* action;
+    QString keys;
+  } cases[] = {{frm->actFaster, "+, ="},
+               {frm->actSlower, "-"},
+               {frm->actSquareTable, "Q"},
+               {frm->actMarkBall, "B"},
+               {frm->actNewSimulation, "Ctrl+N"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action->text().toStdString());
+    EXPECT_TRUE(help.contains(QStringLiteral("<b>%1</b></td><td>%2</td>")
+                                  .arg(c.action->text().toHtmlEscaped(), c.keys.toHtmlEscaped())))
+        << help.toStdString();
+    EXPECT_TRUE(
+        c.action->toolTip().startsWith(QStringLiteral("%1 (%2)\n").arg(c.action->text(), c.keys)))
+        << c.action->toolTip().toStdString();
+  }
+  EXPECT_FALSE(help.contains("Num")) << "no keypad duplicates";
 }
 
 TEST_F(WindowActions, TheSceneDescribesTheRunForAScreenReader) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@
 #include "app/CoveragePlot.h"
 #include "app/mainWin.h"
 #include "app/mainWinSeam.h"
+#include "app/WindowSize.h"
+#include "common/MarkColours.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
@@ -152,12 +155,87 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   }
   EXPECT_GT(grey, 100);
 
-  // At the smallest size the readout still shows, whole or cut short with an ellipsis.
+  // At the smallest size the readout still shows, beginning with the step.
   frm->resize(frm->minimumSize());
   QApplication::processEvents();
   EXPECT_TRUE(frm->lblReadout->isVisible());
   EXPECT_LE(frm->lblReadout->geometry().right(), frm->width() - 8);
   EXPECT_TRUE(frm->lblReadout->text().startsWith("step 801 of"));
+}
+
+// However narrow the window, the readout shows every field whole: a line too narrow for all of
+// them goes on in a second one, and the strip holds every line.
+TEST_F(WindowExtras, ReadoutIsWholeAtTheSmallestWidth) {
+  SetUniformRandomState(0xdddddddd);
+  frm->SetSpeed(MaxSpeed);
+  frm->resize(frm->minimumSize());
+  QApplication::processEvents();
+  ASSERT_EQ(Seam(*frm).OuterSize().width(), WindowSize::MinimumOuter.width());
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Key(Qt::Key_P);
+  const QString full = Seam(*frm).ReadoutShown();
+  ASSERT_TRUE(full.startsWith("step 1 of 1000000")) << full.toStdString();
+  ASSERT_TRUE(full.contains("speed 1000000   seed 0xdddddddd")) << full.toStdString();
+  ASSERT_TRUE(full.endsWith("   paused")) << full.toStdString();
+
+  const QLabel& label = *frm->lblReadout;
+  const QStringList lines = label.text().split(u'\n');
+  EXPECT_GT(lines.size(), 1) << "too long for one line at this width";
+  EXPECT_EQ(lines.join("   "), full) << "every field, none cut";
+  const QFontMetrics metrics = label.fontMetrics();
+  for (const QString& line : lines)
+    EXPECT_LE(metrics.horizontalAdvance(line), label.contentsRect().width()) << line.toStdString();
+  EXPECT_GE(label.height(), metrics.height() + (lines.size() - 1) * metrics.lineSpacing());
+  EXPECT_LE(label.geometry().bottom(), frm->SceneBox->geometry().top()) << "above the table";
+  EXPECT_TRUE(label.isVisible());
+}
+
+// Q draws the table as a square, B rings the ball; both show in the picture and the kept
+// picture stays the full redraw as the ball moves on and back.
+TEST_F(WindowExtras, QSquaresTheTableAndBMarksTheBall) {
+  Key(Qt::Key_Q);
+  EXPECT_TRUE(Seam(*frm).ViewOptions().Square);
+  EXPECT_TRUE(frm->actSquareTable->isChecked());
+  QImage picture = Seam(*frm).ScenePicture();
+  int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      if ((picture.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  EXPECT_EQ(right - left, bottom - top) << "the outline is a square";
+  EXPECT_GT(top, frm->lblReadout->geometry().bottom()) << "whole, below the readout";
+  EXPECT_LT(bottom, picture.height()) << "whole, above the panel";
+
+  Key(Qt::Key_B);
+  EXPECT_TRUE(Seam(*frm).ViewOptions().MarkBall);
+  EXPECT_TRUE(frm->actMarkBall->isChecked());
+  const auto ringed = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const QImage shown = Seam(*frm).ScenePicture();
+    EXPECT_EQ(shown, FullRedraw());
+    const auto* pixels = reinterpret_cast<const QRgb*>(shown.constBits());
+    EXPECT_GT(std::count(pixels, pixels + shown.width() * shown.height(), QRgb{MarkColours::Ball}),
+              20);
+  };
+  Key(Qt::Key_N, Qt::ControlModifier);
+  Tick(3);
+  ringed("running");
+  Key(Qt::Key_P);
+  Key(Qt::Key_Left);
+  ringed("a step back");
+  Key(Qt::Key_PageDown);
+  ringed("a page on");
+  Key(Qt::Key_V);
+  ringed("the density view");
+  Key(Qt::Key_Home);
+  ringed("the first point");
+  Key(Qt::Key_Q);
+  Key(Qt::Key_B);
+  EXPECT_FALSE(Seam(*frm).ViewOptions().Square);
+  EXPECT_FALSE(Seam(*frm).ViewOptions().MarkBall);
 }
 
 // Keys step through a paused replay; the picture and the readout follow at once.

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
+#include "common/MarkColours.h"
 #include "render/DensityPicture.h"
 
 namespace {
@@ -43,6 +45,19 @@ TEST(GifPaletteTest, RampIsTheDensityPicturesRamp) {
       EXPECT_EQ(TDensityPicture::Colour(count, maxCount), TGifPalette::RampColour(step))
           << count << " of " << maxCount;
     }
+  }
+}
+
+// The marked ball's colours come back exactly, and neither is a grey or a colour of the ramp,
+// so a mark is never taken for the trace or a density.
+TEST(GifPaletteTest, MarksComeBackExactlyAndStandApart) {
+  TGifPalette palette;
+  for (const QRgb mark : {QRgb{MarkColours::Ball}, QRgb{MarkColours::Start}}) {
+    SCOPED_TRACE(std::to_string(mark));
+    EXPECT_EQ(palette.Colours()[palette.IndexOf(mark)], mark);
+    EXPECT_FALSE(qRed(mark) == qGreen(mark) && qGreen(mark) == qBlue(mark));
+    for (int step = 0; step < TGifPalette::RampSteps; ++step)
+      EXPECT_NE(TGifPalette::RampColour(step), mark) << "step " << step;
   }
 }
 

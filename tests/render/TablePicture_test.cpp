@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -15,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/MarkColours.h"
 #include "common/TessaryCommon.h"
 #include "sim/PathIntegrator.h"
 
@@ -155,6 +159,117 @@ TEST(TTablePicture, WallsAreBandsOfTheLineWidthClosedAtTheCorners) {
   const TVector2 high = TableGeometry::WindowPointOf({0, 0, 160, 160}, {8, 8});
   EXPECT_EQ(low.X, 8.0);
   EXPECT_EQ(high.X, 144.0);
+}
+
+// The square view: whatever the canvas's shape and ratio, the four corners of the outline lie
+// on a square of pixels, centred on the canvas and clear of its edges by the margin, as large
+// as that leaves room for.
+TEST(TTablePicture, SquareViewPutsTheCornersOnASquareOfPixels) {
+  struct Case {
+    const char* name;
+    int width, height;
+    double ratio;
+  };
+  const Case cases[] = {
+      {"the default window's scene", 784, 478, 1},
+      {"a narrow window", 450, 300, 1},
+      {"the README's animation", 600, 338, 1},
+      {"taller than wide", 300, 700, 1},
+      {"ratio 2", 1568, 956, 2},
+      {"ratio 2, narrow", 900, 600, 2},
+      {"ratio 1.5", 1176, 717, 1.5},
+      {"every remainder", 601, 603, 1},
+  };
+  for (const Case& c : cases) {
+    for (int grow = 0; grow < 5; ++grow) {  // every side length modulo 5
+      SCOPED_TRACE(std::string(c.name) + " + " + std::to_string(grow));
+      const int width = c.width + grow, height = c.height + grow;
+      const TCanvas canvas{width, height, TableGeometry::SquareViewportOf(width, height, c.ratio),
+                           c.ratio};
+      const TPixels white = WhitePixels(Drawn(canvas, {}));
+      ASSERT_FALSE(white.empty());
+      int left = width, right = -1, bottom = height, top = -1;
+      for (const auto& [col, row] : white) {
+        left = std::min(left, col);
+        right = std::max(right, col);
+        bottom = std::min(bottom, row);
+        top = std::max(top, row);
+      }
+      EXPECT_EQ(right - left, top - bottom) << "a square";
+      for (const auto& corner : {std::pair{left, bottom}, std::pair{right, bottom},
+                                 std::pair{left, top}, std::pair{right, top}}) {
+        EXPECT_TRUE(white.contains(corner)) << corner.first << "," << corner.second;
+      }
+      EXPECT_LE(std::abs(left - (width - 1 - right)), 1) << "centred across";
+      EXPECT_LE(std::abs(bottom - (height - 1 - top)), 1) << "centred up";
+      const int margin = TableGeometry::ToDevice(TableGeometry::SquareMargin, c.ratio);
+      const int room = std::min(width, height) - 2 * margin;
+      EXPECT_GE(std::min(left, bottom), margin - TTablePicture::LineWidth(c.ratio));
+      EXPECT_GT(right - left, room - 4) << "as large as fits";
+    }
+  }
+}
+
+// The marked ball: a ring of its own colour centred on the newest point shown, and a square on
+// the first point, in every view, at any ratio, cut off where they reach past the canvas.
+TEST(TTablePicture, MarkedBallIsARingCentredOnTheNewestPoint) {
+  struct Case {
+    const char* name;
+    double ratio;
+    bool density;
+    std::int32_t first;  // the points shown: first..2
+    TVector2 ball;       // the newest point
+  };
+  const Case cases[] = {
+      {"the trace", 1, false, 0, {1.3, -2.7}},
+      {"the point alone", 1, false, 2, {-4.1, 5.05}},
+      {"the density view", 1, true, 0, {0.7, 0.2}},
+      {"ratio 2", 2, false, 0, {1.3, -2.7}},
+      {"ratio 1.5, density", 1.5, true, 0, {-6.2, 3.3}},
+      {"at a wall: the ring crosses it", 1, false, 0, {8.0, 0.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int side = TableGeometry::ToDevice(300, c.ratio);
+    const TCanvas canvas{side, side, TableGeometry::SquareViewportOf(side, side, c.ratio), c.ratio};
+    const std::vector<TVector2> points = {{-3.0, -3.0}, {2.0, 2.0}, c.ball};
+    TTablePicture picture;
+    ASSERT_EQ(picture.Redraw({canvas, points.data(), 1, {c.first, 2}, c.density, true}),
+              TTablePicture::TResult::Done);
+    const QImage& image = picture.Image();
+    // Per colour, the bounding box of its pixels in window coordinates (centres).
+    const auto box = [&](QRgb colour) {
+      double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (image.pixel(x, y) != colour) continue;
+          ++count;
+          const double cx = x + 0.5, cy = image.height() - 1 - y + 0.5;
+          x0 = std::min(x0, cx), x1 = std::max(x1, cx), y0 = std::min(y0, cy),
+          y1 = std::max(y1, cy);
+        }
+      }
+      EXPECT_GT(count, 0);
+      return std::array<double, 4>{x0, x1, y0, y1};
+    };
+    const TVector2 ball = TableGeometry::WindowPointOf(canvas.View, c.ball);
+    const auto ring = box(MarkColours::Ball);
+    EXPECT_NEAR((ring[0] + ring[1]) / 2, ball.X, 0.5);
+    EXPECT_NEAR((ring[2] + ring[3]) / 2, ball.Y, 0.5);
+    const double diameter = 2 * TTablePicture::RingOuterRadius(c.ratio);
+    EXPECT_NEAR(ring[1] - ring[0], diameter, 2);
+    EXPECT_NEAR(ring[3] - ring[2], diameter, 2);
+    const QRgb centre =
+        image.pixel(static_cast<int>(ball.X), image.height() - 1 - static_cast<int>(ball.Y));
+    EXPECT_NE(centre, MarkColours::Ball) << "a ring, not a disc: the point shows inside";
+
+    const TVector2 start = TableGeometry::WindowPointOf(canvas.View, points[0]);
+    const auto mark = box(MarkColours::Start);
+    EXPECT_NEAR((mark[0] + mark[1]) / 2, start.X, 0.5);
+    EXPECT_NEAR((mark[2] + mark[3]) / 2, start.Y, 0.5);
+    EXPECT_EQ(mark[1] - mark[0] + 1, 2 * TTablePicture::PointSize(c.ratio));
+  }
 }
 
 TEST(TTablePicture, SizesFollowTheDevicePixelRatio) {
@@ -329,6 +444,55 @@ TEST_F(KeptPicture, DensityKeptReadyWhileTheTraceGrows) {
     }
     FState.Run = {0, s.last};
     FState.Density = s.density;
+    Step(s.name, s.fullRedraw);
+  }
+}
+
+// The marks move with the ball: wherever it goes, forward, back, alone or in the density view,
+// and however the canvas changes, the kept picture is the full redraw (nothing of an old ring
+// stays behind) and the rows it reports changed hold every change.
+TEST_F(KeptPicture, MarksFollowTheBallAndLeaveNothingBehind) {
+  const std::vector<TVector2>& path = RealPath(20240607);
+  const TCanvas stretched{640, 400, TableGeometry::ViewportOf(640, 486, 68), 1};
+  const TCanvas square{640, 400, TableGeometry::SquareViewportOf(640, 400), 1};
+  const TCanvas dense{1280, 800, TableGeometry::SquareViewportOf(1280, 800, 2), 2};
+  FPicture.SetKeepDensityReady(true);
+  FState = {stretched, path.data(), 1, {}, false, true};
+  struct TStep {
+    const char* name;
+    std::int32_t first, last;
+    bool fullRedraw;
+    bool density = false;
+    bool marked = true;
+    const TCanvas* canvas = nullptr;  // another canvas from here on
+  } const steps[] = {
+      {"the outline alone: nothing to mark", 0, -1, true},
+      {"the first point: the ring around the start", 0, 0, false},
+      {"a tick", 0, 100, false},
+      {"a point on", 0, 101, false},
+      {"a point back", 0, 100, false},
+      {"a big tick", 0, 30'000, false},
+      {"a page back", 0, 20'000, false},
+      {"the same again", 0, 20'000, false},
+      {"the point alone", 20'000, 20'000, true},
+      {"the next point alone", 20'001, 20'001, true},
+      {"the trace again", 0, 20'001, false},
+      {"the density view", 0, 20'001, false, true},
+      {"the density view grown", 0, 40'000, false, true},
+      {"the density view stepped back", 0, 39'000, false, true},
+      {"the square view", 0, 39'000, true, true, true, &square},
+      {"the trace on the square", 0, 39'000, true},
+      {"grown on the square", 0, 60'000, false},
+      {"unmarked", 0, 60'000, false, false, false},
+      {"marked again", 0, 60'000, false},
+      {"a denser square", 0, 60'000, true, false, true, &dense},
+      {"grown on the denser square", 0, 61'000, false},
+  };
+  for (const TStep& s : steps) {
+    if (s.canvas != nullptr) FState.Canvas = *s.canvas;
+    FState.Run = {s.first, s.last};
+    FState.Density = s.density;
+    FState.MarkBall = s.marked;
     Step(s.name, s.fullRedraw);
   }
 }
