@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -13,6 +14,7 @@
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -23,6 +25,7 @@
 #include <thread>
 
 #include "app/CaromelApplication.h"
+#include "app/ProgressText.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
 
@@ -30,15 +33,20 @@ namespace {
 
 constexpr int KMaxSpeedText = 255;
 
-// A progress dialog that leaves its window usable.
+// A progress dialog that leaves its window usable. Under its text a line says the steps done of
+// the total, the share and the time left, renewed with each step and every second.
 class TDialogProgressView : public TProgressView {
  public:
   TDialogProgressView(QWidget* parent, const QString& title, const QString& text, qint64 total,
                       std::function<void()> cancelled)
       : FDialog(new QProgressDialog(text, QObject::tr("Cancel"), 0,
                                     static_cast<int>(std::clamp<qint64>(total, 1, INT_MAX)),
-                                    parent)) {
+                                    parent)),
+        FText(text),
+        FTotal(total) {
     FDialog->setWindowTitle(title);
+    // A screen reader names the dialog by its task.
+    FDialog->setAccessibleName(title);
     // Wide enough for its title and a long file name.
     FDialog->setMinimumWidth(360);
     FDialog->setWindowModality(Qt::NonModal);
@@ -48,22 +56,43 @@ class TDialogProgressView : public TProgressView {
     FDialog->setMinimumDuration(0);
     // Cancel, Escape and the close button all say canceled.
     QObject::connect(FDialog, &QProgressDialog::canceled, FDialog, std::move(cancelled));
+    // The time left moves on while a slow step is under way.
+    auto* clock = new QTimer(FDialog);
+    clock->setInterval(1000);
+    QObject::connect(clock, &QTimer::timeout, FDialog, [this] { ShowLine(); });
+    clock->start();
+    FStarted.start();
     FDialog->setValue(0);
+    ShowLine();
     FDialog->show();
   }
   ~TDialogProgressView() override {
     if (!FDialog) return;
     FDialog->disconnect();
+    for (QTimer* clock : FDialog->findChildren<QTimer*>()) clock->disconnect();
     FDialog->hide();
     // The view may be dropped from within the dialog's own signal.
     FDialog->deleteLater();
   }
   void SetDone(qint64 done) override {
+    FDone = done;
     if (FDialog) FDialog->setValue(static_cast<int>(std::min<qint64>(done, FDialog->maximum())));
+    ShowLine();
   }
 
  private:
+  void ShowLine() {
+    if (!FDialog) return;
+    FDialog->setLabelText(
+        FText + u'\n' +
+        ProgressLine(FDone, FTotal, static_cast<double>(FStarted.elapsed()) / 1000.0));
+  }
+
   QPointer<QProgressDialog> FDialog;
+  QString FText;
+  qint64 FTotal;
+  qint64 FDone = 0;
+  QElapsedTimer FStarted;
 };
 
 class TStdWorkerThread : public TWorkerThread {

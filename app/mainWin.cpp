@@ -24,6 +24,7 @@
 #include "app/ExportFiles.h"
 #include "app/FrameWatcher.h"
 #include "app/OtherCurveJob.h"
+#include "app/PathExport.h"
 #include "app/RunVideo.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
@@ -92,6 +93,8 @@ TmainFrm::~TmainFrm() {
   // A video not yet written is abandoned, before the services its worker came from go.
   delete FVideoExport;
   FVideoProgress.reset();
+  delete FPathExport;
+  FPathProgress.reset();
 }
 
 void TmainFrm::CreateComponents() {
@@ -209,8 +212,9 @@ void TmainFrm::CreateCommands() {
       {{&actSavePicture, tr("Save Picture..."),
         tr("Saves the table with the readout as a PNG picture."),
         {QKeySequence(Qt::CTRL | Qt::Key_S)}, false, [this] { SaveScenePicture(); }, false},
-       {&actExportPath, tr("Export Path..."), tr("Writes the path as CSV: step,x,y."),
-        {QKeySequence(Qt::CTRL | Qt::Key_E)}, false, [this] { ExportPathCsv(); }, false},
+       {&actExportPath, tr("Export Path..."),
+        tr("Writes the path as CSV (step,x,y) in the background; the window stays usable."),
+        {QKeySequence(Qt::CTRL | Qt::Key_E)}, false, [this] { ExportPathCsv(); }},
        {&actExportVideo, tr("Export Video..."),
         tr("Writes the run from its start as a video (MP4, WebM or GIF), at the current speed "
            "and view and the window's size."),
@@ -330,6 +334,7 @@ void TmainFrm::RefreshActions() {
     step->setEnabled(stepping);
   }
   actExportVideo->setEnabled(FVideoExport == nullptr);
+  actExportPath->setEnabled(FPathExport == nullptr);
 }
 
 void TmainFrm::RefreshReadout(const TSceneState& scene) {
@@ -482,6 +487,7 @@ void TmainFrm::SaveScenePicture() {
 }
 
 void TmainFrm::ExportPathCsv() {
+  if (FPathExport) return;
   if (FReplay.Path().empty()) {
     Report(tr("There is no path to export yet: run \"New Simulation\" first."));
     return;
@@ -489,8 +495,32 @@ void TmainFrm::ExportPathCsv() {
   const QString fileName = FServices->AskSaveFileName(
       this, tr("Export Path"), QStringLiteral("caromel-path.csv"), tr("CSV files (*.csv)"));
   if (fileName.isEmpty()) return;
-  const QString problem = WritePathCsvFile(FReplay.Path(), fileName);
-  if (!problem.isEmpty()) Report(tr("The path was not exported.\n%1").arg(problem));
+  FPathExport = new TPathExport(*FServices, FReplay.FromStart(), fileName, this);
+  FPathProgress = FServices->ShowProgress(
+      this, tr("Export Path"),
+      tr("Writing %1: %2 points").arg(QFileInfo(fileName).fileName()).arg(FPathExport->PointCount()),
+      FPathExport->PointCount(), [this] { CancelPathExport(); });
+  connect(FPathExport, &TPathExport::Progress, this, [this](qint64 done) {
+    if (FPathProgress) FPathProgress->SetDone(done);
+  });
+  connect(FPathExport, &TPathExport::Finished, this,
+          [this](bool cancelled, const QString& problem) {
+            Handle([this, cancelled, &problem] { PathExportFinished(cancelled, problem); });
+          });
+}
+
+void TmainFrm::CancelPathExport() {
+  // The worker stops after the piece it is writing and says so; until then no other path
+  // export starts.
+  FPathExport->Cancel();
+  FPathProgress.reset();
+}
+
+void TmainFrm::PathExportFinished(bool cancelled, const QString& problem) {
+  FPathExport->deleteLater();
+  FPathExport = nullptr;
+  FPathProgress.reset();
+  if (!cancelled && !problem.isEmpty()) Report(tr("The path was not exported.\n%1").arg(problem));
 }
 
 void TmainFrm::ExportVideo() {
@@ -562,6 +592,7 @@ void TmainFrm::showEvent(QShowEvent* event) {
 
 void TmainFrm::closeEvent(QCloseEvent* event) {
   if (FVideoExport) FVideoExport->Cancel();
+  if (FPathExport) FPathExport->Cancel();
   QWidget::closeEvent(event);
 }
 

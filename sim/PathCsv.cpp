@@ -21,7 +21,7 @@ std::string_view PathCsvHeader() {
   return KHeader;
 }
 
-void AppendPathCsvLines(const std::vector<TVector2>& path, std::size_t first, std::size_t last,
+void AppendPathCsvLines(std::span<const TVector2> path, std::size_t first, std::size_t last,
                         std::string& out) {
   last = std::min(last, path.size() - 1);
   if (path.empty() || first > last) return;

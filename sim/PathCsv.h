@@ -5,6 +5,7 @@
 // same bits. Steps count from 1 (the start point), as the readout counts them, so the last
 // line of a whole path is step path.size().
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@ void FormatPathCsv(const std::vector<TVector2>& path, std::string& out);
 // The header line alone, and the lines of points first..last (first counted from 0, none when
 // first > last) appended to out: a long path is written a piece at a time.
 std::string_view PathCsvHeader();
-void AppendPathCsvLines(const std::vector<TVector2>& path, std::size_t first, std::size_t last,
+void AppendPathCsvLines(std::span<const TVector2> path, std::size_t first, std::size_t last,
                         std::string& out);
 
 // Reads text written by FormatPathCsv. Returns false on any line that is not "i,x,y" with i
