@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QProgressDialog>
@@ -26,6 +27,7 @@
 
 #include "app/CaromelApplication.h"
 #include "app/ProgressText.h"
+#include "app/VideoLengthDialog.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
 
@@ -221,6 +223,19 @@ std::unique_ptr<TProgressView> TDesktopServices::ShowProgress(QWidget* parent, c
                                                               const QString& text, qint64 total,
                                                               std::function<void()> cancelled) {
   return std::make_unique<TDialogProgressView>(parent, title, text, total, std::move(cancelled));
+}
+
+bool TDesktopServices::AskVideoLength(QWidget* parent, TVideoLength& length,
+                                      const std::function<TVideoPlan(const TVideoLength&)>& plan) {
+  TVideoLengthDialog dialog(parent, length, plan);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  length = dialog.Length();
+  return true;
+}
+
+bool TDesktopServices::Confirm(QWidget* parent, const QString& title, const QString& question) {
+  return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::unique_ptr<TWorkerThread> TDesktopServices::StartWorker(std::function<void()> work) {

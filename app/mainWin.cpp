@@ -25,9 +25,11 @@
 #include "app/FrameWatcher.h"
 #include "app/OtherCurveJob.h"
 #include "app/PathExport.h"
+#include "app/ProgressText.h"
 #include "app/RunVideo.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
+#include "app/VideoLength.h"
 #include "common/Tick.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
@@ -217,7 +219,7 @@ void TmainFrm::CreateCommands() {
         {QKeySequence(Qt::CTRL | Qt::Key_E)}, false, [this] { ExportPathCsv(); }},
        {&actExportVideo, tr("Export Video..."),
         tr("Writes the run from its start as a video (MP4, WebM or GIF), at the current speed "
-           "and view and the window's size."),
+           "or in a length you choose, in the current view at the window's size."),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, false, [this] { ExportVideo(); }}},
       {{&actHelp, tr("Help"), tr("Lists every command with its keys."),
         {QKeySequence(QKeySequence::HelpContents)}, false, [this] { ShowHelp(); }, false}}};
@@ -529,23 +531,43 @@ void TmainFrm::ExportVideo() {
     Report(tr("There is no run to export yet: run \"New Simulation\" first."));
     return;
   }
-  if (FReplay.Speed() == 0) {
-    Report(tr("At speed 0 the replay never moves on, so the video would never end.\n"
-              "Set a speed first."));
-    return;
-  }
   const QString fileName = FServices->AskSaveFileName(
       this, tr("Export Video"), QStringLiteral("caromel.mp4"), VideoDialogFilter());
   if (fileName.isEmpty()) return;
-  if (!VideoFormatOfFileName(fileName)) {
+  const std::optional<TVideoFormat> format = VideoFormatOfFileName(fileName);
+  if (!format) {
     Report(tr("The video was not written.\n%1 does not name a video: the name must end in %2.")
                .arg(fileName, VideoExtensionsText()));
     return;
   }
-  FVideoExport = new TVideoExport(*FServices, FReplay.FromStart(), FView, size(),
+  // Everything a choice of length needs, taken now: the dialog is modal, but the replay ticks.
+  const auto points = static_cast<std::int64_t>(FReplay.Path().size());
+  const auto speed = static_cast<std::int32_t>(FReplay.Speed());
+  const QSize frame = SceneLayout::PictureSize(size()) * devicePixelRatioF();
+  const auto plan = [points, speed, format = *format, frame](const TVideoLength& length) {
+    return PlanVideo(points, speed, length, format, frame);
+  };
+  TVideoLength length = FVideoLength;
+  if (!FServices->AskVideoLength(this, length, plan)) return;
+  FVideoLength = length;
+  const TVideoPlan chosen = plan(length);
+  if (!chosen.Problem.isEmpty()) {
+    Report(tr("The video was not written.\n%1").arg(chosen.Problem));
+    return;
+  }
+  if (chosen.Seconds > LongVideoSeconds &&
+      !FServices->Confirm(this, tr("Export Video"),
+                          tr("The video will last %1: %2.\nWrite it?")
+                              .arg(DurationText(chosen.Seconds), DescribeVideoPlan(chosen)))) {
+    return;
+  }
+  TReplay replay = FReplay.FromStart();
+  replay.SetSpeed(chosen.Speed);
+  FVideoExport = new TVideoExport(*FServices, std::move(replay), FView, size(),
                                   devicePixelRatioF(), fileName, this);
   FVideoProgress = FServices->ShowProgress(
-      this, tr("Export Video"), tr("Writing %1").arg(QFileInfo(fileName).fileName()),
+      this, tr("Export Video"),
+      tr("Writing %1: %2 frames").arg(QFileInfo(fileName).fileName()).arg(FVideoExport->FrameCount()),
       FVideoExport->FrameCount(), [this] { CancelVideoExport(); });
   connect(FVideoExport, &TVideoExport::Progress, this, [this](qint64 done) {
     if (FVideoProgress) FVideoProgress->SetDone(done);

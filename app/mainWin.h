@@ -21,6 +21,7 @@
 
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
+#include "app/VideoLength.h"
 #include "app/ViewOptions.h"
 #include "app/WindowServices.h"
 #include "app/WindowSize.h"
@@ -180,9 +181,11 @@ class TmainFrm : public QWidget {
   void CancelPathExport();
   // The path's worker has ended; what to tell the user.
   void PathExportFinished(bool cancelled, const QString& problem);
-  // Asks for a file (.mp4, .webm or .gif) and writes the video of the current run from its
-  // start, at the current speed, in the current view, at the window's client size and pixel
-  // ratio: one frame per tick. The video is made on a worker thread behind a progress
+  // Asks for a file (.mp4, .webm or .gif), then for the video's length: at the current speed,
+  // or a length in seconds (the speed then follows, SpeedForSeconds), the frames, length and an
+  // estimate of the file's size shown; a video of more than ten minutes is confirmed first.
+  // Writes the video of the current run from its start in the current view, at the window's
+  // client size and pixel ratio: one frame per tick. The video is made on a worker thread behind a progress
   // indication that can cancel it; the window stays usable meanwhile, and a new run does not
   // disturb it. One video at a time. Cancel, a failure or closing the window leaves no file;
   // a failure says why in a message box.
@@ -234,6 +237,7 @@ class TmainFrm : public QWidget {
   TReadoutCadence FReadoutCadence;
   QString FReadoutShown;
   TVideoExport* FVideoExport = nullptr;  // the video being written, a child of the window
+  TVideoLength FVideoLength;  // the length the last video was asked for, offered again
   std::unique_ptr<TProgressView> FVideoProgress;
   TPathExport* FPathExport = nullptr;  // the path being written, a child of the window
   std::unique_ptr<TProgressView> FPathProgress;
