@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -136,6 +137,25 @@ TEST_F(WindowPath, CancelOrClosingTheWindowLeavesNoFile) {
   frm.reset();  // the worker goes on only to hear that it is to stop
   EXPECT_EQ(Files(), QStringList{"old.csv"});
   EXPECT_EQ(Read("old.csv"), "kept\n");
+}
+
+// The desktop's progress says, under its text, the steps done of the total and the share, and
+// is named by its task for a screen reader.
+TEST(DesktopProgress, SaysTheStepsDoneOfTheTotalAndTheShare) {
+  QWidget parent;
+  parent.show();
+  TDesktopServices services;
+  std::unique_ptr<TProgressView> view =
+      services.ShowProgress(&parent, "Export Path", "Writing path.csv: 11 points", 11, [] {});
+  auto* dialog = parent.findChild<QProgressDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->accessibleName(), "Export Path");
+  EXPECT_TRUE(dialog->labelText().startsWith("Writing path.csv: 11 points\n0 of 11 (0.0 %)"))
+      << dialog->labelText().toStdString();
+  view->SetDone(4);
+  EXPECT_TRUE(dialog->labelText().contains("\n4 of 11 (36.3 %)"))
+      << dialog->labelText().toStdString();
+  EXPECT_EQ(dialog->value(), 4);
 }
 
 }  // namespace
