@@ -36,7 +36,9 @@ namespace {
 constexpr int KMaxSpeedText = 255;
 
 // A progress dialog that leaves its window usable. Under its text a line says the steps done of
-// the total, the share and the time left, renewed with each step and every second.
+// the total, the share and the time left. It is renewed at most a few times a second, however
+// often the steps come: each renewal repaints the dialog on the interface thread, which then
+// competes with the task for the processor.
 class TDialogProgressView : public TProgressView {
  public:
   TDialogProgressView(QWidget* parent, const QString& title, const QString& text, qint64 total,
@@ -58,6 +60,13 @@ class TDialogProgressView : public TProgressView {
     FDialog->setMinimumDuration(0);
     // Cancel, Escape and the close button all say canceled.
     QObject::connect(FDialog, &QProgressDialog::canceled, FDialog, std::move(cancelled));
+    // Steps that come during the pause are shown at its end.
+    FPause = new QTimer(FDialog);
+    FPause->setSingleShot(true);
+    FPause->setInterval(250);
+    QObject::connect(FPause, &QTimer::timeout, FDialog, [this] {
+      if (FShownDone != FDone) Renew();
+    });
     // The time left moves on while a slow step is under way.
     auto* clock = new QTimer(FDialog);
     clock->setInterval(1000);
@@ -71,29 +80,39 @@ class TDialogProgressView : public TProgressView {
   ~TDialogProgressView() override {
     if (!FDialog) return;
     FDialog->disconnect();
-    for (QTimer* clock : FDialog->findChildren<QTimer*>()) clock->disconnect();
+    for (QTimer* timer : FDialog->findChildren<QTimer*>()) {
+      timer->stop();
+      timer->disconnect();
+    }
     FDialog->hide();
     // The view may be dropped from within the dialog's own signal.
     FDialog->deleteLater();
   }
   void SetDone(qint64 done) override {
     FDone = done;
-    if (FDialog) FDialog->setValue(static_cast<int>(std::min<qint64>(done, FDialog->maximum())));
-    ShowLine();
+    if (FDialog && !FPause->isActive()) Renew();
   }
 
  private:
+  void Renew() {
+    FShownDone = FDone;
+    FDialog->setValue(static_cast<int>(std::min<qint64>(FDone, FDialog->maximum())));
+    ShowLine();
+    FPause->start();
+  }
   void ShowLine() {
     if (!FDialog) return;
     FDialog->setLabelText(
         FText + u'\n' +
-        ProgressLine(FDone, FTotal, static_cast<double>(FStarted.elapsed()) / 1000.0));
+        ProgressLine(FShownDone, FTotal, static_cast<double>(FStarted.elapsed()) / 1000.0));
   }
 
   QPointer<QProgressDialog> FDialog;
+  QTimer* FPause = nullptr;  // a child of the dialog
   QString FText;
   qint64 FTotal;
   qint64 FDone = 0;
+  qint64 FShownDone = 0;
   QElapsedTimer FStarted;
 };
 
