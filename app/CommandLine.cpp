@@ -262,7 +262,8 @@ QString ReadDuration(const QString& value, TCommandLine& options) {
 QString ApplyDuration(TCommandLine& options) {
   if (!options.Duration) return {};
   if (options.Video.isEmpty()) return QStringLiteral("--duration goes with --video");
-  if (options.Speed) return QStringLiteral("--duration and --speed both choose the speed: give one");
+  if (options.Speed)
+    return QStringLiteral("--duration and --speed both choose the speed: give one");
   options.Speed = SpeedForSeconds(options.Steps, *options.Duration);
   if (options.Speed) return {};
   return QStringLiteral(

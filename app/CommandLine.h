@@ -3,9 +3,10 @@
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
 // --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv and
 // --coverage with
-// --size, --point, --density and --plot, --duration SECONDS with --video, and Qt's own options (-platform, -style, -display,
-// -session, ...), which are set aside for QApplication. Parsed before the application object
-// exists, so that help, version and a bad command line need no display and never open a window.
+// --size, --point, --density and --plot (--duration SECONDS with --video), and Qt's own options
+// (-platform, -style, -display, -session, ...), which are set aside for QApplication. Parsed
+// before the application object exists, so that help, version and a bad command line need no
+// display and never open a window.
 //
 // Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
 // '1.5 , 0.5'"); nothing else may stand around or inside one.

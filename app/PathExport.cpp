@@ -27,8 +27,8 @@ void TPathExport::Run() {
   QString problem;
   try {
     problem = WritePathCsvFile(
-        FReplay.Path(), FFile, [this](std::int64_t done, std::int64_t /*total*/) { PiecesDone(done); },
-        FStop.get_token());
+        FReplay.Path(), FFile,
+        [this](std::int64_t done, std::int64_t /*total*/) { PiecesDone(done); }, FStop.get_token());
   } catch (const std::bad_alloc&) {
     problem = FFailed;
   } catch (const std::exception& e) {

@@ -30,9 +30,12 @@ QString DurationText(double seconds) {
 QString ProgressLine(qint64 done, qint64 total, double elapsedSeconds) {
   total = std::max<qint64>(total, 1);
   done = std::clamp<qint64>(done, 0, total);
-  const QString count = QStringLiteral("%1 of %2 (%3)").arg(done).arg(total).arg(ShareText(done, total));
+  const QString count =
+      QStringLiteral("%1 of %2 (%3)").arg(done).arg(total).arg(ShareText(done, total));
   if (done == total) return count + QStringLiteral(", finishing");
-  if (done == 0 || elapsedSeconds < 1.0) return count + QStringLiteral(", estimating the time left");
-  const double left = elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
+  if (done == 0 || elapsedSeconds < 1.0)
+    return count + QStringLiteral(", estimating the time left");
+  const double left =
+      elapsedSeconds * static_cast<double>(total - done) / static_cast<double>(done);
   return count + QStringLiteral(", about %1 left").arg(DurationText(left));
 }

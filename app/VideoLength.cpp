@@ -33,17 +33,19 @@ TVideoPlan PlanVideo(std::int64_t points, std::int32_t currentSpeed, const TVide
   if (length.AtCurrentSpeed) {
     if (currentSpeed <= 0) {
       plan.Problem = QStringLiteral(
-          "At speed 0 the replay never moves on, so the video would never end.");
+          "At speed 0 the replay never moves on, so the video would never end: choose a "
+          "length, or set a speed first.");
       return plan;
     }
     plan.Speed = currentSpeed;
   } else {
     const std::optional<std::int32_t> speed = SpeedForSeconds(points, length.Seconds);
     if (!speed) {
-      plan.Problem = QStringLiteral("A run of %1 points plays in no less than %2 s, at %3 points a tick.")
-                         .arg(points)
-                         .arg(VideoSeconds(VideoFrames(points, MaxSpeed)), 0, 'f', 2)
-                         .arg(MaxSpeed);
+      plan.Problem =
+          QStringLiteral("A run of %1 points plays in no less than %2 s, at %3 points a tick.")
+              .arg(points)
+              .arg(VideoSeconds(VideoFrames(points, MaxSpeed)), 0, 'f', 2)
+              .arg(MaxSpeed);
       return plan;
     }
     plan.Speed = *speed;
@@ -60,7 +62,8 @@ TVideoPlan PlanVideo(std::int64_t points, std::int32_t currentSpeed, const TVide
 
 QString FileSizeText(std::int64_t bytes) {
   const auto value = static_cast<double>(bytes);
-  if (value < 1e6) return QStringLiteral("%1 kB").arg(std::max<std::int64_t>(1, (bytes + 999) / 1000));
+  if (value < 1e6)
+    return QStringLiteral("%1 kB").arg(std::max<std::int64_t>(1, (bytes + 999) / 1000));
   if (value < 1e9) return QStringLiteral("%1 MB").arg(value / 1e6, 0, 'f', 1);
   return QStringLiteral("%1 GB").arg(value / 1e9, 0, 'f', 1);
 }

@@ -9,8 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-TVideoLengthDialog::TVideoLengthDialog(QWidget* parent, const TVideoLength& length,
-                                       TPlanner plan)
+TVideoLengthDialog::TVideoLengthDialog(QWidget* parent, const TVideoLength& length, TPlanner plan)
     : QDialog(parent), FPlan(std::move(plan)) {
   setWindowTitle(tr("Export Video"));
   setAccessibleName(tr("Export Video: length"));

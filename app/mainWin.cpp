@@ -500,7 +500,9 @@ void TmainFrm::ExportPathCsv() {
   FPathExport = new TPathExport(*FServices, FReplay.FromStart(), fileName, this);
   FPathProgress = FServices->ShowProgress(
       this, tr("Export Path"),
-      tr("Writing %1: %2 points").arg(QFileInfo(fileName).fileName()).arg(FPathExport->PointCount()),
+      tr("Writing %1: %2 points")
+          .arg(QFileInfo(fileName).fileName())
+          .arg(FPathExport->PointCount()),
       FPathExport->PointCount(), [this] { CancelPathExport(); });
   connect(FPathExport, &TPathExport::Progress, this, [this](qint64 done) {
     if (FPathProgress) FPathProgress->SetDone(done);
@@ -567,7 +569,9 @@ void TmainFrm::ExportVideo() {
                                   devicePixelRatioF(), fileName, this);
   FVideoProgress = FServices->ShowProgress(
       this, tr("Export Video"),
-      tr("Writing %1: %2 frames").arg(QFileInfo(fileName).fileName()).arg(FVideoExport->FrameCount()),
+      tr("Writing %1: %2 frames")
+          .arg(QFileInfo(fileName).fileName())
+          .arg(FVideoExport->FrameCount()),
       FVideoExport->FrameCount(), [this] { CancelVideoExport(); });
   connect(FVideoExport, &TVideoExport::Progress, this, [this](qint64 done) {
     if (FVideoProgress) FVideoProgress->SetDone(done);

@@ -185,10 +185,10 @@ class TmainFrm : public QWidget {
   // or a length in seconds (the speed then follows, SpeedForSeconds), the frames, length and an
   // estimate of the file's size shown; a video of more than ten minutes is confirmed first.
   // Writes the video of the current run from its start in the current view, at the window's
-  // client size and pixel ratio: one frame per tick. The video is made on a worker thread behind a progress
-  // indication that can cancel it; the window stays usable meanwhile, and a new run does not
-  // disturb it. One video at a time. Cancel, a failure or closing the window leaves no file;
-  // a failure says why in a message box.
+  // client size and pixel ratio: one frame per tick. The video is made on a worker thread
+  // behind a progress indication that can cancel it; the window stays usable meanwhile, and a
+  // new run does not disturb it. One video at a time. Cancel, a failure or closing the window
+  // leaves no file; a failure says why in a message box.
   void ExportVideo();
   // The user cancelled the video: the progress goes at once.
   void CancelVideoExport();

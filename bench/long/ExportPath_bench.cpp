@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::printf("  median: window %.0f ms, alone %.0f ms\n", Median(window), Median(alone));
-  const bool met = ReportRatio("Export Path in the window against the writer alone", window,
-                               alone, KRatioTarget);
+  const bool met = ReportRatio("Export Path in the window against the writer alone", window, alone,
+                               KRatioTarget);
   if (bench.Failed) return 1;
   return met ? 0 : 2;
 }

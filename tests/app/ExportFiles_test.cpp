@@ -70,11 +70,11 @@ TEST_F(PathCsvFile, IsTheWholeTextWithProgressAfterEachPiece) {
     SCOPED_TRACE(c.name);
     const std::vector<TVector2> path = PathOf(c.points);
     std::vector<std::int64_t> told;
-    const QString problem = WritePathCsvFile(path, Path("path.csv"),
-                                             [&](std::int64_t done, std::int64_t total) {
-                                               EXPECT_EQ(total, static_cast<std::int64_t>(c.points));
-                                               told.push_back(done);
-                                             });
+    const QString problem =
+        WritePathCsvFile(path, Path("path.csv"), [&](std::int64_t done, std::int64_t total) {
+          EXPECT_EQ(total, static_cast<std::int64_t>(c.points));
+          told.push_back(done);
+        });
     EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
     EXPECT_TRUE(Read("path.csv") == Whole(path));
     EXPECT_EQ(told, c.told);

@@ -32,8 +32,8 @@ TEST(DurationText, RoundsUpToWhatItsSizeMakesWorthSaying) {
     double seconds;
     const char* text;
   } const cases[] = {
-      {0, "0 s"},         {0.2, "1 s"},          {59, "59 s"},        {59.5, "1 min"},
-      {61, "1 min 1 s"},  {3599, "59 min 59 s"}, {3600, "1 h"},       {3601, "1 h 1 min"},
+      {0, "0 s"},           {0.2, "1 s"},          {59, "59 s"},  {59.5, "1 min"},
+      {61, "1 min 1 s"},    {3599, "59 min 59 s"}, {3600, "1 h"}, {3601, "1 h 1 min"},
       {9000, "2 h 30 min"}, {86'400, "24 h"},
   };
   for (const Case& c : cases) EXPECT_EQ(DurationText(c.seconds).toStdString(), c.text) << c.seconds;

@@ -46,7 +46,7 @@ TEST_F(VideoDuration, PlaysTheWholeRunInAtMostTheLengthAsked) {
     const char* seconds;
     std::size_t frames;
   } const cases[] = {
-      {"fills the length exactly", "1000", "0.3", 10},         // 111 points a tick
+      {"fills the length exactly", "1000", "0.3", 10},          // 111 points a tick
       {"a part of a frame is not shown", "1000", "0.319", 10},  // still 111
       {"rounded up, a frame shorter", "1000", "0.29", 9},       // 125 points a tick
       {"the shortest video", "1000", "0.06", 2},                // 999 points a tick

@@ -107,7 +107,8 @@ TEST_F(WindowPath, CancelOrClosingTheWindowLeavesNoFile) {
     const char* name;
     std::function<void()> stop;
   } const cases[] = {
-      {"cancel", [this] {
+      {"cancel",
+       [this] {
          fake->Progress.Cancel();
          EXPECT_FALSE(fake->Progress.Shown) << "the progress goes at once";
          EXPECT_FALSE(frm->actExportPath->isEnabled()) << "until the worker has stopped";
