@@ -391,10 +391,10 @@ const std::vector<TOption>& Options() {
        ReadVelocity},
       {"speed", "S", "Start the window at S points a tick, 0 to 1000000 (default 100).", ReadSpeed},
       {"duration", "SECONDS",
-       "With --video: play the whole run in at most SECONDS (above 0, at most 86400): the "
-       "smallest whole number of points a tick whose video is no longer, so the video is as "
-       "long as asked or a little shorter; a run too short for it plays at 1 point a tick. "
-       "Instead of --speed.",
+       "With --video, instead of --speed: play the whole run in at most SECONDS (above 0, at "
+       "most 86400) at the smallest whole number of points a tick whose video is no longer "
+       "(the speed rounded up), so the video is as long as asked or shorter; a run too short "
+       "for it plays at 1 point a tick.",
        ReadDuration},
       {"steps", "N", "Make every run N points long, 2 to 100000000 (default 1000000).", ReadSteps},
       {"model", "stepped|exact",

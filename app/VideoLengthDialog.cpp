@@ -28,7 +28,6 @@ TVideoLengthDialog::TVideoLengthDialog(QWidget* parent, const TVideoLength& leng
   Outcome = new QLabel(this);
   Outcome->setWordWrap(true);
   Outcome->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  Outcome->setAccessibleName(tr("The video"));
   Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
   auto* choices = new QGridLayout;
@@ -67,6 +66,8 @@ void TVideoLengthDialog::Follow() {
     text += tr("\nLonger than %1 minutes: you will be asked to confirm.")
                 .arg(static_cast<int>(LongVideoSeconds / 60));
   Outcome->setText(text);
+  // A screen reader reads the line whole, and with the dialog.
+  Outcome->setAccessibleName(text);
   setAccessibleDescription(text);
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(plan.Problem.isEmpty());
 }
