@@ -26,7 +26,7 @@ QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName
            static_cast<qint64>(text.size());
   };
   const auto total = static_cast<std::int64_t>(path.size());
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
+  const auto pieces = [&](QIODevice& device) {
     text = PathCsvHeader();
     if (!put(device)) return false;
     for (std::size_t first = 0; first < path.size(); first += KLinesAPiece) {
@@ -37,8 +37,10 @@ QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName
       if (progress)
         progress(std::min(static_cast<std::int64_t>(first + KLinesAPiece), total), total);
     }
+    // No point syncing a file that will not be kept.
     return !stop.stop_requested();
-  });
+  };
+  return WriteFileSafely(fileName, pieces, stop);
 }
 
 QString WriteCoverageCsvFile(const std::vector<TVector2>& path, const QString& fileName) {

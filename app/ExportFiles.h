@@ -20,8 +20,9 @@ QString WritePngFile(const QImage& picture, const QString& fileName);
 using TWriteProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 
 // The path a piece of 65 536 points at a time (FormatPathCsv's text). A stop asked for is heard
-// between pieces, within a few milliseconds: the write then fails as any other would, leaving
-// nothing behind, and the caller knows from its stop token that it was a stop.
+// between pieces, within a few milliseconds, and until the file is put in place: the write then
+// fails as any other would, leaving nothing behind, and the caller knows from its stop token
+// that it was a stop.
 QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName,
                          const TWriteProgress& progress = {}, std::stop_token stop = {});
 // How coverage grows along the path (FormatCoverageCsv).

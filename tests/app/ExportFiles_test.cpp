@@ -2,6 +2,7 @@
 // each piece, and a stop between pieces that leaves no file and an old one as it was.
 
 #include "app/ExportFiles.h"
+#include "app/SafeFileWrite.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -103,6 +104,24 @@ TEST_F(PathCsvFile, AStopBetweenPiecesLeavesNothingAndTheOldFileAsItWas) {
     EXPECT_EQ(Read("path.csv"), "old\n");
     EXPECT_EQ(Files(), QStringList{"path.csv"});
   }
+}
+
+// A stop that comes once all is written, while the file is synced, still keeps it from its
+// place.
+TEST_F(PathCsvFile, AStopBeforeTheFileIsInPlaceKeepsTheOldOne) {
+  Put("path.csv", "old\n");
+  std::stop_source stop;
+  const QString problem = WriteFileSafely(
+      Path("path.csv"),
+      [&](QIODevice& device) {
+        const bool written = device.write("new\n") == 4;
+        stop.request_stop();
+        return written;
+      },
+      stop.get_token());
+  EXPECT_TRUE(problem.contains("cancelled")) << problem.toStdString();
+  EXPECT_EQ(Read("path.csv"), "old\n");
+  EXPECT_EQ(Files(), QStringList{"path.csv"});
 }
 
 // A disk that fills half way: the reason in the system's words, nothing left behind.
