@@ -237,7 +237,7 @@ class TmainFrm : public QWidget {
   TReadoutCadence FReadoutCadence;
   QString FReadoutShown;
   TVideoExport* FVideoExport = nullptr;  // the video being written, a child of the window
-  TVideoLength FVideoLength;  // the length the last video was asked for, offered again
+  TVideoLength FVideoLength;             // the length the last video was asked for, offered again
   std::unique_ptr<TProgressView> FVideoProgress;
   TPathExport* FPathExport = nullptr;  // the path being written, a child of the window
   std::unique_ptr<TProgressView> FPathProgress;
