@@ -11,6 +11,7 @@
 
 #include "app/FileNames.h"
 #include "app/SceneLayout.h"
+#include "app/VideoLength.h"
 #include "app/WindowSize.h"
 #include "common/TessaryCommon.h"
 #include "export/VideoLimits.h"
@@ -245,6 +246,34 @@ QString ReadSpeed(const QString& value, TCommandLine& options) {
   return {};
 }
 
+std::optional<double> ParseNumber(QStringView text);
+
+QString ReadDuration(const QString& value, TCommandLine& options) {
+  const std::optional<double> seconds = ParseNumber(value);
+  if (!seconds || *seconds <= 0 || *seconds > MaxVideoSeconds) {
+    return QStringLiteral("bad duration '%1': expected a number of seconds above 0, at most %2")
+        .arg(QuotedValue(value), QString::number(MaxVideoSeconds));
+  }
+  options.Duration = seconds;
+  return {};
+}
+
+// The speed a --duration asks for, once the run's length is known.
+QString ApplyDuration(TCommandLine& options) {
+  if (!options.Duration) return {};
+  if (options.Video.isEmpty()) return QStringLiteral("--duration goes with --video");
+  if (options.Speed)
+    return QStringLiteral("--duration and --speed both choose the speed: give one");
+  options.Speed = SpeedForSeconds(options.Steps, *options.Duration);
+  if (options.Speed) return {};
+  return QStringLiteral(
+             "bad duration '%1': a run of %2 steps plays in no less than %3 s, at %4 points a "
+             "tick")
+      .arg(QString::number(*options.Duration), QString::number(options.Steps),
+           QString::number(VideoSeconds(VideoFrames(options.Steps, MaxSpeed)), 'f', 2),
+           QString::number(MaxSpeed));
+}
+
 QString ReadSteps(const QString& value, TCommandLine& options) {
   const std::optional<std::int64_t> steps = ParseWholeNumber(value, MinPathLength, MaxPathLength);
   if (!steps) {
@@ -361,6 +390,12 @@ const std::vector<TOption>& Options() {
        "0.004,0.0024721.",
        ReadVelocity},
       {"speed", "S", "Start the window at S points a tick, 0 to 1000000 (default 100).", ReadSpeed},
+      {"duration", "SECONDS",
+       "With --video, instead of --speed: play the whole run in at most SECONDS (above 0, at "
+       "most 86400) at the smallest whole number of points a tick whose video is no longer "
+       "(the speed rounded up), so the video is as long as asked or shorter; a run too short "
+       "for it plays at 1 point a tick.",
+       ReadDuration},
       {"steps", "N", "Make every run N points long, 2 to 100000000 (default 1000000).", ReadSteps},
       {"model", "stepped|exact",
        "Follow every run with the stepped path (the default) or the exact billiard, which "
@@ -479,6 +514,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   }
 
   if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
+  if (const QString problem = ApplyDuration(options); !problem.isEmpty()) return usage(problem);
   const bool drawing =
       parser.isSet(QStringLiteral("size")) || options.Point || options.Density || options.Plot;
   if (drawing && options.Picture.isEmpty() && options.Video.isEmpty()) {

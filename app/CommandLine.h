@@ -2,10 +2,11 @@
 
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
 // --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv and
-// --coverage with --size, --point, --density and --plot, the views --square and --mark-ball (the
-// window's and the outputs'), and Qt's own options (-platform, -style, -display, -session, ...),
-// which are set aside for QApplication. Parsed before the application object exists, so that
-// help, version and a bad command line need no display and never open a window.
+// --coverage with --size, --point, --density and --plot (--duration SECONDS with --video), the
+// views --square and --mark-ball (the window's and the outputs'), and Qt's own options
+// (-platform, -style, -display, -session, ...), which are set aside for QApplication. Parsed
+// before the application object exists, so that help, version and a bad command line need no
+// display and never open a window.
 //
 // Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
 // '1.5 , 0.5'"); nothing else may stand around or inside one.
@@ -33,7 +34,10 @@ struct TCommandLine {
   // The window starts its first run at once instead of waiting for "New Simulation".
   bool RunAtStart = false;
   // The speed the window starts with, 0..MaxSpeed; the window's own default when not given.
+  // With Duration, the speed that length asks for (SpeedForSeconds).
   std::optional<std::int32_t> Speed;
+  // The video's length in seconds, above 0 and at most MaxVideoSeconds: it chooses Speed.
+  std::optional<double> Duration;
   // Files to write from one run instead of opening the window; none of them: the window.
   QString Picture;   // .png: the end of the run
   QString Video;     // .mp4, .webm or .gif: the replay, a frame a tick

@@ -23,7 +23,7 @@ struct TCommand {
   bool Checkable = false;
   std::function<void()> Handler;
   // Whether the command changes what the window shows, and so is followed by the window's
-  // refresh. Commands that only read it (save a picture, write the path, show help) are not:
+  // refresh. Commands that only read it (save a picture, show help) are not:
   // a refresh would move a running readout on between what was saved and what is on screen.
   bool Refreshes = true;
 };

@@ -1,6 +1,7 @@
 #include "app/ExportFiles.h"
 
 #include <QImageWriter>
+#include <algorithm>
 #include <string>
 
 #include "app/SafeFileWrite.h"
@@ -15,7 +16,8 @@ QString WritePngFile(const QImage& picture, const QString& fileName) {
   });
 }
 
-QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName) {
+QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName,
+                         const TWriteProgress& progress, std::stop_token stop) {
   // A piece at a time: the text of a long run is several times the size of its path.
   constexpr std::size_t KLinesAPiece = 1 << 16;
   std::string text;
@@ -23,16 +25,22 @@ QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName
     return device.write(text.data(), static_cast<qint64>(text.size())) ==
            static_cast<qint64>(text.size());
   };
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
+  const auto total = static_cast<std::int64_t>(path.size());
+  const auto pieces = [&](QIODevice& device) {
     text = PathCsvHeader();
     if (!put(device)) return false;
     for (std::size_t first = 0; first < path.size(); first += KLinesAPiece) {
+      if (stop.stop_requested()) return false;
       text.clear();
       AppendPathCsvLines(path, first, first + KLinesAPiece - 1, text);
       if (!put(device)) return false;
+      if (progress)
+        progress(std::min(static_cast<std::int64_t>(first + KLinesAPiece), total), total);
     }
-    return true;
-  });
+    // No point syncing a file that will not be kept.
+    return !stop.stop_requested();
+  };
+  return WriteFileSafely(fileName, pieces, stop);
 }
 
 QString WriteCoverageCsvFile(std::span<const TVector2> path, const QString& fileName) {

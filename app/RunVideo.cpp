@@ -196,11 +196,11 @@ class TRunPictures {
   std::vector<TVideoWriter::TRows> FChanged;
 };
 
-// The bytes in chunks, so that a stop is heard within one chunk's time: the write then fails
-// and leaves nothing behind.
+// The bytes in chunks, so that a stop is heard within one chunk's time, and until the file is
+// in place: the write then fails and leaves nothing behind.
 QString WriteVideoFile(const std::vector<std::uint8_t>& bytes, const QString& fileName,
                        const std::stop_token& stop) {
-  return WriteFileSafely(fileName, [&](QIODevice& device) {
+  const auto chunks = [&](QIODevice& device) {
     constexpr std::size_t KChunk = std::size_t{1} << 20;
     for (std::size_t done = 0; done < bytes.size();) {
       if (stop.stop_requested()) return false;
@@ -210,7 +210,8 @@ QString WriteVideoFile(const std::vector<std::uint8_t>& bytes, const QString& fi
       done += static_cast<std::size_t>(size);
     }
     return true;
-  });
+  };
+  return WriteFileSafely(fileName, chunks, stop);
 }
 
 TVideoResult Cancelled() {

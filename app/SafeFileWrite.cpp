@@ -190,7 +190,8 @@ class TNewFile {
 
 }  // namespace
 
-QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write) {
+QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write,
+                        std::stop_token stop) {
   const QString shown = ShownFileName(fileName);
   const auto cannotWrite = [&](const QString& reason) {
     return Tr("Cannot write %1: %2").arg(shown, reason);
@@ -229,8 +230,10 @@ QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODev
   }
   // A full or failing disk often shows only here, when the data really reaches it.
   if (::fsync(file.Descriptor) != 0) return writingFailed(SystemText(errno));
-  // The last moment to give up: after this the target is replaced.
+  // The last moment to give up: after this the target is replaced. Syncing a large file can
+  // take seconds, and a user who cancels meanwhile must not find it in place.
   if (TTerminationSignals::Received()) return interrupted();
+  if (stop.stop_requested()) return writingFailed(Tr("cancelled"));
   if (const int error = file.Name(target, exists)) return cannotWrite(SystemText(error));
   if (const int error = file.Close()) return writingFailed(SystemText(error));
   if (const int error = file.PutInPlace(target)) return cannotWrite(SystemText(error));

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QString>
 #include <functional>
+#include <stop_token>
 
 // Writes fileName through write(), which returns false when it could not produce or write its
 // data. The data goes to a new file beside the target, which is synced to disk, closed and then
@@ -31,8 +32,11 @@
 //   "Writing <file> failed: <cause>"     the data could not be written, synced or closed, or
 //                                        the program was asked to end ("interrupted").
 // On every failure, an exception from write() included (it is passed on), the new file is
-// removed and the target is left untouched.
-QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write);
+// removed and the target is left untouched. A stop asked for on stop (from any thread) up to the
+// moment the file is put in place abandons it as a failure would ("cancelled"); write() is to
+// heed it while it writes.
+QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write,
+                        std::stop_token stop = {});
 
 // The same for a writer that reports a failed write in its own way, such as a picture library
 // printing to stderr: encode() writes to memory, which cannot fail, and the bytes then go to

@@ -4,15 +4,18 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <climits>
@@ -23,6 +26,8 @@
 #include <thread>
 
 #include "app/CaromelApplication.h"
+#include "app/ProgressText.h"
+#include "app/VideoLengthDialog.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
 
@@ -30,15 +35,22 @@ namespace {
 
 constexpr int KMaxSpeedText = 255;
 
-// A progress dialog that leaves its window usable.
+// A progress dialog that leaves its window usable. Under its text a line says the steps done of
+// the total, the share and the time left. It is renewed at most a few times a second, however
+// often the steps come: each renewal repaints the dialog on the interface thread, which then
+// competes with the task for the processor.
 class TDialogProgressView : public TProgressView {
  public:
   TDialogProgressView(QWidget* parent, const QString& title, const QString& text, qint64 total,
                       std::function<void()> cancelled)
       : FDialog(new QProgressDialog(text, QObject::tr("Cancel"), 0,
                                     static_cast<int>(std::clamp<qint64>(total, 1, INT_MAX)),
-                                    parent)) {
+                                    parent)),
+        FText(text),
+        FTotal(total) {
     FDialog->setWindowTitle(title);
+    // A screen reader names the dialog by its task.
+    FDialog->setAccessibleName(title);
     // Wide enough for its title and a long file name.
     FDialog->setMinimumWidth(360);
     FDialog->setWindowModality(Qt::NonModal);
@@ -48,22 +60,60 @@ class TDialogProgressView : public TProgressView {
     FDialog->setMinimumDuration(0);
     // Cancel, Escape and the close button all say canceled.
     QObject::connect(FDialog, &QProgressDialog::canceled, FDialog, std::move(cancelled));
+    // Steps that come during the pause are shown at its end.
+    FPause = new QTimer(FDialog);
+    FPause->setSingleShot(true);
+    FPause->setInterval(250);
+    QObject::connect(FPause, &QTimer::timeout, FDialog, [this] {
+      if (FShownDone != FDone) Renew();
+    });
+    // The time left moves on while a slow step is under way.
+    auto* clock = new QTimer(FDialog);
+    clock->setInterval(1000);
+    QObject::connect(clock, &QTimer::timeout, FDialog, [this] { ShowLine(); });
+    clock->start();
+    FStarted.start();
     FDialog->setValue(0);
+    ShowLine();
     FDialog->show();
   }
   ~TDialogProgressView() override {
     if (!FDialog) return;
     FDialog->disconnect();
+    for (QTimer* timer : FDialog->findChildren<QTimer*>()) {
+      timer->stop();
+      timer->disconnect();
+    }
     FDialog->hide();
     // The view may be dropped from within the dialog's own signal.
     FDialog->deleteLater();
   }
   void SetDone(qint64 done) override {
-    if (FDialog) FDialog->setValue(static_cast<int>(std::min<qint64>(done, FDialog->maximum())));
+    FDone = done;
+    if (FDialog && !FPause->isActive()) Renew();
   }
 
  private:
+  void Renew() {
+    FShownDone = FDone;
+    FDialog->setValue(static_cast<int>(std::min<qint64>(FDone, FDialog->maximum())));
+    ShowLine();
+    FPause->start();
+  }
+  void ShowLine() {
+    if (!FDialog) return;
+    FDialog->setLabelText(
+        FText + u'\n' +
+        ProgressLine(FShownDone, FTotal, static_cast<double>(FStarted.elapsed()) / 1000.0));
+  }
+
   QPointer<QProgressDialog> FDialog;
+  QTimer* FPause = nullptr;  // a child of the dialog
+  QString FText;
+  qint64 FTotal;
+  qint64 FDone = 0;
+  qint64 FShownDone = 0;
+  QElapsedTimer FStarted;
 };
 
 class TStdWorkerThread : public TWorkerThread {
@@ -192,6 +242,19 @@ std::unique_ptr<TProgressView> TDesktopServices::ShowProgress(QWidget* parent, c
                                                               const QString& text, qint64 total,
                                                               std::function<void()> cancelled) {
   return std::make_unique<TDialogProgressView>(parent, title, text, total, std::move(cancelled));
+}
+
+bool TDesktopServices::AskVideoLength(QWidget* parent, TVideoLength& length,
+                                      const std::function<TVideoPlan(const TVideoLength&)>& plan) {
+  TVideoLengthDialog dialog(parent, length, plan);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  length = dialog.Length();
+  return true;
+}
+
+bool TDesktopServices::Confirm(QWidget* parent, const QString& title, const QString& question) {
+  return QMessageBox::question(parent, title, question, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::unique_ptr<TWorkerThread> TDesktopServices::StartWorker(std::function<void()> work) {

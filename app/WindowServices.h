@@ -1,14 +1,16 @@
 #pragma once
 
 // What the main window asks of the world outside it: the speed prompt, the file name
-// prompt, error messages, the system beep, the memory for a new path, progress indications and
-// worker threads. One interface, so that a test replaces all of it with one fake. Called on the
-// user-interface thread only.
+// prompt, the video's length, confirmations, error messages, the system beep, the memory for a
+// new path, progress indications and worker threads. One interface, so that a test replaces
+// all of it with one fake. Called on the user-interface thread only.
 
 #include <QFileIconProvider>
 #include <QString>
 #include <functional>
 #include <memory>
+
+#include "app/VideoLength.h"
 
 class QWidget;
 class TReplay;
@@ -56,6 +58,14 @@ class TWindowServices {
   virtual std::unique_ptr<TProgressView> ShowProgress(QWidget* parent, const QString& title,
                                                       const QString& text, qint64 total,
                                                       std::function<void()> cancelled) = 0;
+  // Asks how long a video is to be: at the current speed, or a length in seconds. length comes
+  // in as offered and, when OK was chosen, goes back as chosen. plan tells what a choice gives;
+  // the dialog shows it (frames, length, estimated size) as the user changes the choice, and
+  // takes OK only for a choice without a problem. Returns whether OK was chosen.
+  virtual bool AskVideoLength(QWidget* parent, TVideoLength& length,
+                              const std::function<TVideoPlan(const TVideoLength&)>& plan) = 0;
+  // Asks question with Yes and No, No the default; returns whether Yes was chosen.
+  virtual bool Confirm(QWidget* parent, const QString& title, const QString& question) = 0;
   // Runs work on a thread of its own, from now on. work must report its own failures (to
   // the user-interface thread); whatever it throws anyway ends it with one line on stderr, not
   // the program. Throws an exception for the user when no thread can be started; work does
@@ -87,5 +97,8 @@ class TDesktopServices : public TWindowServices {
   std::unique_ptr<TProgressView> ShowProgress(QWidget* parent, const QString& title,
                                               const QString& text, qint64 total,
                                               std::function<void()> cancelled) override;
+  bool AskVideoLength(QWidget* parent, TVideoLength& length,
+                      const std::function<TVideoPlan(const TVideoLength&)>& plan) override;
+  bool Confirm(QWidget* parent, const QString& title, const QString& question) override;
   std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) override;
 };

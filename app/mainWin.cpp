@@ -24,9 +24,12 @@
 #include "app/ExportFiles.h"
 #include "app/FrameWatcher.h"
 #include "app/OtherCurveJob.h"
+#include "app/PathExport.h"
+#include "app/ProgressText.h"
 #include "app/RunVideo.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
+#include "app/VideoLength.h"
 #include "common/Tick.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
@@ -92,6 +95,8 @@ TmainFrm::~TmainFrm() {
   // A video not yet written is abandoned, before the services its worker came from go.
   delete FVideoExport;
   FVideoProgress.reset();
+  delete FPathExport;
+  FPathProgress.reset();
 }
 
 void TmainFrm::CreateComponents() {
@@ -216,11 +221,12 @@ void TmainFrm::CreateCommands() {
       {{&actSavePicture, tr("Save Picture..."),
         tr("Saves the table with the readout as a PNG picture."),
         {QKeySequence(Qt::CTRL | Qt::Key_S)}, false, [this] { SaveScenePicture(); }, false},
-       {&actExportPath, tr("Export Path..."), tr("Writes the path as CSV: step,x,y."),
-        {QKeySequence(Qt::CTRL | Qt::Key_E)}, false, [this] { ExportPathCsv(); }, false},
+       {&actExportPath, tr("Export Path..."),
+        tr("Writes the path as CSV (step,x,y) in the background; the window stays usable."),
+        {QKeySequence(Qt::CTRL | Qt::Key_E)}, false, [this] { ExportPathCsv(); }},
        {&actExportVideo, tr("Export Video..."),
         tr("Writes the run from its start as a video (MP4, WebM or GIF), at the current speed "
-           "and view and the window's size."),
+           "or in a length you choose, in the current view at the window's size."),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, false, [this] { ExportVideo(); }}},
       {{&actHelp, tr("Help"), tr("Lists every command with its keys."),
         {QKeySequence(QKeySequence::HelpContents)}, false, [this] { ShowHelp(); }, false}}};
@@ -359,7 +365,7 @@ void TmainFrm::RefreshActions() {
   // The exports write the whole path: they wait until it is made.
   const bool made = !FReplay.Making();
   actExportVideo->setEnabled(FVideoExport == nullptr && made);
-  actExportPath->setEnabled(made);
+  actExportPath->setEnabled(FPathExport == nullptr && made);
 }
 
 void TmainFrm::RefreshReadout(const TSceneState& scene) {
@@ -512,6 +518,7 @@ void TmainFrm::SaveScenePicture() {
 }
 
 void TmainFrm::ExportPathCsv() {
+  if (FPathExport) return;
   if (FReplay.Path().empty()) {
     Report(tr("There is no path to export yet: run \"New Simulation\" first."));
     return;
@@ -519,8 +526,34 @@ void TmainFrm::ExportPathCsv() {
   const QString fileName = FServices->AskSaveFileName(
       this, tr("Export Path"), QStringLiteral("caromel-path.csv"), tr("CSV files (*.csv)"));
   if (fileName.isEmpty()) return;
-  const QString problem = WritePathCsvFile(FReplay.Path(), fileName);
-  if (!problem.isEmpty()) Report(tr("The path was not exported.\n%1").arg(problem));
+  FPathExport = new TPathExport(*FServices, FReplay.FromStart(), fileName, this);
+  FPathProgress = FServices->ShowProgress(
+      this, tr("Export Path"),
+      tr("Writing %1: %2 points")
+          .arg(QFileInfo(fileName).fileName())
+          .arg(FPathExport->PointCount()),
+      FPathExport->PointCount(), [this] { CancelPathExport(); });
+  connect(FPathExport, &TPathExport::Progress, this, [this](qint64 done) {
+    if (FPathProgress) FPathProgress->SetDone(done);
+  });
+  connect(FPathExport, &TPathExport::Finished, this,
+          [this](bool cancelled, const QString& problem) {
+            Handle([this, cancelled, &problem] { PathExportFinished(cancelled, problem); });
+          });
+}
+
+void TmainFrm::CancelPathExport() {
+  // The worker stops after the piece it is writing and says so; until then no other path
+  // export starts.
+  FPathExport->Cancel();
+  FPathProgress.reset();
+}
+
+void TmainFrm::PathExportFinished(bool cancelled, const QString& problem) {
+  FPathExport->deleteLater();
+  FPathExport = nullptr;
+  FPathProgress.reset();
+  if (!cancelled && !problem.isEmpty()) Report(tr("The path was not exported.\n%1").arg(problem));
 }
 
 void TmainFrm::ExportVideo() {
@@ -529,23 +562,45 @@ void TmainFrm::ExportVideo() {
     Report(tr("There is no run to export yet: run \"New Simulation\" first."));
     return;
   }
-  if (FReplay.Speed() == 0) {
-    Report(tr("At speed 0 the replay never moves on, so the video would never end.\n"
-              "Set a speed first."));
-    return;
-  }
   const QString fileName = FServices->AskSaveFileName(
       this, tr("Export Video"), QStringLiteral("caromel.mp4"), VideoDialogFilter());
   if (fileName.isEmpty()) return;
-  if (!VideoFormatOfFileName(fileName)) {
+  const std::optional<TVideoFormat> format = VideoFormatOfFileName(fileName);
+  if (!format) {
     Report(tr("The video was not written.\n%1 does not name a video: the name must end in %2.")
                .arg(fileName, VideoExtensionsText()));
     return;
   }
-  FVideoExport = new TVideoExport(*FServices, FReplay.FromStart(), FView, size(),
+  // Everything a choice of length needs, taken now: the dialog is modal, but the replay ticks.
+  const auto points = static_cast<std::int64_t>(FReplay.Path().size());
+  const auto speed = static_cast<std::int32_t>(FReplay.Speed());
+  const QSize frame = SceneLayout::PictureSize(size()) * devicePixelRatioF();
+  const auto plan = [points, speed, format = *format, frame](const TVideoLength& length) {
+    return PlanVideo(points, speed, length, format, frame);
+  };
+  TVideoLength length = FVideoLength;
+  if (!FServices->AskVideoLength(this, length, plan)) return;
+  FVideoLength = length;
+  const TVideoPlan chosen = plan(length);
+  if (!chosen.Problem.isEmpty()) {
+    Report(tr("The video was not written.\n%1").arg(chosen.Problem));
+    return;
+  }
+  if (chosen.Seconds > LongVideoSeconds &&
+      !FServices->Confirm(this, tr("Export Video"),
+                          tr("The video will last %1: %2.\nWrite it?")
+                              .arg(DurationText(chosen.Seconds), DescribeVideoPlan(chosen)))) {
+    return;
+  }
+  TReplay replay = FReplay.FromStart();
+  replay.SetSpeed(chosen.Speed);
+  FVideoExport = new TVideoExport(*FServices, std::move(replay), FView, size(),
                                   devicePixelRatioF(), fileName, this);
   FVideoProgress = FServices->ShowProgress(
-      this, tr("Export Video"), tr("Writing %1").arg(QFileInfo(fileName).fileName()),
+      this, tr("Export Video"),
+      tr("Writing %1: %2 frames")
+          .arg(QFileInfo(fileName).fileName())
+          .arg(FVideoExport->FrameCount()),
       FVideoExport->FrameCount(), [this] { CancelVideoExport(); });
   connect(FVideoExport, &TVideoExport::Progress, this, [this](qint64 done) {
     if (FVideoProgress) FVideoProgress->SetDone(done);
@@ -592,6 +647,7 @@ void TmainFrm::showEvent(QShowEvent* event) {
 
 void TmainFrm::closeEvent(QCloseEvent* event) {
   if (FVideoExport) FVideoExport->Cancel();
+  if (FPathExport) FPathExport->Cancel();
   QWidget::closeEvent(event);
 }
 

@@ -21,6 +21,7 @@
 
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
+#include "app/VideoLength.h"
 #include "app/ViewOptions.h"
 #include "app/WindowServices.h"
 #include "app/WindowSize.h"
@@ -34,6 +35,7 @@ class TCommands;
 class TFrameWatcher;
 class TGlimmButton2;
 class TOtherCurveJob;
+class TPathExport;
 class TSceneView;
 class TVideoExport;
 struct TVideoResult;
@@ -102,7 +104,7 @@ class TmainFrm : public QWidget {
   QAction* actFirstPoint = nullptr;
   QAction* actLastPoint = nullptr;
   QAction* actSavePicture = nullptr;
-  QAction* actExportPath = nullptr;
+  QAction* actExportPath = nullptr;   // disabled while a path is being written
   QAction* actExportVideo = nullptr;  // disabled while a video is being written
   QAction* actHelp = nullptr;
 
@@ -121,7 +123,7 @@ class TmainFrm : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void showEvent(QShowEvent* event) override;
-  // Closing the window abandons a video not yet written.
+  // Closing the window abandons a video or a path not yet written.
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -174,16 +176,26 @@ class TmainFrm : public QWidget {
   // readout shows.
   void ShowHelp();
   QString HelpText() const;
-  // Ask for a file and write the scene as PNG, or the path as CSV ("step,x,y"). A write that
-  // fails leaves no file behind, says why in a message box and changes nothing else.
+  // Asks for a file and writes the scene as PNG. A write that fails leaves no file behind, says
+  // why in a message box and changes nothing else.
   void SaveScenePicture();
+  // Asks for a file and writes the current run's path as CSV ("step,x,y") on a worker thread
+  // behind a progress indication that can cancel it; the window stays usable meanwhile, and a
+  // new run does not disturb it. One path at a time. Cancel, a failure or closing the window
+  // leaves no file; a failure says why in a message box.
   void ExportPathCsv();
-  // Asks for a file (.mp4, .webm or .gif) and writes the video of the current run from its
-  // start, at the current speed, in the current view, at the window's client size and pixel
-  // ratio: one frame per tick. The video is made on a worker thread behind a progress
-  // indication that can cancel it; the window stays usable meanwhile, and a new run does not
-  // disturb it. One video at a time. Cancel, a failure or closing the window leaves no file;
-  // a failure says why in a message box.
+  // The user cancelled the path export: the progress goes at once.
+  void CancelPathExport();
+  // The path's worker has ended; what to tell the user.
+  void PathExportFinished(bool cancelled, const QString& problem);
+  // Asks for a file (.mp4, .webm or .gif), then for the video's length: at the current speed,
+  // or a length in seconds (the speed then follows, SpeedForSeconds), the frames, length and an
+  // estimate of the file's size shown; a video of more than ten minutes is confirmed first.
+  // Writes the video of the current run from its start in the current view, at the window's
+  // client size and pixel ratio: one frame per tick. The video is made on a worker thread
+  // behind a progress indication that can cancel it; the window stays usable meanwhile, and a
+  // new run does not disturb it. One video at a time. Cancel, a failure or closing the window
+  // leaves no file; a failure says why in a message box.
   void ExportVideo();
   // The user cancelled the video: the progress goes at once.
   void CancelVideoExport();
@@ -234,5 +246,8 @@ class TmainFrm : public QWidget {
   bool FMakingShown = false;
   QString FReadoutShown;
   TVideoExport* FVideoExport = nullptr;  // the video being written, a child of the window
+  TVideoLength FVideoLength;             // the length the last video was asked for, offered again
   std::unique_ptr<TProgressView> FVideoProgress;
+  TPathExport* FPathExport = nullptr;  // the path being written, a child of the window
+  std::unique_ptr<TProgressView> FPathProgress;
 };

@@ -49,6 +49,7 @@ class TmainFrmSeam {
     return W.FOtherCurve->Curve(W.FReplay.PathGeneration()) != nullptr;
   }
   bool ExportingVideo() const { return W.FVideoExport != nullptr; }
+  bool ExportingPath() const { return W.FPathExport != nullptr; }
   const std::vector<std::vector<QAction*>>& CommandGroups() const {
     return W.FCommands->Groups();
   }

@@ -18,7 +18,9 @@ constexpr std::array<TVideoFormatRow, 3> Formats = {{
      .MuxerName = "mp4",
      .Pixels = TVideoPixels::Yuv420,
      .PadsOddSizes = true,
-     .MuxerOptions = Mp4Options},
+     .MuxerOptions = Mp4Options,
+     .FirstFrameBytesPerPixel = 2.0,
+     .FrameBytesPerPixel = 0.005},
     {.Format = TVideoFormat::WebM,
      .Extension = "webm",
      .Kind = "WebM videos",
@@ -26,7 +28,9 @@ constexpr std::array<TVideoFormatRow, 3> Formats = {{
      .MuxerName = "webm",
      .Pixels = TVideoPixels::Yuv420,
      .PadsOddSizes = true,
-     .MuxerOptions = {}},
+     .MuxerOptions = {},
+     .FirstFrameBytesPerPixel = 2.6,
+     .FrameBytesPerPixel = 0.005},
     {.Format = TVideoFormat::Gif,
      .Extension = "gif",
      .Kind = "GIF animations",
@@ -34,7 +38,9 @@ constexpr std::array<TVideoFormatRow, 3> Formats = {{
      .MuxerName = "gif",
      .Pixels = TVideoPixels::Palette,
      .PadsOddSizes = false,
-     .MuxerOptions = GifOptions},
+     .MuxerOptions = GifOptions,
+     .FirstFrameBytesPerPixel = 0.35,
+     .FrameBytesPerPixel = 0.0012},
 }};
 
 constexpr bool InFormatOrder() {

@@ -33,6 +33,11 @@ struct TVideoFormatRow {
   // row at the bottom.
   bool PadsOddSizes;
   std::span<const TMuxerOption> MuxerOptions;
+  // A rough figure for the size of a file, for a user deciding whether to write it: bytes per
+  // pixel of a frame for the first frame, and for each frame after it. Measured on runs of the
+  // table in the trace view; the density view and fast replays write more.
+  double FirstFrameBytesPerPixel;
+  double FrameBytesPerPixel;
 };
 
 // Every format, in TVideoFormat's order.

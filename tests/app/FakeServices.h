@@ -65,6 +65,14 @@ class TFakeServices : public TWindowServices {
   int Beeps = 0;
   TFakeProgress Progress;
   int ProgressShown = 0;  // progress views made
+  // The video's length dialog: the choice it answers (nullopt: OK on what it offers) or Cancel,
+  // and what it said of the choice.
+  std::optional<TVideoLength> VideoLength;
+  bool CancelVideoLength = false;
+  std::optional<TVideoPlan> VideoPlanShown;
+  // Confirmations: the answer, and the questions asked.
+  bool ConfirmAnswer = true;
+  QStringList Confirmations;
   // While set, each worker waits here before its work; destroying the worker opens it, so that
   // a window closed meanwhile is not held up.
   std::shared_ptr<TWorkerGate> WorkerGate;
@@ -88,6 +96,18 @@ class TFakeServices : public TWindowServices {
   }
   void ShowHelp(QWidget*, const QString&, const QString& html) override { HelpShown = html; }
 
+  bool AskVideoLength(QWidget*, TVideoLength& length,
+                      const std::function<TVideoPlan(const TVideoLength&)>& plan) override {
+    const TVideoLength chosen = VideoLength.value_or(length);
+    VideoPlanShown = plan(chosen);
+    if (CancelVideoLength) return false;
+    length = chosen;
+    return true;
+  }
+  bool Confirm(QWidget*, const QString&, const QString& question) override {
+    Confirmations << question;
+    return ConfirmAnswer;
+  }
   std::unique_ptr<TProgressView> ShowProgress(QWidget*, const QString& title, const QString& text,
                                               qint64 total,
                                               std::function<void()> cancelled) override {

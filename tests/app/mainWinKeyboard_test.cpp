@@ -44,6 +44,11 @@ class WindowExtras : public ActiveWindowTest {
   QStringList Files() const {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
   }
+  // The path is written in the background: waits for the worker to end and the window to hear
+  // of it.
+  bool PathWritten() {
+    return QTest::qWaitFor([this] { return !Seam(*frm).ExportingPath(); }, 120'000);
+  }
 
   QTemporaryDir dir;
 };
@@ -410,6 +415,7 @@ TEST_F(WindowExtras, ExportedCsvReadsBackBitForBit) {
   Key(Qt::Key_N, Qt::ControlModifier);
   fake->SaveAs = dir.filePath("path.csv");
   Key(Qt::Key_E, Qt::ControlModifier);
+  ASSERT_TRUE(PathWritten());
   EXPECT_EQ(fake->Errors.size(), 1);
   EXPECT_EQ(Files(), QStringList{"path.csv"}) << "no temporary file left behind";
   QFile file(fake->SaveAs);
@@ -455,6 +461,7 @@ TEST_P(FailedWrites, LeaveNoFileSayWhyAndChangeNothingElse) {
   for (const int key : {Qt::Key_E, Qt::Key_S}) {
     fake->Errors.clear();
     Key(key, Qt::ControlModifier);
+    ASSERT_TRUE(PathWritten());
     ASSERT_EQ(fake->Errors.size(), 1);
     EXPECT_TRUE(fake->Errors[0].contains(QDir::toNativeSeparators(fake->SaveAs)))
         << fake->Errors[0].toStdString();
