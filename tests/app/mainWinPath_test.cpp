@@ -74,7 +74,7 @@ class WindowPath : public ActiveWindowTest {
 // refuses a second export; the file is the path of the run it started with, byte for byte.
 TEST_F(WindowPath, IsWrittenInTheBackgroundAndIsTheRunItStartedWith) {
   NewRun();
-  const std::vector<TVector2> path = Seam(*frm).Path();
+  const std::vector<TVector2> path = Seam(*frm).Points();
   HoldWorkers();
   Export("path.csv");
   ASSERT_TRUE(Seam(*frm).ExportingPath());
@@ -86,7 +86,7 @@ TEST_F(WindowPath, IsWrittenInTheBackgroundAndIsTheRunItStartedWith) {
   Tick(2);
   EXPECT_EQ(Seam(*frm).Cursor().Pos(), 200) << "the replay moves on";
   frm->actNewSimulation->trigger();
-  EXPECT_NE(Seam(*frm).Path(), path) << "a new run";
+  EXPECT_NE(Seam(*frm).Points(), path) << "a new run";
   Export("second.csv");
   EXPECT_EQ(fake->ProgressShown, 1) << "no second export while one is written";
 
