@@ -435,21 +435,9 @@ void TmainFrm::StepBy(std::int64_t delta) {
 }
 
 void TmainFrm::StepTo(std::int64_t index) {
-  const std::int64_t from = FReplay.Cursor().Pos();
-  if (!FReplay.StepTo(index)) return;
-  // The density view steps back by taking the points passed over out of its counts, or by
-  // counting the rest afresh: for a long run that can take a noticeable moment. The busy
-  // cursor goes up first, so this refresh waits for the event loop to show it; the picture is
-  // made then.
-  const bool slow = FView.Density && from - FReplay.Cursor().Pos() >= KBusyStepBack;
-  if (!slow) return;
-  FSkipRefresh = true;
-  QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-  QTimer::singleShot(0, this, [this] {
-    Refresh();
-    Scene->UpdatePicture();
-    QGuiApplication::restoreOverrideCursor();
-  });
+  // The density view steps anywhere from the nearest counts it keeps: a few million points
+  // counted at most, whatever the run's length.
+  FReplay.StepTo(index);
 }
 
 void TmainFrm::SwitchModel() {

@@ -50,9 +50,6 @@ class TmainFrm : public QWidget {
   static constexpr int KMinOuterWidth = WindowSize::MinimumOuter.width();
   static constexpr int KMinOuterHeight = WindowSize::MinimumOuter.height();
   static constexpr int KPanelHeight = SceneLayout::PanelHeight;
-  // A step back in the density view over at least this many points shows the busy cursor
-  // while the picture is made (about a tenth of a second and more).
-  static constexpr std::int64_t KBusyStepBack = 20'000'000;
 
   // services: the dialogs, messages, beep and allocation; the desktop's own when null.
   explicit TmainFrm(std::unique_ptr<TWindowServices> services = nullptr, QWidget* parent = nullptr);
@@ -237,8 +234,7 @@ class TmainFrm : public QWidget {
   std::uint64_t FSceneGeneration = 0;
   TRunChoice FNextRunChoice;
   bool FCreated = false;
-  // Set by a handler whose refresh comes later, on purpose (see StepTo), or that changed
-  // nothing after all (a failed New Simulation).
+  // Set by a handler that changed nothing after all (a failed New Simulation).
   bool FSkipRefresh = false;
   QString FReport;
   TReadoutCadence FReadoutCadence;

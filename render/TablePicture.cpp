@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 
@@ -115,7 +117,10 @@ void TTablePicture::ShowTrace(const TState& state) {
         FKeepDensityReady && FDensityCounted && FDensityGeneration == state.PathGeneration &&
         FDensity.Geometry() == DensityGeometry(state.Canvas) && FDensityRun == FTraceRun;
     DrawPoints(state.Points, FTraceRun.Last + 1, run.Last, true, count);
-    if (count) FDensityRun = run;
+    if (count) {
+      FDensityRun = run;
+      KeepCheckpoint(state);
+    }
     FLitSeen = run.Last;
   } else {
     if (run.Last > FLitSeen) {
@@ -134,7 +139,10 @@ void TTablePicture::ShowTrace(const TState& state) {
   FShows = TShows::Trace;
   FTraceGeneration = state.PathGeneration;
   FTraceRun = run;
-  if (FKeepDensityReady) KeepDensityReady(state, run);
+  if (FKeepDensityReady) {
+    KeepDensityReady(state, run);
+    KeepCheckpoint(state);
+  }
 }
 
 void TTablePicture::KeepDensityReady(const TState& state, TRun run) {
@@ -227,27 +235,14 @@ void TTablePicture::CountDensity(const TState& state, bool recount) {
                     FDensityGeneration == state.PathGeneration && run.First == FDensityRun.First;
   // The furthest counts, kept when stepping back from them: coming back costs the points
   // between rather than all of them.
-  const bool farKept = same && FFarKept && FFarGeneration == state.PathGeneration &&
+  bool farKept = same && FFarKept && FFarGeneration == state.PathGeneration &&
                        FFarGeometry == geometry && FFarRun.First == run.First;
-  if (same && run.Last >= FDensityRun.Last) {
-    if (farKept && run.Last <= FFarRun.Last &&
-        FFarRun.Last - run.Last < run.Last - FDensityRun.Last) {
-      FDensity.SetCounts(FFarCounts, FFarMax);
-      FDensity.Remove(state.Points, run.Last + 1, FFarRun.Last);
-    } else {
-      FDensity.Add(state.Points, FDensityRun.Last + 1, run.Last);
+  if (same) {
+    if (run.Last < FDensityRun.Last && (!farKept || FDensityRun.Last > FFarRun.Last)) {
+      KeepFarCounts(state);
+      farKept = FFarKept;
     }
-  } else if (same) {
-    if (!farKept || FDensityRun.Last > FFarRun.Last) KeepFarCounts(state);
-    // Stepping back takes the points beyond the new end out again, when they are fewer than
-    // those that stay; the counts are then exactly those of counting afresh.
-    if (FDensityRun.Last - run.Last <= run.Last - run.First + 1) {
-      FDensity.Remove(state.Points, run.Last + 1, FDensityRun.Last);
-    } else {
-      FDensity.Reset(geometry);
-      FDensity.Add(state.Points, run.First, run.Last);
-      ++FFullRedraws;
-    }
+    MoveDensityTo(state, run, farKept);
   } else {
     if (FDensityAllocationFails) throw std::bad_alloc();
     FDensityCounted = false;
@@ -259,6 +254,65 @@ void TTablePicture::CountDensity(const TState& state, bool recount) {
     ++FFullRedraws;
   }
   FDensityRun = run;
+  KeepCheckpoint(state);
+}
+
+void TTablePicture::MoveDensityTo(const TState& state, TRun run, bool farKept) {
+  // Where the counts can start from: the point their run ends at, and the counts to take
+  // (none: those at hand); -1 with First: afresh.
+  struct TStart {
+    std::int64_t Last;
+    const std::vector<std::uint32_t>* Counts;
+    std::uint32_t Max;
+  };
+  std::vector<TStart> starts{{FDensityRun.Last, nullptr, 0}, {run.First - 1, nullptr, 0}};
+  if (farKept) starts.push_back({FFarRun.Last, &FFarCounts, FFarMax});
+  if (run.First == 0 && FCheckpointGeneration == state.PathGeneration &&
+      FCheckpointGeometry == FDensity.Geometry()) {
+    for (const TCheckpoint& c : FCheckpoints) starts.push_back({c.Last, &c.Counts, c.Max});
+  }
+  const auto cost = [&run](const TStart& s) { return std::abs(run.Last - s.Last); };
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    if (cost(starts[i]) < cost(starts[best])) best = i;
+  }
+  const TStart& start = starts[best];
+  if (best == 1) {
+    FDensity.Reset(FDensity.Geometry());
+    ++FFullRedraws;
+  } else if (start.Counts != nullptr) {
+    FDensity.SetCounts(*start.Counts, start.Max);
+  }
+  const auto last = static_cast<std::int32_t>(start.Last);
+  if (last < run.Last) {
+    FDensity.Add(state.Points, last + 1, run.Last);
+  } else if (last > run.Last) {
+    FDensity.Remove(state.Points, run.Last + 1, last);
+  } else {
+    FDensity.RefreshColours();
+  }
+}
+
+void TTablePicture::KeepCheckpoint(const TState& state) {
+  if (!FDensityCounted || FDensityRun.First != 0 || FDensityRun.Last < 0) return;
+  if (FCheckpointGeneration != state.PathGeneration || FCheckpointGeometry != FDensity.Geometry()) {
+    FCheckpoints.clear();
+    FCheckpointGeneration = state.PathGeneration;
+    FCheckpointGeometry = FDensity.Geometry();
+  }
+  const std::int32_t last = FDensityRun.Last;
+  if (last + 1 < FCheckpointEvery) return;  // counting afresh is as cheap
+  const auto after = std::lower_bound(
+      FCheckpoints.begin(), FCheckpoints.end(), last,
+      [](const TCheckpoint& c, std::int32_t at) { return c.Last < at; });
+  if (after != FCheckpoints.end() && after->Last - last < FCheckpointEvery) return;
+  if (after != FCheckpoints.begin() && last - std::prev(after)->Last < FCheckpointEvery) return;
+  try {
+    if (FDensityAllocationFails) throw std::bad_alloc();
+    FCheckpoints.insert(after, {last, FDensity.Counts(), FDensity.MaxCount()});
+  } catch (const std::bad_alloc&) {
+    // Without the copy a step back counts more points; nothing else changes.
+  }
 }
 
 void TTablePicture::KeepFarCounts(const TState& state) {

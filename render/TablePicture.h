@@ -126,6 +126,11 @@ class TTablePicture {
   // colouring them), so that switching to the density view at the end of a long run costs one
   // pass over the pixels rather than a count of every point. Off unless set.
   void SetKeepDensityReady(bool keep) { FKeepDensityReady = keep; }
+  // The density view keeps a copy of its counts every so many points of the trace (at least),
+  // so that a step back or a jump costs at most about half that many points counted, whatever
+  // the run's length. Each copy takes a count per device pixel.
+  static constexpr std::int32_t KCheckpointEvery = 1 << 23;
+  void SetCheckpointEvery(std::int32_t points) { FCheckpointEvery = std::max(points, 1); }
   // Makes every allocation of the density counts fail, as it would short of memory.
   void SetDensityAllocationFails(bool fail) { FDensityAllocationFails = fail; }
 
@@ -228,6 +233,23 @@ class TTablePicture {
   TDensityPicture::TGeometry FFarGeometry;
   bool FFarKept = false;
   void KeepFarCounts(const TState& state);
+  // Copies of the density counts of runs 0..Last of path content FCheckpointGeneration on
+  // geometry FCheckpointGeometry, by Last, at least FCheckpointEvery points apart.
+  struct TCheckpoint {
+    std::int32_t Last = 0;
+    std::vector<std::uint32_t> Counts;
+    std::uint32_t Max = 0;
+  };
+  std::vector<TCheckpoint> FCheckpoints;
+  std::uint64_t FCheckpointGeneration = 0;
+  TDensityPicture::TGeometry FCheckpointGeometry;
+  std::int32_t FCheckpointEvery = KCheckpointEvery;
+  // Keeps a copy of the counts when they are of a run from the first point and no copy lies
+  // within FCheckpointEvery of it; forgets copies of another path or geometry.
+  void KeepCheckpoint(const TState& state);
+  // Brings the counts from those of FDensityRun to those of run (the same first point): from
+  // the counts at hand, the furthest counts, a copy, or afresh, whichever counts fewest points.
+  void MoveDensityTo(const TState& state, TRun run, bool farKept);
   // Brings the density counts up to the trace's run, when they follow this path and canvas;
   // else counts the run afresh (or lets go of the counts when there is no room).
   void KeepDensityReady(const TState& state, TRun run);

@@ -411,6 +411,52 @@ TEST_F(KeptPicture, EqualsTheFullRedrawAtEveryStep) {
   }
 }
 
+// The density view keeps copies of its counts along the trace: a step back to anywhere in the
+// run starts from the nearest copy, never counting afresh, and shows what counting afresh
+// would. Copies of another canvas or path are not taken.
+TEST_F(KeptPicture, DensityStepsBackFromCopiesOfItsCounts) {
+  const std::vector<TVector2>& path = RealPath(20240607);
+  const std::vector<TVector2>& other = RealPath(77);
+  FPicture.SetKeepDensityReady(true);
+  FPicture.SetCheckpointEvery(100'000);
+  const TCanvas canvas{640, 400, TableGeometry::ViewportOf(640, 486, 68), 1};
+  FState = {canvas, path.data(), 1, {}, false};
+  for (std::int32_t last = 0; last < PathLength; last += 150'000) {
+    FState.Run = {0, last};
+    Step("the trace grows", last == 0);
+  }
+  struct TStep {
+    const char* name;
+    std::int32_t last;
+    bool fullRedraw;
+    const std::vector<TVector2>* path = nullptr;
+    const TCanvas* canvas = nullptr;
+  };
+  const TCanvas wider{700, 400, TableGeometry::ViewportOf(700, 486, 68), 1};
+  const TStep steps[] = {
+      {"the density view at the end", PathLength - 1, false},
+      {"far back: from a copy", 130'000, false},
+      {"further back: from a copy", 20'000, true},  // a handful of points: afresh is cheapest
+      {"forward to the middle: from a copy", 480'000, false},
+      {"just before a copy", 299'990, false},
+      {"to the end: from the furthest counts", PathLength - 1, false},
+      {"a new canvas: counted afresh", 600'000, true, nullptr, &wider},
+      {"back on it: no copy of the old canvas", 150'000, true},
+      {"a new path: counted afresh", 700'000, true, &other},
+      {"back on it: no copy of the old path", 100'000, true},
+  };
+  FState.Density = true;
+  for (const TStep& s : steps) {
+    if (s.canvas != nullptr) FState.Canvas = *s.canvas;
+    if (s.path != nullptr) {
+      FState.Points = s.path->data();
+      ++FState.PathGeneration;
+    }
+    FState.Run = {0, s.last};
+    Step(s.name, s.fullRedraw);
+  }
+}
+
 // With the density counts kept ready, the trace's growth counts its points as it goes: the
 // density view then needs no count of its own, and shows what counting afresh would.
 TEST_F(KeptPicture, DensityKeptReadyWhileTheTraceGrows) {
