@@ -310,10 +310,16 @@ void TmainFrm::RefreshPlot(const TSceneState& scene) {
     Scene->SetOverlay({}, {});
     return;
   }
-  const std::uint64_t generation = FReplay.PathGeneration();
-  FOtherCurve->Request(generation, OtherModel(FReplay.Model()), FReplay.Path().front(),
-                       FReplay.StartVelocity(), static_cast<std::int32_t>(FReplay.Path().size()));
-  Scene->SetOverlay(DrawScenePlot(scene, FOtherCurve->Curve(generation)), scene.Plot.TopLeft);
+  const TFirstVisits* otherVisits = nullptr;
+  if (FView.Plot) {
+    const std::uint64_t generation = FReplay.PathGeneration();
+    FOtherCurve->Request(generation, OtherModel(FReplay.Model()), FReplay.Path().front(),
+                         FReplay.StartVelocity(), static_cast<std::int32_t>(FReplay.Path().size()));
+    otherVisits = FOtherCurve->Curve(generation);
+  }
+  // The legend's scale is the picture's as it stands after this change.
+  const std::uint32_t densityMax = scene.Table.Density ? Scene->DensityMaxCount() : 0;
+  Scene->SetOverlay(DrawScenePlot(scene, otherVisits, densityMax), scene.Plot.TopLeft);
 }
 
 void TmainFrm::RefreshActions() {

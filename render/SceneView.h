@@ -95,6 +95,12 @@ class TSceneView : public QOpenGLWindow {
   // The density view's counts as of the picture's last update, one per device pixel of the
   // window, row by row from the bottom row up (TDensityPicture::Counts); empty before the first.
   const std::vector<std::uint32_t>& DensityCounts() const { return Shown().DensityCounts(); }
+  // The highest of the density counts of the picture brought up to date now (UpdatePicture);
+  // 0 when the density view shows nothing.
+  std::uint32_t DensityMaxCount() {
+    UpdatePicture();
+    return Shown().DensityMaxCount();
+  }
   // The colour the density view gives a pixel with count visits when the most visited has
   // maxCount (TDensityPicture::Colour).
   static QRgb DensityColour(std::uint32_t count, std::uint32_t maxCount) {
