@@ -109,26 +109,33 @@ TData ReplayData(const TReplay& replay, const TFirstVisits& own, const TFirstVis
   return data;
 }
 
+QRectF PlotArea(double w, double h, std::int64_t runLength) {
+  const QFontMetricsF metrics(PanelFont(w));
+  const double line = std::ceil(metrics.height());
+  const QString last = StepTicks(runLength).back().Label;
+  const double lastLabel = metrics.horizontalAdvance(last.isEmpty() ? QStringLiteral("10") : last);
+  const double left = KPad + metrics.horizontalAdvance(QStringLiteral("100 %")) + 5;
+  const double right = w - KPad - std::max(4.0, lastLabel / 2);
+  // Below the legend's row and the values' row; above the labels' and the title's.
+  const double top = KPad + 2 * line + 6;
+  const double bottom = h - KPad - 2 * line - 3;
+  return {left, top, std::max(1.0, right - left), std::max(1.0, bottom - top)};
+}
+
 void Paint(QPainter& painter, double w, double h, double ratio, const TData& data) {
   const double thin = 1.0 / ratio;  // one device pixel
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(PanelFont(w));
-  const QFontMetricsF metrics(painter.font(), painter.device());
+  const QFontMetricsF metrics(painter.font());
   const double line = std::ceil(metrics.height());
   const auto textWidth = [&](const QString& text) { return metrics.horizontalAdvance(text); };
 
   const std::int64_t length = std::max<std::int64_t>(data.RunLength, 2);
   const std::vector<TTick> steps = StepTicks(length);
   const std::vector<TTick> percents = PercentTicks();
-  const double lastLabel = textWidth(steps.back().Label.isEmpty() ? QStringLiteral("10")
-                                                                    : steps.back().Label);
-  const double left = KPad + textWidth(QStringLiteral("100 %")) + 5;
-  const double right = w - KPad - std::max(4.0, lastLabel / 2);
+  const QRectF area = PlotArea(w, h, length);
   const double valuesTop = KPad + line + 2;  // the row of the values at the cursor
-  const double top = valuesTop + line + 4;
-  const double bottom = h - KPad - 2 * line - 3;
-  const QRectF area(left, top, std::max(1.0, right - left), std::max(1.0, bottom - top));
   const double logLength = std::log10(static_cast<double>(length));
   const auto xOf = [&](double step) {
     return area.left() + std::log10(std::max(step, 1.0)) / logLength * area.width();

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -71,6 +72,11 @@ struct TData {
 // The plot of a replay where it stands: its own model's first visits (own) and the other
 // model's (other, when known), its length and the points shown.
 TData ReplayData(const TReplay& replay, const TFirstVisits& own, const TFirstVisits* other);
+
+// Where the plotting area (the frame the curves are drawn in) lies in a plot of width x height
+// for a run of runLength points: inside a row for the legend and one for the values at the
+// cursor above, the step labels and the axis title below, the percent labels at the left.
+QRectF PlotArea(double width, double height, std::int64_t runLength);
 
 // Paints the plot onto painter in a width x height rectangle at the painter's origin. ratio:
 // device pixels per logical pixel of the device painted on, to which thin lines are snapped (1

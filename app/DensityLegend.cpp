@@ -50,7 +50,7 @@ void Paint(QPainter& painter, double w, double h, double ratio, std::uint32_t ma
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(LegendFont(w));
-  const QFontMetricsF metrics(painter.font(), painter.device());
+  const QFontMetricsF metrics(painter.font());
   const double line = std::ceil(metrics.height());
   painter.fillRect(QRectF(0, 0, w, h), QColor(KPanel));
   painter.setPen(QPen(QColor(KFrame), 0));
