@@ -79,6 +79,9 @@ constexpr double KIdleRatioTarget = 0.10;
 constexpr double KIdleShareTarget = 0.05;
 constexpr double KReplayShareTarget = 0.40;
 constexpr double KPaceTarget = 1.1;
+// The plot is renewed with the readout, a few times a second: within the noise of a replay's
+// CPU time, no worse than without it.
+constexpr double KPlotRatioTarget = 1.03;
 
 void RunEventLoopFor(int ms) {
   QEventLoop loop;
@@ -369,6 +372,26 @@ class TOurs : public TSide {
   std::unique_ptr<TmainFrm> FWindow;
 };
 
+// Ours with the coverage plot shown (C) through the whole replay, the other model's curve made
+// before the clocks start: the window's cost of the plot against TOurs without it.
+class TOursPlot : public TOurs {
+ public:
+  const char* Name() const override { return "ours-plot"; }
+  void StartReplay() override {
+    TmainFrm& frm = *Frm();
+    frm.actCoveragePlot->trigger();
+    TOurs::StartReplay();
+    // Held at its first point while the other model's curve is made on its thread, then
+    // resumed from there: the same 100 ticks as a fresh run.
+    frm.actPause->trigger();
+    if (!QTest::qWaitFor([&] { return Seam(frm).OtherCurveReady(); }, KGiveUpMs)) {
+      std::fprintf(stderr, "%s: the other model's curve never came\n", Name());
+    }
+    frm.actFirstPoint->trigger();
+    frm.actPause->trigger();
+  }
+};
+
 class TBaseline : public TSide {
  public:
   const char* Name() const override { return "baseline"; }
@@ -384,6 +407,7 @@ class TBaseline : public TSide {
 };
 
 TOurs GOurs;
+TOursPlot GOursPlot;
 TBaseline GBaseline;
 
 // ---------------------------------------------------------------------------------------------
@@ -409,6 +433,7 @@ struct TSeries {
 
 TSeries GIdle[2];    // [0] ours, [1] baseline
 TSeries GReplay[2];  // [0] ours, [1] baseline
+TSeries GReplayPlot;  // ours with the coverage plot shown
 
 void ShowAndSettle(TSide& side) {
   side.Create();
@@ -474,7 +499,8 @@ TSample MeasureReplay(TSide& side) {
 // closed after they stop. The reported time is the CPU time measured; wall time, the share of
 // a core and the pace are counters.
 void RunMeasure(benchmark::State& state, TSide& side, bool replay) {
-  const int index = &side == &GOurs ? 0 : 1;
+  const int index = &side == &GBaseline ? 1 : 0;
+  TSeries& series = &side == &GOursPlot ? GReplayPlot : (replay ? GReplay : GIdle)[index];
   for (auto _ : state) {
     state.PauseTiming();
     ShowAndSettle(side);
@@ -485,7 +511,7 @@ void RunMeasure(benchmark::State& state, TSide& side, bool replay) {
     state.ResumeTiming();
     state.SetIterationTime(sample.Cpu);
     if (!sample.Ok) state.SkipWithError("the measure did not run as intended");
-    (replay ? GReplay : GIdle)[index].Add(sample);
+    series.Add(sample);
     state.counters["wall_s"] = sample.Wall;
     state.counters["core_pct"] = 100.0 * sample.Cpu / sample.Wall;
     if (replay) {
@@ -510,6 +536,7 @@ void Register(int rounds) {
     add("idle/ours", GOurs, false);
     add("idle/baseline", GBaseline, false);
     add("replay/ours", GOurs, true);
+    add("replay/ours-plot", GOursPlot, true);
     add("replay/baseline", GBaseline, true);
   }
 }
@@ -602,6 +629,13 @@ void PrintSummary() {
   ReportRatio("Idle CPU, ours / baseline", GIdle[0].Cpu, GIdle[1].Cpu, KIdleRatioTarget);
   ReportRatio("Replay CPU at speed 10000, ours / baseline", GReplay[0].Cpu, GReplay[1].Cpu,
               KReplayRatioTarget);
+
+  if (GReplayPlot.Cpu.size() == GReplay[0].Cpu.size()) {
+    std::printf("\nThe coverage plot shown against hidden, the same run:\n");
+    PrintList("replay ours-plot CPU", GReplayPlot.Cpu, 1e3, 0, " ms");
+    ReportRatio("Replay CPU at speed 10000, plot shown / hidden", GReplayPlot.Cpu, GReplay[0].Cpu,
+                KPlotRatioTarget);
+  }
 
   const double coverageTick = CoverageSecondsPerTick();
   const double oursTick = Median(GReplay[0].Cpu) / KReplayTicks;

@@ -190,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ViewCase{"trace", {}, true, false},
                       ViewCase{"point", {"--point"}, false, false},
                       ViewCase{"density", {"--density"}, true, true},
-                      ViewCase{"plot", {"--plot", "--model", "exact"}, true, false, true, true}),
+                      ViewCase{"plot", {"--plot", "--model", "exact"}, true, false, true, true},
+                      ViewCase{"density_and_plot", {"--density", "--plot"}, true, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
