@@ -183,11 +183,12 @@ void TmainFrm::CreateCommands() {
         tr("Shows the growing trace of every point, or the moving point alone."),
         {QKeySequence(Qt::CTRL | Qt::Key_T)}, true, [this] { btnShowTraceClick(btnShowTrace); }},
        {&actDensity, tr("Density View"),
-        tr("Shows how often the ball visited each pixel instead of the white trace."),
+        tr("Shows how often the ball visited each pixel instead of the white trace, with a "
+           "legend of its colour scale."),
         {QKeySequence(Qt::Key_V)}, true, [this] { ToggleDensity(); }},
        {&actCoveragePlot, tr("Coverage Plot"),
-        tr("Shows how the share of the table visited grows with the steps, for both models, over "
-           "the table's top right."),
+        tr("Shows how the share of the table visited grows with the steps, for both models, and "
+           "their values at the current step, over the table's top right."),
         {QKeySequence(Qt::Key_C)}, true, [this] { TogglePlot(); }},
        {&actSwitchModel, tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "

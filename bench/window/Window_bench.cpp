@@ -15,9 +15,12 @@
 // with the same three buttons and completion label, over a QOpenGLWidget that fills the
 // window and keeps its picture, driven by the same replay model and a 30 ms precise timer.
 //
+// - replay with the plot: the same replay with the coverage plot shown (C), the other model's
+//   curve made before the clocks start, against ours without it: the plot's cost to the window.
+//
 // Only one window is alive at a time (two would both pulse). The measures are interleaved,
-// round after round: ours idle, baseline idle, ours replay, baseline replay. The claims are
-// medians of the ratios of neighbouring pairs.
+// round after round: ours idle, baseline idle, ours replay, ours replay with the plot, baseline
+// replay. The claims are medians of the ratios of neighbouring pairs.
 //
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_window [--rounds=N]
