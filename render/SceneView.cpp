@@ -73,6 +73,11 @@ void TSceneView::SetDrawMode(TDrawMode mode) {
 
 void TSceneView::SetOverlay(const QImage& overlay, QPoint topLeft) {
   if (overlay.isNull() && FOverlay.isNull()) return;
+  // A new overlay over the same pixels covers the old one whole: nothing to take back.
+  const bool samePlace = !overlay.isNull() && !FOverlay.isNull() && topLeft == FOverlayAt &&
+                         overlay.size() == FOverlay.size();
+  FOverlayChange = std::max(FOverlayChange, samePlace ? TOverlayChange::Replaced
+                                                      : TOverlayChange::Moved);
   FOverlay = overlay;
   FOverlayAt = topLeft;
   update();
@@ -275,6 +280,19 @@ void TSceneView::PaintFailed() noexcept {
 void TSceneView::UploadOverlay() {
   const QImage& image = Shown().Image();
   const int width = image.width(), height = image.height();
+  // The same overlay in the same place stays in the texture: it only goes back on over the
+  // picture's rows this paint uploaded.
+  const TOverlayChange change = FOverlayChange;
+  FOverlayChange = TOverlayChange::None;
+  if (change != TOverlayChange::Moved) {
+    const int top =
+        std::max(FOverlayFirstRow, change == TOverlayChange::None ? FRowsUploaded.First : 0);
+    const int bottom = std::min(FOverlayLastRow,
+                                change == TOverlayChange::None ? FRowsUploaded.Last : height - 1);
+    if (FOverlay.isNull() || top > bottom) return;
+    UploadOverlayRows(top, bottom);
+    return;
+  }
   // Where an overlay was: the picture's own rows again (the overlay goes back on below).
   if (FOverlayFirstRow <= FOverlayLastRow) {
     const int first = std::max(FOverlayFirstRow, 0), last = std::min(FOverlayLastRow, height - 1);
@@ -291,16 +309,24 @@ void TSceneView::UploadOverlay() {
   const int top = std::max(FOverlayAt.y(), 0);
   const int bottom = std::min(FOverlayAt.y() + FOverlay.height(), height);
   if (left >= right || top >= bottom) return;
+  FOverlayFirstRow = top;
+  FOverlayLastRow = bottom - 1;
+  UploadOverlayRows(top, bottom - 1);
+}
+
+void TSceneView::UploadOverlayRows(int first, int last) {
+  const int width = Shown().Image().width();
+  const int left = std::max(FOverlayAt.x(), 0);
+  const int right = std::min(FOverlayAt.x() + FOverlay.width(), width);
+  if (left >= right) return;
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(FOverlay.bytesPerLine() / 4));
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, left - FOverlayAt.x());
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, top - FOverlayAt.y());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, GL_BGRA,
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, first - FOverlayAt.y());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, left, first, right - left, last - first + 1, GL_BGRA,
                   GL_UNSIGNED_INT_8_8_8_8_REV, FOverlay.constBits());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  FOverlayFirstRow = top;
-  FOverlayLastRow = bottom - 1;
 }
 
 void TSceneView::UploadPicture() {
@@ -320,6 +346,7 @@ void TSceneView::UploadPicture() {
                  image.constBits());
     FTextureWidth = width;
     FTextureHeight = height;
+    FRowsUploaded = {0, height - 1};
   } else {
     TTablePicture::TRows rows = picture.ChangedRows();
     if (FUploaded != &picture) rows = {0, height - 1};
@@ -327,6 +354,7 @@ void TSceneView::UploadPicture() {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.First, width, rows.Last - rows.First + 1, GL_BGRA,
                       GL_UNSIGNED_INT_8_8_8_8_REV, image.constScanLine(rows.First));
     }
+    FRowsUploaded = rows;
   }
   FUploaded = &picture;
   picture.MarkUploaded();

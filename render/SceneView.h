@@ -148,6 +148,8 @@ class TSceneView : public QOpenGLWindow {
   // Brings the texture's overlay rows up to date: the overlay over the picture, or the
   // picture's own rows where an overlay was and is no more.
   void UploadOverlay();
+  // Uploads rows first..last (of the picture) of the overlay.
+  void UploadOverlayRows(int first, int last);
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
   // Lets go of the texture, made in context.
@@ -180,6 +182,8 @@ class TSceneView : public QOpenGLWindow {
   int FTextureWidth = 0;
   int FTextureHeight = 0;
   const TTablePicture* FUploaded = nullptr;
+  // The picture's rows the last UploadPicture put in the texture.
+  TTablePicture::TRows FRowsUploaded;
 
   QImage FOverlay;
   QPoint FOverlayAt;
@@ -188,4 +192,8 @@ class TSceneView : public QOpenGLWindow {
   // Rows of the texture that hold an overlay (first > last: none).
   int FOverlayFirstRow = 0;
   int FOverlayLastRow = -1;
+  // What SetOverlay changed since the overlay was last uploaded: nothing (only the picture's
+  // rows beneath it need it again), its pixels in the same place, or its place or size.
+  enum class TOverlayChange { None, Replaced, Moved };
+  TOverlayChange FOverlayChange = TOverlayChange::None;
 };

@@ -20,6 +20,8 @@ void TCoverage::Reset(const TVector2* points, std::int32_t count) {
   FPoints = points;
   FCount = points == nullptr ? 0 : std::max(count, 0);
   FFirstVisit.assign(Cells, KNever);
+  FVisitOrder.clear();
+  FVisitOrder.reserve(Cells);
   FSeenTo = -1;
   FVisitedBySeen = 0;
 }
@@ -40,6 +42,7 @@ std::int32_t TCoverage::CellsVisited(std::int32_t last) {
     if (first == KNever) {
       first = i;
       ++FVisitedBySeen;
+      FVisitOrder.push_back(i);
     }
   }
   FSeenTo = std::max(FSeenTo, last);
@@ -69,13 +72,9 @@ std::int32_t TFirstVisits::CellsAt(std::int64_t step) const {
 }
 
 TFirstVisits TCoverage::FirstVisits(std::int32_t last) const {
-  last = std::min(last, FSeenTo);
   TFirstVisits visits;
-  if (last < 0) return visits;
-  for (const std::int32_t first : FFirstVisit) {
-    if (first <= last) visits.Points.push_back(first);
-  }
-  std::sort(visits.Points.begin(), visits.Points.end());
+  visits.Points.assign(FVisitOrder.begin(),
+                       std::upper_bound(FVisitOrder.begin(), FVisitOrder.end(), last));
   return visits;
 }
 

@@ -56,6 +56,9 @@ class TCoverage {
   const TVector2* FPoints = nullptr;
   std::int32_t FCount = 0;
   std::vector<std::int32_t> FFirstVisit;  // per cell, the first point in it, or Cells-wide "never"
+  // The first visits in the order the points made them, which is ascending: points are entered
+  // in order, each once.
+  std::vector<std::int32_t> FVisitOrder;
   std::int32_t FSeenTo = -1;              // points 0..FSeenTo are entered in FFirstVisit
   std::int32_t FVisitedBySeen = 0;
 };
