@@ -150,6 +150,8 @@ class TSceneView : public QOpenGLWindow {
   void UploadOverlay();
   // Uploads rows first..last (of the picture) of the overlay.
   void UploadOverlayRows(int first, int last);
+  // Uploads the picture's rows first..last, around an overlay that stays in the texture.
+  void UploadPictureRows(int first, int last);
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
   // Lets go of the texture, made in context.
@@ -182,8 +184,6 @@ class TSceneView : public QOpenGLWindow {
   int FTextureWidth = 0;
   int FTextureHeight = 0;
   const TTablePicture* FUploaded = nullptr;
-  // The picture's rows the last UploadPicture put in the texture.
-  TTablePicture::TRows FRowsUploaded;
 
   QImage FOverlay;
   QPoint FOverlayAt;
@@ -192,8 +192,10 @@ class TSceneView : public QOpenGLWindow {
   // Rows of the texture that hold an overlay (first > last: none).
   int FOverlayFirstRow = 0;
   int FOverlayLastRow = -1;
-  // What SetOverlay changed since the overlay was last uploaded: nothing (only the picture's
-  // rows beneath it need it again), its pixels in the same place, or its place or size.
+  int FOverlayFirstColumn = 0;  // and the columns, when it has rows
+  int FOverlayLastColumn = -1;
+  // What changed since the overlay was last uploaded: nothing (it stays in the texture), its
+  // pixels in the same place, or its place or size (or the texture was made afresh).
   enum class TOverlayChange { None, Replaced, Moved };
   TOverlayChange FOverlayChange = TOverlayChange::None;
 };
