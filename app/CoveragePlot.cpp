@@ -122,30 +122,61 @@ QRectF PlotArea(double w, double h, std::int64_t runLength) {
   return {left, top, std::max(1.0, right - left), std::max(1.0, bottom - top)};
 }
 
-void Paint(QPainter& painter, double w, double h, double ratio, const TData& data) {
-  const double thin = 1.0 / ratio;  // one device pixel
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setRenderHint(QPainter::TextAntialiasing, false);
-  painter.setFont(PanelFont(w));
-  const QFontMetricsF metrics(painter.font());
-  const double line = std::ceil(metrics.height());
-  const auto textWidth = [&](const QString& text) { return metrics.horizontalAdvance(text); };
+namespace {
 
-  const std::int64_t length = std::max<std::int64_t>(data.RunLength, 2);
+// Where the parts of a width x height plot of a run lie, and the font its texts are in.
+struct TLayout {
+  TLayout(double width, double height, std::int64_t runLength)
+      : W(width),
+        H(height),
+        Font(PanelFont(width)),
+        Metrics(Font),
+        Line(std::ceil(Metrics.height())),
+        Length(std::max<std::int64_t>(runLength, 2)),
+        Area(PlotArea(width, height, Length)),
+        LogLength(std::log10(static_cast<double>(Length))),
+        ValuesTop(KPad + Line + 2) {}
+  double XOf(double step) const {
+    return Area.left() + std::log10(std::max(step, 1.0)) / LogLength * Area.width();
+  }
+  double YOfPercent(double percent) const {
+    return Area.bottom() - percent / 100 * Area.height();
+  }
+  double YOf(std::int32_t cells) const { return YOfPercent(cells * 100.0 / TCoverage::Cells); }
+  double TextWidth(const QString& text) const { return Metrics.horizontalAdvance(text); }
+  void SetUp(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(Font);
+  }
+
+  double W, H;
+  QFont Font;
+  QFontMetricsF Metrics;
+  double Line;
+  std::int64_t Length;
+  QRectF Area;
+  double LogLength;
+  double ValuesTop;  // the row of the values at the cursor
+};
+
+constexpr double KSample = 18, KGap = 10;  // the legend's line samples, and the gap after each
+
+}  // namespace
+
+void PaintBackground(QPainter& painter, double w, double h, double ratio,
+                     std::int64_t runLength) {
+  const TLayout layout(w, h, runLength);
+  layout.SetUp(painter);
+  const double thin = 1.0 / ratio;  // one device pixel
+  const double line = layout.Line;
+  const QRectF& area = layout.Area;
+  const std::int64_t length = layout.Length;
+  const auto xOf = [&](double step) { return layout.XOf(step); };
+  const auto yOfPercent = [&](double percent) { return layout.YOfPercent(percent); };
+  const auto textWidth = [&](const QString& text) { return layout.TextWidth(text); };
   const std::vector<TTick> steps = StepTicks(length);
   const std::vector<TTick> percents = PercentTicks();
-  const QRectF area = PlotArea(w, h, length);
-  const double valuesTop = KPad + line + 2;  // the row of the values at the cursor
-  const double logLength = std::log10(static_cast<double>(length));
-  const auto xOf = [&](double step) {
-    return area.left() + std::log10(std::max(step, 1.0)) / logLength * area.width();
-  };
-  const auto yOfPercent = [&](double percent) {
-    return area.bottom() - percent / 100 * area.height();
-  };
-  const auto yOf = [&](std::int32_t cells) {
-    return yOfPercent(cells * 100.0 / TCoverage::Cells);
-  };
 
   painter.fillRect(QRectF(0, 0, w, h), QColor(KPanel));
   // Grid and marks.
@@ -193,7 +224,6 @@ void Paint(QPainter& painter, double w, double h, double ratio, const TData& dat
   painter.drawText(QRectF(KPad, KPad, w, line), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("coverage"));
   // The legend: a line sample and the name of each model, in a fixed order, at the right.
-  constexpr double KSample = 18, KGap = 10;
   double legendWidth = 0;
   for (const TPathModel model : KModels)
     legendWidth += KSample + 4 + textWidth(QLatin1String(ModelName(model))) + KGap;
@@ -208,6 +238,19 @@ void Paint(QPainter& painter, double w, double h, double ratio, const TData& dat
                      Qt::AlignLeft | Qt::AlignVCenter, name);
     x += KSample + 4 + textWidth(name) + KGap;
   }
+
+}
+
+void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& data) {
+  const TLayout layout(w, h, data.RunLength);
+  layout.SetUp(painter);
+  const double line = layout.Line;
+  const QRectF& area = layout.Area;
+  const std::int64_t length = layout.Length;
+  const double valuesTop = layout.ValuesTop;
+  const auto xOf = [&](double step) { return layout.XOf(step); };
+  const auto yOf = [&](std::int32_t cells) { return layout.YOf(cells); };
+  const auto textWidth = [&](const QString& text) { return layout.TextWidth(text); };
 
   // The curves from step 1 to the cursor: a point a device pixel's width apart.
   const std::int64_t step = std::clamp<std::int64_t>(data.Step, 1, length);
@@ -241,13 +284,18 @@ void Paint(QPainter& painter, double w, double h, double ratio, const TData& dat
     valuesWidth += textWidth(text) + (values.empty() ? 0 : KGap);
     values.emplace_back(model, std::move(text));
   }
-  x = std::clamp(cursorX - valuesWidth / 2, KPad, w - KPad - valuesWidth);
+  double x = std::clamp(cursorX - valuesWidth / 2, KPad, w - KPad - valuesWidth);
   for (const auto& [model, text] : values) {
     painter.setPen(QColor(CurveColour(model)));
     painter.drawText(QRectF(x, valuesTop, textWidth(text) + 2, line),
                      Qt::AlignLeft | Qt::AlignVCenter, text);
     x += textWidth(text) + KGap;
   }
+}
+
+void Paint(QPainter& painter, double width, double height, double ratio, const TData& data) {
+  PaintBackground(painter, width, height, ratio, data.RunLength);
+  PaintRun(painter, width, height, ratio, data);
 }
 
 QImage Draw(QSize size, double ratio, const TData& data) {

@@ -83,6 +83,13 @@ QRectF PlotArea(double width, double height, std::int64_t runLength);
 // for a vector device). The painter's pen, brush, font and hints are left changed.
 void Paint(QPainter& painter, double width, double height, double ratio, const TData& data);
 
+// The two halves of Paint, for a caller that keeps the first: what depends only on the size
+// and the run's length (the panel, frame, grid, marks, labels, titles and legend), and what
+// follows the cursor (the curves, the cursor's line and the values), painted over the first.
+void PaintBackground(QPainter& painter, double width, double height, double ratio,
+                     std::int64_t runLength);
+void PaintRun(QPainter& painter, double width, double height, double ratio, const TData& data);
+
 // The plot as an image of size device pixels at ratio, Format_RGB32.
 QImage Draw(QSize size, double ratio, const TData& data);
 
