@@ -16,11 +16,12 @@
 // window and keeps its picture, driven by the same replay model and a 30 ms precise timer.
 //
 // - replay with the plot: the same replay with the coverage plot shown (C), the other model's
-//   curve made before the clocks start, against ours without it: the plot's cost to the window.
+//   curve made before the clocks start, against the same replay with it hidden: the plot's
+//   cost to the window.
 //
 // Only one window is alive at a time (two would both pulse). The measures are interleaved,
-// round after round: ours idle, baseline idle, ours replay, ours replay with the plot, baseline
-// replay. The claims are medians of the ratios of neighbouring pairs.
+// round after round: ours idle, baseline idle, ours replay, ours replay with the plot hidden and
+// shown, baseline replay. The claims are medians of the ratios of neighbouring pairs.
 //
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_window [--rounds=N]
@@ -375,24 +376,28 @@ class TOurs : public TSide {
   std::unique_ptr<TmainFrm> FWindow;
 };
 
-// Ours with the coverage plot shown (C) through the whole replay, the other model's curve made
-// before the clocks start: the window's cost of the plot against TOurs without it.
-class TOursPlot : public TOurs {
+// Ours with the coverage plot shown (C) or hidden through the whole replay. Both hold the new run
+// at its first point, the plot's side until the other model's curve has come from its thread,
+// and resume it from there: the same 100 ticks as a fresh run, the two sides alike but for the
+// plot.
+class TOursHeld : public TOurs {
  public:
-  const char* Name() const override { return "ours-plot"; }
+  explicit TOursHeld(bool plot) : FPlot(plot) {}
+  const char* Name() const override { return FPlot ? "ours-plot" : "ours-no-plot"; }
   void StartReplay() override {
     TmainFrm& frm = *Frm();
-    frm.actCoveragePlot->trigger();
+    if (FPlot) frm.actCoveragePlot->trigger();
     TOurs::StartReplay();
-    // Held at its first point while the other model's curve is made on its thread, then
-    // resumed from there: the same 100 ticks as a fresh run.
     frm.actPause->trigger();
-    if (!QTest::qWaitFor([&] { return Seam(frm).OtherCurveReady(); }, KGiveUpMs)) {
+    if (FPlot && !QTest::qWaitFor([&] { return Seam(frm).OtherCurveReady(); }, KGiveUpMs)) {
       std::fprintf(stderr, "%s: the other model's curve never came\n", Name());
     }
     frm.actFirstPoint->trigger();
     frm.actPause->trigger();
   }
+
+ private:
+  bool FPlot;
 };
 
 class TBaseline : public TSide {
@@ -410,7 +415,8 @@ class TBaseline : public TSide {
 };
 
 TOurs GOurs;
-TOursPlot GOursPlot;
+TOursHeld GOursNoPlot(false);
+TOursHeld GOursPlot(true);
 TBaseline GBaseline;
 
 // ---------------------------------------------------------------------------------------------
@@ -436,7 +442,7 @@ struct TSeries {
 
 TSeries GIdle[2];    // [0] ours, [1] baseline
 TSeries GReplay[2];  // [0] ours, [1] baseline
-TSeries GReplayPlot;  // ours with the coverage plot shown
+TSeries GReplayPlot[2];  // ours with the coverage plot [0] hidden, [1] shown
 
 void ShowAndSettle(TSide& side) {
   side.Create();
@@ -503,7 +509,9 @@ TSample MeasureReplay(TSide& side) {
 // a core and the pace are counters.
 void RunMeasure(benchmark::State& state, TSide& side, bool replay) {
   const int index = &side == &GBaseline ? 1 : 0;
-  TSeries& series = &side == &GOursPlot ? GReplayPlot : (replay ? GReplay : GIdle)[index];
+  TSeries& series = &side == &GOursNoPlot ? GReplayPlot[0]
+                    : &side == &GOursPlot  ? GReplayPlot[1]
+                                           : (replay ? GReplay : GIdle)[index];
   for (auto _ : state) {
     state.PauseTiming();
     ShowAndSettle(side);
@@ -539,6 +547,7 @@ void Register(int rounds) {
     add("idle/ours", GOurs, false);
     add("idle/baseline", GBaseline, false);
     add("replay/ours", GOurs, true);
+    add("replay/ours-no-plot", GOursNoPlot, true);
     add("replay/ours-plot", GOursPlot, true);
     add("replay/baseline", GBaseline, true);
   }
@@ -633,11 +642,12 @@ void PrintSummary() {
   ReportRatio("Replay CPU at speed 10000, ours / baseline", GReplay[0].Cpu, GReplay[1].Cpu,
               KReplayRatioTarget);
 
-  if (GReplayPlot.Cpu.size() == GReplay[0].Cpu.size()) {
+  if (!GReplayPlot[1].Cpu.empty() && GReplayPlot[0].Cpu.size() == GReplayPlot[1].Cpu.size()) {
     std::printf("\nThe coverage plot shown against hidden, the same run:\n");
-    PrintList("replay ours-plot CPU", GReplayPlot.Cpu, 1e3, 0, " ms");
-    ReportRatio("Replay CPU at speed 10000, plot shown / hidden", GReplayPlot.Cpu, GReplay[0].Cpu,
-                KPlotRatioTarget);
+    PrintList("replay ours, plot hidden CPU", GReplayPlot[0].Cpu, 1e3, 0, " ms");
+    PrintList("replay ours, plot shown CPU", GReplayPlot[1].Cpu, 1e3, 0, " ms");
+    ReportRatio("Replay CPU at speed 10000, plot shown / hidden", GReplayPlot[1].Cpu,
+                GReplayPlot[0].Cpu, KPlotRatioTarget);
   }
 
   const double coverageTick = CoverageSecondsPerTick();
