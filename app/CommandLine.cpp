@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/FileNames.h"
+#include "app/PlotFile.h"
 #include "app/SceneLayout.h"
 #include "app/VideoLength.h"
 #include "app/WindowSize.h"
@@ -298,6 +299,7 @@ constexpr char KPicture[] = "picture";
 constexpr char KVideo[] = "video";
 constexpr char KCsv[] = "csv";
 constexpr char KCoverage[] = "coverage";
+constexpr char KCoveragePlot[] = "coverage-plot";
 
 // The outputs in the order they are read, each with its option's name.
 constexpr std::pair<QString TCommandLine::*, const char*> KFileOptions[] = {
@@ -305,6 +307,7 @@ constexpr std::pair<QString TCommandLine::*, const char*> KFileOptions[] = {
     {&TCommandLine::Video, KVideo},
     {&TCommandLine::Csv, KCsv},
     {&TCommandLine::Coverage, KCoverage},
+    {&TCommandLine::CoveragePlot, KCoveragePlot},
 };
 
 // An output: one file, named with one of the extensions of what it holds.
@@ -418,6 +421,10 @@ const std::vector<TOption>& Options() {
        "Write how much of the table the run has covered as CSV (step,cells,percent) at steps 1, "
        "2, 5, 10, 20, 50, ... and the last, without a window.",
        ReadFile<KCoverage, CsvFiles, &TCommandLine::Coverage>},
+      {KCoveragePlot, "FILE.svg|FILE.png",
+       "Write the coverage plot of both models over the whole run on its own, as SVG or PNG, "
+       "without a window.",
+       ReadFile<KCoveragePlot, CoveragePlotExtensions, &TCommandLine::CoveragePlot>},
       {"size", "WxH",
        QStringLiteral("Draw the picture and video at the window's client size WxH (default %1, "
                       "at least %2).")

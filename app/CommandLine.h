@@ -1,12 +1,12 @@
 #pragma once
 
 // The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
-// --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv and
-// --coverage with --size, --point, --density and --plot (--duration SECONDS with --video), the
-// views --square and --mark-ball (the window's and the outputs'), and Qt's own options
-// (-platform, -style, -display, -session, ...), which are set aside for QApplication. Parsed
-// before the application object exists, so that help, version and a bad command line need no
-// display and never open a window.
+// --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv,
+// --coverage and --coverage-plot with --size, --point, --density and --plot (--duration SECONDS
+// with --video), the views --square and --mark-ball (the window's and the outputs'), and Qt's
+// own options (-platform, -style, -display, -session, ...), which are set aside for
+// QApplication. Parsed before the application object exists, so that help, version and a bad
+// command line need no display and never open a window.
 //
 // Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
 // '1.5 , 0.5'"); nothing else may stand around or inside one.
@@ -43,6 +43,7 @@ struct TCommandLine {
   QString Video;     // .mp4, .webm or .gif: the replay, a frame a tick
   QString Csv;       // .csv: the path
   QString Coverage;  // .csv: how many cells the run has visited, step by step
+  QString CoveragePlot;  // .svg or .png: the coverage plot of both models, on its own
   // The window's client size the outputs are drawn at, and what they show.
   QSize Size = WindowSize::DefaultClient;
   bool Point = false;    // the single newest point instead of the trace
@@ -52,7 +53,8 @@ struct TCommandLine {
   bool Square = false;
   bool MarkBall = false;
   bool Exports() const {
-    return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty();
+    return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty() ||
+           !CoveragePlot.isEmpty();
   }
   // Positions in the parsed arguments of Qt's own options and their values, in the order given;
   // the program hands exactly these, after its name, to QApplication.

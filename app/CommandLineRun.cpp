@@ -13,6 +13,7 @@
 #include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
 #include "app/ExportFiles.h"
+#include "app/PlotFile.h"
 #include "app/RunVideo.h"
 #include "app/TerminationSignals.h"
 #include "app/ViewOptions.h"
@@ -93,6 +94,10 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return failed();
   if (!options.Coverage.isEmpty() &&
       !Report(WriteCoverageCsvFile(replay.Path(), options.Coverage))) {
+    return failed();
+  }
+  if (!options.CoveragePlot.isEmpty() &&
+      !Report(WriteCoveragePlotFile(replay, options.CoveragePlot))) {
     return failed();
   }
 

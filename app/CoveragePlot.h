@@ -1,15 +1,23 @@
 #pragma once
 
-// The coverage plot: a small picture over the top right corner of the table that shows how
-// much of the table (percent of the coverage grid's cells) a run has visited against the
-// step, on a logarithmic step axis from 1 to the run's length, with one curve for each model
-// from the same start and velocity. It is drawn into the scene's picture, so the screen,
-// saved pictures and videos show it alike.
+// The coverage plot: how much of the table (percent of the coverage grid's cells) a run has
+// visited against the step, on a logarithmic step axis from 1 to the run's length, one curve
+// for each model from the same start and velocity, a line at the current step with both
+// models' values beside it, and a legend. It is painted by one function onto any QPainter:
+// into the scene's picture over the table's top right corner (so the screen, saved pictures
+// and videos show it alike), and on its own into a PNG or an SVG file.
+//
+// Sizes are logical pixels unless said otherwise. Raster pictures are painted without
+// antialiasing, in colours a GIF's palette holds exactly (greys up to 140, white and the
+// density ramp's yellow end), so that videos show the plot as the screen does.
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRectF>
 #include <QRgb>
 #include <QSize>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -18,42 +26,91 @@
 #include "sim/ExactPath.h"
 #include "sim/Replay.h"
 
+class QPainter;
+
 namespace CoveragePlot {
 
-// One model's curve: the coverage table's samples up to where the replay stands, and the
-// replay's newest point itself (Newest.Step 0: none), where the curve ends.
-struct TCurve {
-  TPathModel Model = TPathModel::Stepped;
-  std::vector<TCoverageSample> Samples;
-  TCoverageSample Newest;
+// A mark on an axis at Value (a step, a percentage, a count); Label empty for a mark without one.
+struct TTick {
+  double Value = 0;
+  QString Label;
+  friend bool operator==(const TTick&, const TTick&) = default;
 };
 
-// The colour each model's curve and name take.
+// The step axis of a run of runLength points (at least 2), from 1 to runLength: a labelled mark
+// at each power of ten up to runLength ("1", "10", "100", then 10 with a superscript power:
+// "10³", "10⁴", ...), unlabelled marks at 2..9 times each, and the run's length labelled in the
+// decimal when no power of ten but 1 lies on the axis.
+std::vector<TTick> StepTicks(std::int64_t runLength);
+// The coverage axis: marks at 0, 25, 50, 75 and 100 %, the three of them at 0, 50 and 100 with
+// labels "0 %", "50 %", "100 %".
+std::vector<TTick> PercentTicks();
+// Cells as a share of the coverage grid, cut (not rounded) to one decimal as the readout shows
+// it: "74.6 %".
+QString PercentText(std::int32_t cells);
+
+// The font of the plot's texts at a panel width: the window's family, a pixel size that grows
+// with the panel, without antialiasing.
+QFont PanelFont(double width);
+
+// The colour each model's curve and name take: stepped white, exact the density ramp's yellow.
 QRgb CurveColour(TPathModel model);
 
-// Where the plot lies on a scene canvas of width x height device pixels with the view's
-// viewport: inside the table's top right corner, in image coordinates (the top row first).
-// Empty when the table is too small to hold a plot worth reading.
+// What the plot shows: a run of RunLength points with the cursor at Step (points shown, 1 ..
+// RunLength), and each model's first visits (not owned; null while not known). Each curve is
+// drawn from 1 to Step, so a model's first visits must cover at least the first Step points.
+struct TData {
+  std::int64_t RunLength = 2;
+  std::int64_t Step = 1;
+  const TFirstVisits* Stepped = nullptr;
+  const TFirstVisits* Exact = nullptr;
+  const TFirstVisits* Of(TPathModel model) const {
+    return model == TPathModel::Exact ? Exact : Stepped;
+  }
+};
+
+// The plot of a replay where it stands: its own model's first visits (own) and the other
+// model's (other, when known), its length and the points shown.
+TData ReplayData(const TReplay& replay, const TFirstVisits& own, const TFirstVisits* other);
+
+// Where the plotting area (the frame the curves are drawn in) lies in a plot of width x height
+// for a run of runLength points: inside a row for the legend and one for the values at the
+// cursor above, the step labels and the axis title below, the percent labels at the left.
+QRectF PlotArea(double width, double height, std::int64_t runLength);
+
+// Paints the plot onto painter in a width x height rectangle at the painter's origin. ratio:
+// device pixels per logical pixel of the device painted on, to which thin lines are snapped (1
+// for a vector device). The painter's pen, brush, font and hints are left changed.
+void Paint(QPainter& painter, double width, double height, double ratio, const TData& data);
+
+// The two halves of Paint, for a caller that keeps the first: what depends only on the size
+// and the run's length (the panel, frame, grid, marks, labels, titles and legend), and what
+// follows the cursor (the curves, the cursor's line and the values), painted over the first.
+void PaintBackground(QPainter& painter, double width, double height, double ratio,
+                     std::int64_t runLength);
+void PaintRun(QPainter& painter, double width, double height, double ratio, const TData& data);
+
+// The plot as an image of size device pixels at ratio, Format_RGB32.
+QImage Draw(QSize size, double ratio, const TData& data);
+
+// The logical height of the density legend (DensityLegend) stacked below the plot.
+int LegendHeight(int width);
+
+// Where the corner panel lies on a scene canvas of width x height device pixels with the view's
+// viewport: inside the table's top right corner, in image coordinates (the top row first). The
+// panel holds the plot (when plot) above the density legend (when legend), both as wide as a
+// share of the table's width, within a minimum and a maximum. Empty when the table is too
+// small to hold a panel worth reading, or neither part is asked for.
 struct TPlace {
   QPoint TopLeft;
   QSize Size;
+  int PlotHeight = 0;  // device pixels of Size's height that are the plot's, from the top
   bool Empty() const { return Size.isEmpty(); }
 };
-TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio);
+TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
+               bool plot = true, bool legend = false);
 
-// The plot, Format_RGB32, size device pixels at device pixel ratio ratio, for a run of
-// runLength points: a dark panel with a grey frame, grid lines at each decade of steps and at
-// 25 %, 50 % and 75 %, the curves as connected lines in their models' colours, the models'
-// names and the axes' ends in the window's font. Curves whose samples lie beyond runLength
-// are cut there.
-QImage Draw(QSize size, double ratio, std::int32_t runLength, const std::vector<TCurve>& curves);
-
-// The plot of a replay where it stands: the other model's curve (when given) up to the newest
-// point, then the run's own, ending at the newest point.
-QImage DrawReplay(QSize size, double ratio, const TReplay& replay,
-                  const std::vector<TCoverageSample>* otherCurve);
-
-// Copies the plot onto picture (the scene's canvas) at place, clipped to the picture.
+// Copies the panel onto picture (the scene's canvas) at place, clipped to the picture.
 void Paste(QImage& picture, const QImage& plot, QPoint topLeft);
 
 }  // namespace CoveragePlot

@@ -12,11 +12,11 @@ void TOtherCurveJob::Request(std::uint64_t generation, TPathModel model, TVector
   FGeneration = generation;
   FRequested = true;
   FReady = false;
-  FCurve.clear();
+  FCurve = {};
   const auto work = [this, generation, model, start, velocity, count](std::stop_token stop) {
     // Short of memory the plot goes on without this curve: nothing may escape a thread.
     try {
-      std::vector<TCoverageSample> curve = ModelCoverageCurve(model, start, velocity, count, stop);
+      TFirstVisits curve = ModelFirstVisits(model, start, velocity, count, stop);
       if (stop.stop_requested()) return;
       QMetaObject::invokeMethod(
           this,

@@ -41,11 +41,11 @@ class TRunPictures {
     const QRect strip = SceneLayout::ReadoutRect(client.width());
     FReadoutRows = {ToDevice(strip.top()), ToDevice(strip.bottom() + 1) - 1};
     FPlotPlace = now.Plot;
-    if (!FPlotPlace.Empty()) {
-      FOtherCurve = ModelCoverageCurve(OtherModel(replay.Model()), replay.Path().front(),
-                                       replay.StartVelocity(),
-                                       static_cast<std::int32_t>(replay.Path().size()));
-      DrawPlot();
+    FPlotWanted = !FPlotPlace.Empty();
+    if (FPlotWanted && view.Plot) {
+      FOtherVisits = ModelFirstVisits(OtherModel(replay.Model()), replay.Path().front(),
+                                      replay.StartVelocity(),
+                                      static_cast<std::int32_t>(replay.Path().size()));
     }
   }
 
@@ -53,6 +53,7 @@ class TRunPictures {
   // before Rows().
   const QImage& Picture() {
     ShowTable();
+    if (FPlotWanted) DrawPlot();
     FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
     FReadoutRenewed = false;
     PastePlot();
@@ -70,6 +71,7 @@ class TRunPictures {
   // call.
   std::span<const QRgb* const> Rows() {
     const TTablePicture::TRows rows = ShowTable();
+    if (FPlotWanted) DrawPlot();
     FChanged.clear();
     const int last = std::min(rows.Last, static_cast<int>(FRows.size()) - 1 - FSceneTop);
     if (rows.First <= last) {
@@ -111,7 +113,8 @@ class TRunPictures {
   // The rows of the last picture that may differ from the one before.
   const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FChanged; }
   void RenewReadout() {
-    if (!FPlot.isNull()) DrawPlot();  // the window renews its plot with its readout
+    // The window renews its plot with its readout, once the table has followed the tick.
+    FPlotWanted = !FPlotPlace.Empty();
     const QString text = Scene().Readout();
     if (text == FReadout) return;
     FReadout = text;
@@ -162,11 +165,13 @@ class TRunPictures {
     FRows[at] = FrameRow(y);
   }
 
-  // The coverage plot as the window draws it: the other model's curve up to the newest point,
-  // then the run's own.
+  // The corner panel as the window draws it: the plot with the other model's first visits, the
+  // density legend with the table's highest count as it stands.
   void DrawPlot() {
-    FPlot = DrawScenePlot(Scene(), &FOtherCurve);
+    FPlot = DrawScenePlot(Scene(), FView.Plot ? &FOtherVisits : nullptr,
+                          FView.Density ? FTable.DensityMaxCount() : 0);
     FPlotRenewed = !FPlot.isNull();
+    FPlotWanted = false;
   }
   void PastePlot() {
     if (FPlot.isNull() || FFrame.isNull()) return;
@@ -190,8 +195,9 @@ class TRunPictures {
   const uchar* FTableBits = nullptr;
   const uchar* FFrameBits = nullptr;
   CoveragePlot::TPlace FPlotPlace;
-  std::vector<TCoverageSample> FOtherCurve;
+  TFirstVisits FOtherVisits;
   QImage FPlot;
+  bool FPlotWanted = false;  // the panel is to be drawn afresh once the table stands
   bool FPlotRenewed = false;
   std::vector<TVideoWriter::TRows> FChanged;
 };

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <vector>
 
 #include "app/CoveragePlot.h"
@@ -19,8 +20,9 @@ struct TSceneState {
   // The table's picture: the path's points (not owned) and their generation, the points shown,
   // trace or density, on the canvas.
   TTablePicture::TState Table;
-  // Where the coverage plot lies on the canvas; empty when none is shown (the view has no plot,
-  // no run yet, or a table too small to hold one).
+  // Where the corner panel lies on the canvas: the coverage plot when the view shows it, above
+  // the density legend when the view shows the density; empty when neither is shown (or no run
+  // yet, or a table too small to hold them).
   CoveragePlot::TPlace Plot;
   // The readout's text as it stands (made when asked: a frame that keeps its readout needs
   // none); TReadoutCadence says when a running replay shows it.
@@ -32,9 +34,11 @@ struct TSceneState {
 TSceneState DescribeScene(const TReplay& replay, const TViewOptions& view,
                           const TTablePicture::TCanvas& canvas);
 
-// The plot a scene shows (a null image when it shows none): the other model's curve, when
-// given, up to the newest point, then the run's own.
-QImage DrawScenePlot(const TSceneState& scene, const std::vector<TCoverageSample>* otherCurve);
+// The corner panel a scene shows (a null image when it shows none): the coverage plot with the
+// other model's first visits, when known, and the density legend for a most visited pixel of
+// densityMax visits (the table's picture's, as it stands).
+QImage DrawScenePlot(const TSceneState& scene, const TFirstVisits* otherVisits,
+                     std::uint32_t densityMax);
 
 // When a running replay's readout and plot are renewed: every view's ReadoutEveryTicks ticks,
 // at the tick that ends the run, and at once after anything other than a tick (a command, a

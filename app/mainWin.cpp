@@ -188,11 +188,12 @@ void TmainFrm::CreateCommands() {
         tr("Shows the growing trace of every point, or the moving point alone."),
         {QKeySequence(Qt::CTRL | Qt::Key_T)}, true, [this] { btnShowTraceClick(btnShowTrace); }},
        {&actDensity, tr("Density View"),
-        tr("Shows how often the ball visited each pixel instead of the white trace."),
+        tr("Shows how often the ball visited each pixel instead of the white trace, with a "
+           "legend of its colour scale."),
         {QKeySequence(Qt::Key_V)}, true, [this] { ToggleDensity(); }},
        {&actCoveragePlot, tr("Coverage Plot"),
-        tr("Shows how the share of the table visited grows with the steps, for both models, over "
-           "the table's top right."),
+        tr("Shows how the share of the table visited grows with the steps, for both models, and "
+           "their values at the current step, over the table's top right."),
         {QKeySequence(Qt::Key_C)}, true, [this] { TogglePlot(); }},
        {&actSquareTable, tr("Square Table"),
         tr("Draws the table as a square, whole and centred, so that slopes look as steep as "
@@ -341,10 +342,16 @@ void TmainFrm::RefreshPlot(const TSceneState& scene) {
     Scene->SetOverlay({}, {});
     return;
   }
-  const std::uint64_t generation = FReplay.PathGeneration();
-  FOtherCurve->Request(generation, OtherModel(FReplay.Model()), FReplay.Path().front(),
-                       FReplay.StartVelocity(), static_cast<std::int32_t>(FReplay.Path().size()));
-  Scene->SetOverlay(DrawScenePlot(scene, FOtherCurve->Curve(generation)), scene.Plot.TopLeft);
+  const TFirstVisits* otherVisits = nullptr;
+  if (FView.Plot) {
+    const std::uint64_t generation = FReplay.PathGeneration();
+    FOtherCurve->Request(generation, OtherModel(FReplay.Model()), FReplay.Path().front(),
+                         FReplay.StartVelocity(), static_cast<std::int32_t>(FReplay.Path().size()));
+    otherVisits = FOtherCurve->Curve(generation);
+  }
+  // The legend's scale is the picture's as it stands after this change.
+  const std::uint32_t densityMax = scene.Table.Density ? Scene->DensityMaxCount() : 0;
+  Scene->SetOverlay(DrawScenePlot(scene, otherVisits, densityMax), scene.Plot.TopLeft);
 }
 
 void TmainFrm::RefreshActions() {

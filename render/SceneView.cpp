@@ -85,6 +85,11 @@ void TSceneView::SetDrawMode(TDrawMode mode) {
 
 void TSceneView::SetOverlay(const QImage& overlay, QPoint topLeft) {
   if (overlay.isNull() && FOverlay.isNull()) return;
+  // A new overlay over the same pixels covers the old one whole: nothing to take back.
+  const bool samePlace = !overlay.isNull() && !FOverlay.isNull() && topLeft == FOverlayAt &&
+                         overlay.size() == FOverlay.size();
+  FOverlayChange = std::max(FOverlayChange, samePlace ? TOverlayChange::Replaced
+                                                      : TOverlayChange::Moved);
   FOverlay = overlay;
   FOverlayAt = topLeft;
   update();
@@ -289,6 +294,16 @@ void TSceneView::PaintFailed() noexcept {
 void TSceneView::UploadOverlay() {
   const QImage& image = Shown().Image();
   const int width = image.width(), height = image.height();
+  // An overlay that stays where it is stays in the texture (the picture's uploads go around
+  // it); one drawn afresh in the same place covers the old one whole.
+  const TOverlayChange change = FOverlayChange;
+  FOverlayChange = TOverlayChange::None;
+  if (change == TOverlayChange::None) return;
+  if (change == TOverlayChange::Replaced) {
+    if (!FOverlay.isNull() && FOverlayFirstRow <= FOverlayLastRow)
+      UploadOverlayRows(FOverlayFirstRow, FOverlayLastRow);
+    return;
+  }
   // Where an overlay was: the picture's own rows again (the overlay goes back on below).
   if (FOverlayFirstRow <= FOverlayLastRow) {
     const int first = std::max(FOverlayFirstRow, 0), last = std::min(FOverlayLastRow, height - 1);
@@ -305,16 +320,53 @@ void TSceneView::UploadOverlay() {
   const int top = std::max(FOverlayAt.y(), 0);
   const int bottom = std::min(FOverlayAt.y() + FOverlay.height(), height);
   if (left >= right || top >= bottom) return;
+  FOverlayFirstRow = top;
+  FOverlayLastRow = bottom - 1;
+  FOverlayFirstColumn = left;
+  FOverlayLastColumn = right - 1;
+  UploadOverlayRows(top, bottom - 1);
+}
+
+void TSceneView::UploadPictureRows(int first, int last) {
+  const QImage& image = Shown().Image();
+  const int width = image.width();
+  const auto upload = [&](int x, int y, int columns, int rows) {
+    if (columns <= 0 || rows <= 0) return;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, x);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, columns, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                    image.constScanLine(y));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  };
+  const int top = FOverlayFirstRow, bottom = FOverlayLastRow;
+  // Beneath an overlay that stays, the texture keeps the overlay: only the picture beside it.
+  const bool around = FOverlayChange != TOverlayChange::Moved && !FOverlay.isNull() &&
+                      top <= bottom && first <= bottom && last >= top;
+  if (!around) {
+    upload(0, first, width, last - first + 1);
+    return;
+  }
+  upload(0, first, width, top - first);
+  upload(0, bottom + 1, width, last - bottom);
+  const int from = std::max(first, top), to = std::min(last, bottom);
+  upload(0, from, FOverlayFirstColumn, to - from + 1);
+  upload(FOverlayLastColumn + 1, from, width - FOverlayLastColumn - 1, to - from + 1);
+}
+
+void TSceneView::UploadOverlayRows(int first, int last) {
+  const int width = Shown().Image().width();
+  const int left = std::max(FOverlayAt.x(), 0);
+  const int right = std::min(FOverlayAt.x() + FOverlay.width(), width);
+  if (left >= right) return;
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(FOverlay.bytesPerLine() / 4));
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, left - FOverlayAt.x());
-  glPixelStorei(GL_UNPACK_SKIP_ROWS, top - FOverlayAt.y());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, GL_BGRA,
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, first - FOverlayAt.y());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, left, first, right - left, last - first + 1, GL_BGRA,
                   GL_UNSIGNED_INT_8_8_8_8_REV, FOverlay.constBits());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-  FOverlayFirstRow = top;
-  FOverlayLastRow = bottom - 1;
 }
 
 void TSceneView::UploadPicture() {
@@ -334,13 +386,11 @@ void TSceneView::UploadPicture() {
                  image.constBits());
     FTextureWidth = width;
     FTextureHeight = height;
+    FOverlayChange = TOverlayChange::Moved;  // the texture's overlay went with its old content
   } else {
     TTablePicture::TRows rows = picture.ChangedRows();
     if (FUploaded != &picture) rows = {0, height - 1};
-    if (rows.First <= rows.Last) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, rows.First, width, rows.Last - rows.First + 1, GL_BGRA,
-                      GL_UNSIGNED_INT_8_8_8_8_REV, image.constScanLine(rows.First));
-    }
+    if (rows.First <= rows.Last) UploadPictureRows(rows.First, rows.Last);
   }
   FUploaded = &picture;
   picture.MarkUploaded();

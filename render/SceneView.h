@@ -103,6 +103,12 @@ class TSceneView : public QOpenGLWindow {
   // The density view's counts as of the picture's last update, one per device pixel of the
   // window, row by row from the bottom row up (TDensityPicture::Counts); empty before the first.
   const std::vector<std::uint32_t>& DensityCounts() const { return Shown().DensityCounts(); }
+  // The highest of the density counts of the picture brought up to date now (UpdatePicture);
+  // 0 when the density view shows nothing.
+  std::uint32_t DensityMaxCount() {
+    UpdatePicture();
+    return Shown().DensityMaxCount();
+  }
   // The colour the density view gives a pixel with count visits when the most visited has
   // maxCount (TDensityPicture::Colour).
   static QRgb DensityColour(std::uint32_t count, std::uint32_t maxCount) {
@@ -150,6 +156,10 @@ class TSceneView : public QOpenGLWindow {
   // Brings the texture's overlay rows up to date: the overlay over the picture, or the
   // picture's own rows where an overlay was and is no more.
   void UploadOverlay();
+  // Uploads rows first..last (of the picture) of the overlay.
+  void UploadOverlayRows(int first, int last);
+  // Uploads the picture's rows first..last, around an overlay that stays in the texture.
+  void UploadPictureRows(int first, int last);
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
   // Lets go of the texture, made in context.
@@ -192,4 +202,10 @@ class TSceneView : public QOpenGLWindow {
   // Rows of the texture that hold an overlay (first > last: none).
   int FOverlayFirstRow = 0;
   int FOverlayLastRow = -1;
+  int FOverlayFirstColumn = 0;  // and the columns, when it has rows
+  int FOverlayLastColumn = -1;
+  // What changed since the overlay was last uploaded: nothing (it stays in the texture), its
+  // pixels in the same place, or its place or size (or the texture was made afresh).
+  enum class TOverlayChange { None, Replaced, Moved };
+  TOverlayChange FOverlayChange = TOverlayChange::None;
 };

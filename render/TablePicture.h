@@ -122,6 +122,8 @@ class TTablePicture {
   // The density counts as of the last picture of the density view, one per device pixel, row
   // by row from the bottom row up (TDensityPicture::Counts); empty before the first.
   const std::vector<std::uint32_t>& DensityCounts() const { return FDensity.Counts(); }
+  // The highest of those counts; 0 before the first.
+  std::uint32_t DensityMaxCount() const { return FDensity.MaxCount(); }
   // While the whole trace is shown, also count its points for the density view (without
   // colouring them), so that switching to the density view at the end of a long run costs one
   // pass over the pixels rather than a count of every point. Off unless set.

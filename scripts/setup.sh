@@ -10,7 +10,7 @@
 caromel_packages=(g++ cmake make qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
                   libgtest-dev libbenchmark-dev xvfb xauth openbox desktop-file-utils
                   appstream libxcb1-dev at-spi2-core dbus python3-pyatspi pkg-config
-                  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
+                  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev qt6-svg-dev)
 
 # Prints the packages of caromel_packages that are not installed, one a line.
 caromel_missing_packages() {

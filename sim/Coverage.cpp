@@ -20,6 +20,8 @@ void TCoverage::Reset(const TVector2* points, std::int32_t count) {
   FPoints = points;
   FCount = points == nullptr ? 0 : std::max(count, 0);
   FFirstVisit.assign(Cells, KNever);
+  FVisitOrder.clear();
+  FVisitOrder.reserve(Cells);
   FSeenTo = -1;
   FVisitedBySeen = 0;
 }
@@ -40,6 +42,7 @@ std::int32_t TCoverage::CellsVisited(std::int32_t last) {
     if (first == KNever) {
       first = i;
       ++FVisitedBySeen;
+      FVisitOrder.push_back(i);
     }
   }
   FSeenTo = std::max(FSeenTo, last);
@@ -60,19 +63,27 @@ std::vector<std::int32_t> CoverageSteps(std::int32_t count) {
   return steps;
 }
 
+std::int32_t TFirstVisits::CellsAt(std::int64_t step) const {
+  // The cells whose first point comes before point `step`, that is among the first `step`.
+  return static_cast<std::int32_t>(
+      std::lower_bound(Points.begin(), Points.end(), step,
+                       [](std::int32_t first, std::int64_t s) { return first < s; }) -
+      Points.begin());
+}
+
+TFirstVisits TCoverage::FirstVisits(std::int32_t last) const {
+  TFirstVisits visits;
+  visits.Points.assign(FVisitOrder.begin(),
+                       std::upper_bound(FVisitOrder.begin(), FVisitOrder.end(), last));
+  return visits;
+}
+
 std::vector<TCoverageSample> TCoverage::Curve(std::int32_t last) const {
-  last = std::min(last, FSeenTo);
+  const TFirstVisits visits = FirstVisits(last);
   std::vector<TCoverageSample> curve;
-  if (last < 0) return curve;
-  std::vector<std::int32_t> firsts;
-  for (const std::int32_t first : FFirstVisit) {
-    if (first <= last) firsts.push_back(first);
-  }
-  std::sort(firsts.begin(), firsts.end());
   for (const std::int32_t step : CoverageSteps(FCount)) {
-    if (step > last + 1) break;
-    const auto cells = std::upper_bound(firsts.begin(), firsts.end(), step - 1) - firsts.begin();
-    curve.push_back({step, static_cast<std::int32_t>(cells)});
+    if (step > std::min(last, FSeenTo) + 1) break;
+    curve.push_back({step, visits.CellsAt(step)});
   }
   return curve;
 }
@@ -87,14 +98,15 @@ std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t 
   return curve;
 }
 
-std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
-                                                std::int32_t count, std::stop_token stop) {
+namespace {
+
+// Hands each point of the run of count points that model makes from start and velocity to
+// visit(index, point), a piece at a time without storing the path. Stops early once a stop is
+// requested.
+template <typename TVisit>
+void ForEachModelPoint(TPathModel model, TVector2 start, TVector2 velocity, std::int32_t count,
+                       const std::stop_token& stop, TVisit visit) {
   constexpr std::int32_t KPiece = 1 << 16;
-  std::vector<TCoverageSample> curve;
-  const std::vector<std::int32_t> steps = CoverageSteps(count);
-  std::vector<bool> visited(TCoverage::Cells);
-  std::int32_t cells = 0;
-  std::size_t nextStep = 0;
   // A piece of the stepped path goes on from the last point of the one before with the velocity
   // that one ended with: the same points as one run, the rule looking only at where the ball
   // is and how it moves.
@@ -118,22 +130,52 @@ std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start
       points = piece.data() + before;
     }
     last = points[n - 1];
-    for (std::int32_t j = 0; j < n; ++j) {
-      const int column = TCoverage::CellOf(points[j].X);
-      const int row = TCoverage::CellOf(points[j].Y);
-      if (column >= 0 && row >= 0) {
-        const auto cell = static_cast<std::size_t>(row * TCoverage::Grid + column);
-        if (!visited[cell]) {
-          visited[cell] = true;
-          ++cells;
-        }
-      }
-      while (nextStep < steps.size() && steps[nextStep] == first + j + 1) {
-        curve.push_back({steps[nextStep++], cells});
-      }
-    }
+    for (std::int32_t j = 0; j < n; ++j) visit(first + j, points[j]);
   }
+}
+
+// The cell a point lies in, as an index into a grid's cells, or -1 off the table.
+int CellIndexOf(TVector2 point) {
+  const int column = TCoverage::CellOf(point.X);
+  const int row = TCoverage::CellOf(point.Y);
+  return column < 0 || row < 0 ? -1 : row * TCoverage::Grid + column;
+}
+
+}  // namespace
+
+std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
+                                                std::int32_t count, std::stop_token stop) {
+  std::vector<TCoverageSample> curve;
+  const std::vector<std::int32_t> steps = CoverageSteps(count);
+  std::vector<bool> visited(TCoverage::Cells);
+  std::int32_t cells = 0;
+  std::size_t nextStep = 0;
+  ForEachModelPoint(model, start, velocity, count, stop, [&](std::int32_t index, TVector2 point) {
+    const int cell = CellIndexOf(point);
+    if (cell >= 0 && !visited[static_cast<std::size_t>(cell)]) {
+      visited[static_cast<std::size_t>(cell)] = true;
+      ++cells;
+    }
+    while (nextStep < steps.size() && steps[nextStep] == index + 1) {
+      curve.push_back({steps[nextStep++], cells});
+    }
+  });
   return curve;
+}
+
+TFirstVisits ModelFirstVisits(TPathModel model, TVector2 start, TVector2 velocity,
+                              std::int32_t count, std::stop_token stop) {
+  TFirstVisits visits;
+  std::vector<bool> visited(TCoverage::Cells);
+  // Points come in order, so the first visits are found ascending.
+  ForEachModelPoint(model, start, velocity, count, stop, [&](std::int32_t index, TVector2 point) {
+    const int cell = CellIndexOf(point);
+    if (cell >= 0 && !visited[static_cast<std::size_t>(cell)]) {
+      visited[static_cast<std::size_t>(cell)] = true;
+      visits.Points.push_back(index);
+    }
+  });
+  return visits;
 }
 
 std::string FormatCoverageCsv(const TVector2* points, std::int32_t count) {

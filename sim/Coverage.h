@@ -21,6 +21,15 @@ struct TCoverageSample {
   friend bool operator==(const TCoverageSample&, const TCoverageSample&) = default;
 };
 
+// When a run first reached each cell it visited: the index of the first point in each visited
+// cell, ascending, so that the coverage after any number of steps is one search away.
+struct TFirstVisits {
+  std::vector<std::int32_t> Points;  // ascending: one point index a visited cell
+  // Cells visited by the first `step` points (steps count points from 1, as the readout).
+  std::int32_t CellsAt(std::int64_t step) const;
+  friend bool operator==(const TFirstVisits&, const TFirstVisits&) = default;
+};
+
 class TCoverage {
  public:
   static constexpr int Grid = TableGeometry::CoverageGrid;
@@ -40,11 +49,16 @@ class TCoverage {
   // CellsVisited count): the cells visited at each step of CoverageSteps(path length) up to
   // last + 1, from the cells' first visits.
   std::vector<TCoverageSample> Curve(std::int32_t last) const;
+  // The first visits of the cells visited by points 0..last (clamped as for Curve).
+  TFirstVisits FirstVisits(std::int32_t last) const;
 
  private:
   const TVector2* FPoints = nullptr;
   std::int32_t FCount = 0;
   std::vector<std::int32_t> FFirstVisit;  // per cell, the first point in it, or Cells-wide "never"
+  // The first visits in the order the points made them, which is ascending: points are entered
+  // in order, each once.
+  std::vector<std::int32_t> FVisitOrder;
   std::int32_t FSeenTo = -1;              // points 0..FSeenTo are entered in FFirstVisit
   std::int32_t FVisitedBySeen = 0;
 };
@@ -67,3 +81,9 @@ std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t 
 // returns what it has so far, once a stop is requested.
 std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
                                                 std::int32_t count, std::stop_token stop = {});
+
+// The first visits of the same run, made the same way (a piece at a time, memory bounded), so
+// that its coverage can be read at any step. Gives up once a stop is requested and returns the
+// first visits of the points it has looked at.
+TFirstVisits ModelFirstVisits(TPathModel model, TVector2 start, TVector2 velocity,
+                              std::int32_t count, std::stop_token stop = {});

@@ -163,6 +163,8 @@ class TReplay {
   // How coverage grew up to the newest point: the coverage table's steps up to it
   // (CoverageSteps of the run's length), each with its cells. Empty before the first run.
   std::vector<TCoverageSample> CoverageCurve() const { return FCoverage.Curve(Newest()); }
+  // When the points up to the newest first reached each cell they visited.
+  TFirstVisits FirstVisits() const { return FCoverage.FirstVisits(Newest()); }
   // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   M   coverage C%", then
   // "   paused" while paused, then "   making the M path Q%" while the path is being made, with L
   // the run's length and M the model's name; before the first run only "speed S". Percentages

@@ -15,9 +15,13 @@
 // with the same three buttons and completion label, over a QOpenGLWidget that fills the
 // window and keeps its picture, driven by the same replay model and a 30 ms precise timer.
 //
+// - replay with the plot: the same replay with the coverage plot shown (C), the other model's
+//   curve made before the clocks start, against the same replay with it hidden: the plot's
+//   cost to the window.
+//
 // Only one window is alive at a time (two would both pulse). The measures are interleaved,
-// round after round: ours idle, baseline idle, ours replay, baseline replay. The claims are
-// medians of the ratios of neighbouring pairs.
+// round after round: ours idle, baseline idle, ours replay, ours replay with the plot hidden and
+// shown, baseline replay. The claims are medians of the ratios of neighbouring pairs.
 //
 // Run under a display, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_window [--rounds=N]
@@ -79,6 +83,9 @@ constexpr double KIdleRatioTarget = 0.10;
 constexpr double KIdleShareTarget = 0.05;
 constexpr double KReplayShareTarget = 0.40;
 constexpr double KPaceTarget = 1.1;
+// The plot is renewed with the readout, a few times a second: within the noise of a replay's
+// CPU time, no worse than without it.
+constexpr double KPlotRatioTarget = 1.03;
 
 void RunEventLoopFor(int ms) {
   QEventLoop loop;
@@ -369,6 +376,30 @@ class TOurs : public TSide {
   std::unique_ptr<TmainFrm> FWindow;
 };
 
+// Ours with the coverage plot shown (C) or hidden through the whole replay. Both hold the new run
+// at its first point, the plot's side until the other model's curve has come from its thread,
+// and resume it from there: the same 100 ticks as a fresh run, the two sides alike but for the
+// plot.
+class TOursHeld : public TOurs {
+ public:
+  explicit TOursHeld(bool plot) : FPlot(plot) {}
+  const char* Name() const override { return FPlot ? "ours-plot" : "ours-no-plot"; }
+  void StartReplay() override {
+    TmainFrm& frm = *Frm();
+    if (FPlot) frm.actCoveragePlot->trigger();
+    TOurs::StartReplay();
+    frm.actPause->trigger();
+    if (FPlot && !QTest::qWaitFor([&] { return Seam(frm).OtherCurveReady(); }, KGiveUpMs)) {
+      std::fprintf(stderr, "%s: the other model's curve never came\n", Name());
+    }
+    frm.actFirstPoint->trigger();
+    frm.actPause->trigger();
+  }
+
+ private:
+  bool FPlot;
+};
+
 class TBaseline : public TSide {
  public:
   const char* Name() const override { return "baseline"; }
@@ -384,6 +415,8 @@ class TBaseline : public TSide {
 };
 
 TOurs GOurs;
+TOursHeld GOursNoPlot(false);
+TOursHeld GOursPlot(true);
 TBaseline GBaseline;
 
 // ---------------------------------------------------------------------------------------------
@@ -409,6 +442,7 @@ struct TSeries {
 
 TSeries GIdle[2];    // [0] ours, [1] baseline
 TSeries GReplay[2];  // [0] ours, [1] baseline
+TSeries GReplayPlot[2];  // ours with the coverage plot [0] hidden, [1] shown
 
 void ShowAndSettle(TSide& side) {
   side.Create();
@@ -474,7 +508,10 @@ TSample MeasureReplay(TSide& side) {
 // closed after they stop. The reported time is the CPU time measured; wall time, the share of
 // a core and the pace are counters.
 void RunMeasure(benchmark::State& state, TSide& side, bool replay) {
-  const int index = &side == &GOurs ? 0 : 1;
+  const int index = &side == &GBaseline ? 1 : 0;
+  TSeries& series = &side == &GOursNoPlot ? GReplayPlot[0]
+                    : &side == &GOursPlot  ? GReplayPlot[1]
+                                           : (replay ? GReplay : GIdle)[index];
   for (auto _ : state) {
     state.PauseTiming();
     ShowAndSettle(side);
@@ -485,7 +522,7 @@ void RunMeasure(benchmark::State& state, TSide& side, bool replay) {
     state.ResumeTiming();
     state.SetIterationTime(sample.Cpu);
     if (!sample.Ok) state.SkipWithError("the measure did not run as intended");
-    (replay ? GReplay : GIdle)[index].Add(sample);
+    series.Add(sample);
     state.counters["wall_s"] = sample.Wall;
     state.counters["core_pct"] = 100.0 * sample.Cpu / sample.Wall;
     if (replay) {
@@ -510,6 +547,8 @@ void Register(int rounds) {
     add("idle/ours", GOurs, false);
     add("idle/baseline", GBaseline, false);
     add("replay/ours", GOurs, true);
+    add("replay/ours-no-plot", GOursNoPlot, true);
+    add("replay/ours-plot", GOursPlot, true);
     add("replay/baseline", GBaseline, true);
   }
 }
@@ -602,6 +641,14 @@ void PrintSummary() {
   ReportRatio("Idle CPU, ours / baseline", GIdle[0].Cpu, GIdle[1].Cpu, KIdleRatioTarget);
   ReportRatio("Replay CPU at speed 10000, ours / baseline", GReplay[0].Cpu, GReplay[1].Cpu,
               KReplayRatioTarget);
+
+  if (!GReplayPlot[1].Cpu.empty() && GReplayPlot[0].Cpu.size() == GReplayPlot[1].Cpu.size()) {
+    std::printf("\nThe coverage plot shown against hidden, the same run:\n");
+    PrintList("replay ours, plot hidden CPU", GReplayPlot[0].Cpu, 1e3, 0, " ms");
+    PrintList("replay ours, plot shown CPU", GReplayPlot[1].Cpu, 1e3, 0, " ms");
+    ReportRatio("Replay CPU at speed 10000, plot shown / hidden", GReplayPlot[1].Cpu,
+                GReplayPlot[0].Cpu, KPlotRatioTarget);
+  }
 
   const double coverageTick = CoverageSecondsPerTick();
   const double oursTick = Median(GReplay[0].Cpu) / KReplayTicks;

@@ -374,6 +374,45 @@ TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
   }
 }
 
+// The plot on its own: an SVG or a PNG, beside the other outputs, never in one of their files.
+TEST(CommandLinePlotFile, TakesSvgOrPngAndRefusesTheRest) {
+  struct Case {
+    const char* name;
+    QStringList args;
+    TCommandLineAction action;
+    QString file = {};
+  };
+  const Case cases[] = {
+      {"svg", {"--coverage-plot", "plot.svg"}, TCommandLineAction::Run, "plot.svg"},
+      {"png in capitals", {"--coverage-plot", "PLOT.PNG"}, TCommandLineAction::Run, "PLOT.PNG"},
+      {"with every other output",
+       {"--coverage-plot", "p.svg", "--picture", "a.png", "--csv", "a.csv", "--coverage", "c.csv"},
+       TCommandLineAction::Run,
+       "p.svg"},
+      {"pdf", {"--coverage-plot", "plot.pdf"}, TCommandLineAction::ExitUsage},
+      {"no extension", {"--coverage-plot", "plot"}, TCommandLineAction::ExitUsage},
+      {"empty", {"--coverage-plot", ""}, TCommandLineAction::ExitUsage},
+      {"the picture's file",
+       {"--picture", "a.png", "--coverage-plot", "./a.png"},
+       TCommandLineAction::ExitUsage},
+      {"twice", {"--coverage-plot", "a.svg", "--coverage-plot", "b.svg"},
+       TCommandLineAction::ExitUsage},
+      {"with --run", {"--coverage-plot", "a.svg", "--run"}, TCommandLineAction::ExitUsage},
+      {"with --plot alone", {"--coverage-plot", "a.svg", "--plot"}, TCommandLineAction::ExitUsage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+    EXPECT_EQ(r.Action, c.action) << r.Output.toStdString();
+    if (c.action != TCommandLineAction::Run) {
+      EXPECT_EQ(r.Output.count(u'\n'), 1) << r.Output.toStdString();
+      continue;
+    }
+    EXPECT_EQ(r.Options.CoveragePlot, c.file);
+    EXPECT_TRUE(r.Options.Exports());
+  }
+}
+
 // A message quotes at most 60 characters of what it names, and stays one line.
 TEST(CommandLineMessage, QuotesAShortPieceOfALongValue) {
   const QString huge(100'000, u'7');

@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // The smallest width: the readout on two lines, the square smaller.
                       ViewCase{"narrowSquareMarked",
                                {"--square", "--mark-ball"},
-                               true, false, false, false, true, true, {450, 300}}),
+                               true, false, false, false, true, true, {450, 300}},
+                      ViewCase{"density_and_plot", {"--density", "--plot"}, true, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <string>
 
 #include <QImage>
@@ -69,6 +70,44 @@ TEST_F(Exports, CsvIsTheSeedsFirstRunWithoutADisplay) {
                  File("chosen.csv")}),
             0);
   EXPECT_TRUE(Read(File("chosen.csv")).startsWith("step,x,y\n1,0.1,0.2\n"));
+}
+
+// The plot on its own, beside the other outputs of the same run: a well-formed SVG whose values
+// at the last step are the coverage table's last line, and a PNG of the same plot.
+TEST_F(Exports, CoveragePlotIsTheRunsOwnWithoutADisplay) {
+  ASSERT_EQ(Run({"--seed", "0x2026", "--steps", "54321", "--coverage", File("coverage.csv"),
+                 "--coverage-plot", File("plot.svg"), "--picture", File("end.png")}),
+            0)
+      << errors.toStdString();
+  ASSERT_EQ(Run({"--seed", "0x2026", "--steps", "54321", "--coverage-plot", File("plot.PNG")}), 0);
+  EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+  QXmlStreamReader xml(Read(File("plot.svg")));
+  QStringList texts;
+  while (!xml.atEnd()) {
+    if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+      texts << xml.readElementText();
+  }
+  ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  for (const char* text : {"1", "10", "100", "10³", "10⁴", "0 %", "100 %", "steps (log)", "stepped",
+                           "exact"}) {
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+  }
+  // The table's last line: "54321,cells,percent".
+  const QList<QByteArray> lines = Read(File("coverage.csv")).trimmed().split('\n');
+  const std::int64_t cells = lines.back().split(',')[1].toLongLong();
+  const std::int64_t permille = cells * 1000 / TCoverage::Cells;
+  EXPECT_TRUE(texts.contains(QStringLiteral("stepped %1.%2 %").arg(permille / 10).arg(permille % 10)))
+      << texts.join(u'|').toStdString();
+
+  const QImage png(File("plot.PNG"));
+  EXPECT_FALSE(png.isNull());
+  EXPECT_GT(png.width(), png.height());
+  EXPECT_FALSE(QImage(File("end.png")).isNull()) << "the picture as well";
+
+  EXPECT_EQ(Run({"--coverage-plot", File("plot.pdf")}), 2);
+  EXPECT_EQ(errors.count(u'\n'), 1) << errors.toStdString();
+  EXPECT_FALSE(QFile::exists(File("plot.pdf")));
 }
 
 // A chosen length and model reach every output: the path, written a piece at a time, and the

@@ -755,6 +755,38 @@ TEST_F(SceneViewTest, ScreenShowsThePicture) {
       << "after a resize: " << Difference(screen, FView->Picture());
 }
 
+// An overlay stays on the screen over the picture as the trace grows beneath it, and the
+// picture's own pixels come back where it moved from or was taken away.
+TEST_F(SceneViewTest, ScreenShowsTheOverlayOverAGrowingPicture) {
+  Open(640, 480);
+  UsePath(SharedRealPath());
+  const struct {
+    const char* name;
+    QPoint at;  // device pixels; a negative x: no overlay
+    QRgb colour;
+    int ticks;
+  } steps[] = {
+      {"laid on", {300, 20}, qRgb(16, 16, 16), 1},
+      {"the trace grows beneath", {300, 20}, qRgb(16, 16, 16), 3},
+      {"drawn afresh in place", {300, 20}, qRgb(40, 40, 40), 1},
+      {"nothing changes", {300, 20}, qRgb(40, 40, 40), 0},
+      {"moved", {100, 200}, qRgb(40, 40, 40), 2},
+      {"taken away", {-1, 0}, 0, 2},
+  };
+  FCursor.SetSpeed(20'000);
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    QImage overlay(QSize(200, 120) * FView->devicePixelRatio(), QImage::Format_RGB32);
+    overlay.fill(s.colour);
+    FView->SetOverlay(s.at.x() < 0 ? QImage() : overlay, s.at);
+    Tick(true, s.ticks);
+    const QImage picture = FView->Picture();
+    const QImage screen = Screen(*FView, picture);
+    ASSERT_EQ(screen.size(), picture.size());
+    EXPECT_TRUE(screen == picture) << Difference(screen, picture);
+  }
+}
+
 // --- A context the scene cannot use ------------------------------------------------------------
 
 // An OpenGL ES context has no fixed-function pipeline: the scene's window stays black, says so

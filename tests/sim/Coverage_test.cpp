@@ -192,6 +192,51 @@ TEST(CoverageCurve, MadeInPiecesEqualsThePathsOwn) {
                   .empty());
 }
 
+// The first visits made a piece at a time, without the path, give at every step the cells the
+// path itself has visited by then, and are the coverage's own first visits of the path.
+TEST(CoverageCurve, FirstVisitsGiveTheCoverageAtEveryStep) {
+  const TVector2 start{0.1, 0.2};
+  struct Case {
+    const char* name;
+    TPathModel model;
+    TVector2 velocity;
+    std::int32_t count;
+  } const cases[] = {
+      {"stepped, golden slope", TPathModel::Stepped, {0.004, 0.0024721360}, 200'003},
+      {"exact, golden slope", TPathModel::Exact, {0.004, 0.0024721360}, 200'003},
+      {"exact, steep and backwards", TPathModel::Exact, {-0.0031, 0.0099}, 70'000},
+      {"stepped, two points", TPathModel::Stepped, {0.01, -0.01}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TVector2> path(static_cast<std::size_t>(c.count));
+    if (c.model == TPathModel::Exact) {
+      path[0] = start;
+      ExactPathFrom(path, c.velocity);
+    } else {
+      TVector2 velocity;
+      IntegratePath(
+          path, velocity, [] { return 0.5; }, {start, c.velocity}, c.count);
+    }
+    const TFirstVisits visits = ModelFirstVisits(c.model, start, c.velocity, c.count);
+    TCoverage coverage;
+    coverage.Reset(path.data(), c.count);
+    for (std::int32_t step = 1; step <= c.count; ++step) {
+      ASSERT_EQ(visits.CellsAt(step), coverage.CellsVisited(step - 1)) << step;
+    }
+    EXPECT_EQ(visits.CellsAt(0), 0);
+    EXPECT_EQ(visits.CellsAt(std::int64_t{c.count} * 10), coverage.CellsVisited(c.count - 1));
+    EXPECT_EQ(coverage.FirstVisits(c.count - 1), visits);
+    EXPECT_EQ(coverage.FirstVisits(c.count / 2).CellsAt(c.count), visits.CellsAt(c.count / 2 + 1))
+        << "up to a point, only the points up to it";
+  }
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_TRUE(ModelFirstVisits(TPathModel::Exact, start, {0.004, 0.002}, 1'000'000,
+                               stop.get_token())
+                  .Points.empty());
+}
+
 // The replay's curve, which the plot draws, is the coverage table's up to the newest point:
 // while it grows, after stepping back, and at the end, where it is the whole table.
 TEST(CoverageCurve, ReplaysCurveIsTheTableUpToTheNewestPoint) {
