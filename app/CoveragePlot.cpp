@@ -319,10 +319,16 @@ TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, doub
   const TVector2 high = TableGeometry::WindowPointOf(view, {HalfSize, HalfSize});
   const double tableWidth = (high.X - low.X) / ratio;  // logical pixels
   const double tableHeight = (high.Y - low.Y) / ratio;
-  const int logicalWidth = std::min(KMaxWidth, static_cast<int>(tableWidth * KShareOfTable));
+  // A share of the table's width, never below what reads nor beyond what is needed; a table
+  // too small to hold the smallest shows none.
+  const int logicalWidth =
+      std::clamp(static_cast<int>(tableWidth * KShareOfTable), KMinWidth, KMaxWidth);
   const int plotHeight = plot ? static_cast<int>(logicalWidth * KHeightShare) : 0;
   const int legendHeight = legend ? LegendHeight(logicalWidth) : 0;
-  if (logicalWidth < KMinWidth || plotHeight + legendHeight + 2 * KInset > tableHeight) return {};
+  if (logicalWidth + 2 * KInset > tableWidth ||
+      plotHeight + legendHeight + 2 * KInset > tableHeight) {
+    return {};
+  }
   TPlace place;
   place.PlotHeight = TableGeometry::ToDevice(plotHeight, ratio);
   place.Size = QSize(TableGeometry::ToDevice(logicalWidth, ratio),
