@@ -43,6 +43,8 @@ constexpr int KButtonTop = 12;
 constexpr int KButtonWidth = 128;
 constexpr int KButtonHeight = 48;
 constexpr int KLabelTop = 16;
+// Where the buttons end, with a gap: the panel's text right of them starts here.
+constexpr int KButtonLeftEnd = 286 + KButtonWidth + 12;
 // The label is anchored to the panel's top and right edges: its right edge keeps the
 // distance it has at the designed size (left 520, 251 wide in the designed font).
 constexpr int KLabelRightMargin = WindowSize::DefaultClient.width() - 520 - 251;
@@ -132,6 +134,17 @@ void TmainFrm::CreateComponents() {
 
   // The readout: grey text at the top left, one fixed height so that a new text repaints
   // only itself.
+  // While a long path is being made: how far, in the panel where "Simulation complete." goes
+  // once it is all made and shown.
+  lblMaking = new QLabel(CmdPanel);
+  lblMaking->setFont(SceneLayout::ReadoutFont());
+  QPalette makingPalette = lblMaking->palette();
+  makingPalette.setColor(QPalette::WindowText, SceneLayout::ReadoutColour);
+  lblMaking->setPalette(makingPalette);
+  lblMaking->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblMaking->setTextFormat(Qt::PlainText);
+  lblMaking->hide();
+
   lblReadout = new QLabel(this);
   lblReadout->setFont(SceneLayout::ReadoutFont());
   QPalette readoutPalette = lblReadout->palette();
@@ -259,6 +272,10 @@ void TmainFrm::LayOut() {
   SceneBox->setGeometry(SceneLayout::SceneRect(size()));
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
   lblSimComplete->move(width() - KLabelRightMargin - lblSimComplete->width(), KLabelTop);
+  const int makingLeft = KButtonLeftEnd;
+  lblMaking->setGeometry(makingLeft, KLabelTop,
+                         std::max(0, width() - KLabelRightMargin - makingLeft),
+                         lblSimComplete->height());
 }
 
 void TmainFrm::ShowReadout() {
@@ -376,6 +393,12 @@ void TmainFrm::RefreshActions() {
 }
 
 void TmainFrm::RefreshReadout(const TSceneState& scene) {
+  const QString making = QString::fromStdString(FReplay.MakingText());
+  if (lblMaking->text() != making) {
+    lblMaking->setText(making);
+    lblMaking->setAccessibleName(making);
+    lblMaking->setVisible(!making.isEmpty());
+  }
   const QString text = scene.Readout();
   if (FReadoutShown == text) return;
   FReadoutShown = text;

@@ -112,6 +112,7 @@ class TmainFrm : public QWidget {
   TGlimmButton2* btnSetSpeed = nullptr;
   TGlimmButton2* btnRun = nullptr;
   QLabel* lblSimComplete = nullptr;
+  QLabel* lblMaking = nullptr;  // how far a long path being made has come
   QLabel* lblReadout = nullptr;
   TSceneView* Scene = nullptr;  // a native OpenGL window, owned by SceneBox
   QWidget* SceneBox = nullptr;  // the scene's place among the widgets

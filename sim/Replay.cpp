@@ -268,7 +268,7 @@ std::int64_t TReplay::PointsShown() const {
 }
 
 std::string TReplay::ReadoutText() const {
-  char text[256];
+  char text[224];
   if (FState == TReplayState::NoRun) {
     std::snprintf(text, sizeof text, "speed %" PRIu32, Speed());
     return text;
@@ -283,12 +283,16 @@ std::string TReplay::ReadoutText() const {
                 shown, length, permille / 10, permille % 10, Speed(), FSeed, SlopeText().c_str(),
                 ModelName(FModel), coveredPermille / 10, coveredPermille % 10,
                 FState == TReplayState::Paused ? "   paused" : "");
-  if (!Making()) return text;
+  return text;
+}
+
+std::string TReplay::MakingText() const {
+  if (!Making()) return {};
   const std::int32_t made = MadePermille();
-  char making[64];
-  std::snprintf(making, sizeof making, "   making the %s path %" PRId32 ".%" PRId32 "%%",
+  char text[64];
+  std::snprintf(text, sizeof text, "making the %s path %" PRId32 ".%" PRId32 "%%",
                 ModelName(FModel), made / 10, made % 10);
-  return std::string(text) + making;
+  return text;
 }
 
 std::string TReplay::SlopeText() const {

@@ -166,10 +166,12 @@ class TReplay {
   // When the points up to the newest first reached each cell they visited.
   TFirstVisits FirstVisits() const { return FCoverage.FirstVisits(Newest()); }
   // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   M   coverage C%", then
-  // "   paused" while paused, then "   making the M path Q%" while the path is being made, with L
-  // the run's length and M the model's name; before the first run only "speed S". Percentages
-  // are cut, not rounded, to one decimal, so 100.0% means all of it.
+  // "   paused" while paused, with L the run's length and M the model's name; before the first
+  // run only "speed S". Percentages are cut, not rounded, to one decimal, so 100.0% means all
+  // of it.
   std::string ReadoutText() const;
+  // "making the M path Q%" while the path is being made (Q cut to one decimal), else empty.
+  std::string MakingText() const;
 
   // The run's points, made or not: only those up to the newest are safe to read while the path
   // is being made.

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QString>
 #include <vector>
 
@@ -31,7 +32,8 @@ class WindowMaking : public ActiveWindowTest {
     const QString step = QStringLiteral("step %1 of %2 ").arg(replay.Newest() + 1).arg(KLength);
     EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith(step))
         << Seam(*frm).ReadoutShown().toStdString() << " / " << step.toStdString();
-    EXPECT_EQ(Seam(*frm).ReadoutShown().contains(QStringLiteral("making the")), replay.Making());
+    EXPECT_EQ(frm->lblMaking->isVisible(), replay.Making());
+    EXPECT_EQ(frm->lblMaking->text().toStdString(), replay.MakingText());
   }
   // The run the window made, made at once from the same draws.
   std::vector<TVector2> MadeAtOnce(TPathModel model) {
@@ -51,8 +53,7 @@ TEST_F(WindowMaking, CommandsWhileThePathIsMadeShowWhatIsMade) {
   Key(Qt::Key_N, Qt::ControlModifier);
   const TReplay& replay = Seam(*frm).Replay();
   ASSERT_TRUE(replay.Making());
-  EXPECT_TRUE(Seam(*frm).ReadoutShown().contains("making the stepped path 1.2%"))
-      << Seam(*frm).ReadoutShown().toStdString();
+  EXPECT_EQ(frm->lblMaking->text(), "making the stepped path 1.2%");
   EXPECT_FALSE(frm->actExportPath->isEnabled()) << "the exports wait for the whole path";
   EXPECT_FALSE(frm->actExportVideo->isEnabled());
   ExpectOnePoint("a new run");

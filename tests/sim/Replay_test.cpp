@@ -522,8 +522,7 @@ TEST(ReplayMaking, TheReplayFollowsThePointsMade) {
   replay.NewRun(1, [] { return 0.25; });
   ASSERT_TRUE(replay.Making());
   EXPECT_EQ(replay.MadePermille(), 10);
-  EXPECT_NE(replay.ReadoutText().find("   making the stepped path 1.0%"), std::string::npos)
-      << replay.ReadoutText();
+  EXPECT_EQ(replay.MakingText(), "making the stepped path 1.0%");
 
   replay.Tick();
   EXPECT_EQ(replay.Newest(), 60);
@@ -546,11 +545,11 @@ TEST(ReplayMaking, TheReplayFollowsThePointsMade) {
   EXPECT_EQ(replay.Model(), TPathModel::Exact);
   EXPECT_EQ(replay.Cursor().Pos(), 3'000) << "the cursor is kept";
   EXPECT_EQ(replay.Newest(), 99) << "the new path shows what of it is made";
-  EXPECT_NE(replay.ReadoutText().find("making the exact path"), std::string::npos);
+  EXPECT_EQ(replay.MakingText().rfind("making the exact path", 0), 0u);
   replay.MakeMore(20'000);
   EXPECT_FALSE(replay.Making());
   EXPECT_EQ(replay.Newest(), 3'000);
-  EXPECT_EQ(replay.ReadoutText().find("making"), std::string::npos) << replay.ReadoutText();
+  EXPECT_EQ(replay.MakingText(), "");
 
   TReplay atOnce;
   atOnce.SetRunLength(10'000);
