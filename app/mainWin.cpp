@@ -523,6 +523,9 @@ QString TmainFrm::HelpText() const {
          "(points per %1 ms tick), the run's seed (start Caromel with --seed and that number "
          "to repeat the run), the slope VY/VX the run started with, the share of the table "
          "visited on a 256 x 256 grid, and whether the replay is paused.</p>"
+         "<p>A long run starts at once: its path is made while it plays, the replay shows "
+         "only points already made, and the panel says how far the making has come. The "
+         "exports wait until the whole path is made.</p>"
          "<p>Right-click the window for a menu of every command.</p>")
           .arg(TickMilliseconds));
 }
