@@ -31,6 +31,10 @@ class TmainFrmSeam {
     W.FReplay.SetPathMaking(making, madeAtOnce);
   }
   void MakeMore(std::int32_t count) { W.FReplay.MakeMore(count); }
+  // Steps a paused or finished replay to a point, as the stepping keys do.
+  void StepTo(std::int64_t index) {
+    W.Handle([this, index] { W.StepTo(index); });
+  }
   // Waits for the path being made on the worker; the window shows it at its next tick.
   void WaitUntilMade() { W.FReplay.WaitUntilMade(); }
   bool Paused() const { return W.FReplay.State() == TReplayState::Paused; }

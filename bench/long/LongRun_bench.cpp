@@ -354,6 +354,23 @@ void BenchWindow() {
   TimePair(frm, commands, {"density: Home"}, frm.actFirstPoint, 0,
            {"density: End after Home"},
            frm.actLastPoint, last);
+  // A jump back past the middle: without the kept copies of the counts this counted 45 % of
+  // the run afresh.
+  {
+    TCommand middle("density: to 45 % of the run"), end("density: End from there");
+    const std::int32_t at = static_cast<std::int32_t>(std::int64_t{last} * 45 / 100);
+    for (int r = 0; r < KCommandRepeats; ++r) {
+      double t0 = WallSeconds();
+      Seam(frm).StepTo(at);
+      ShowNow(frm);
+      middle.Ms.push_back((WallSeconds() - t0) * 1e3);
+      Expect(frm, middle.Name.c_str(), at, true, true);
+      end.Ms.push_back(TriggerMs(frm, frm.actLastPoint));
+      Expect(frm, end.Name.c_str(), last, true, true);
+    }
+    commands.push_back(std::move(middle));
+    commands.push_back(std::move(end));
+  }
   TriggerMs(frm, frm.actDensity);  // back to the trace
 
   // The path's storage is now reused: no page of it is new to the process.
