@@ -73,9 +73,10 @@ QString DescribeVideoPlan(const TVideoPlan& plan) {
   // Short videos to the frame; long ones as a duration, the frames telling the rest.
   const QString length = plan.Seconds < 60 ? QStringLiteral("%1 s").arg(plan.Seconds, 0, 'f', 2)
                                            : DurationText(plan.Seconds);
-  return QStringLiteral("%1 frames, %2 at %3 points a tick; about %4 (an estimate)")
+  return QStringLiteral("%1 frames, %2 at %3 %4 a tick; about %5 (an estimate)")
       .arg(plan.Frames)
       .arg(length)
       .arg(plan.Speed)
+      .arg(plan.Speed == 1 ? QStringLiteral("point") : QStringLiteral("points"))
       .arg(FileSizeText(plan.EstimatedBytes));
 }
