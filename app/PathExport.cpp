@@ -56,13 +56,5 @@ void TPathExport::Run() {
 }
 
 void TPathExport::PiecesDone(std::int64_t done) {
-  FDone = done;
-  if (FProgressPosted.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        FProgressPosted = false;
-        emit Progress(FDone);
-      },
-      Qt::QueuedConnection);
+  FProgress.Post(this, done, [this](std::int64_t latest) { emit Progress(latest); });
 }

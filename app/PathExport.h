@@ -12,6 +12,7 @@
 #include <memory>
 #include <stop_token>
 
+#include "app/ProgressPost.h"
 #include "sim/Replay.h"
 
 class TWindowServices;
@@ -54,7 +55,6 @@ class TPathExport : public QObject {
   QString FFailed;  // made while there is memory
 
   std::stop_source FStop;
-  std::atomic<std::int64_t> FDone{0};
-  std::atomic<bool> FProgressPosted{false};
+  TProgressPost FProgress;
   std::unique_ptr<TWorkerThread> FWorker;  // last: started when everything else is ready
 };

@@ -54,13 +54,5 @@ void TVideoExport::Run() {
 }
 
 void TVideoExport::FrameDone(std::int64_t done) {
-  FDone = done;
-  if (FProgressPosted.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        FProgressPosted = false;
-        emit Progress(FDone);
-      },
-      Qt::QueuedConnection);
+  FProgress.Post(this, done, [this](std::int64_t latest) { emit Progress(latest); });
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <stop_token>
 
+#include "app/ProgressPost.h"
 #include "app/RunVideo.h"
 #include "app/ViewOptions.h"
 #include "sim/Replay.h"
@@ -60,7 +61,6 @@ class TVideoExport : public QObject {
 
   std::int64_t FFrameCount;
   std::stop_source FStop;
-  std::atomic<std::int64_t> FDone{0};
-  std::atomic<bool> FProgressPosted{false};
+  TProgressPost FProgress;
   std::unique_ptr<TWorkerThread> FWorker;  // last: started when everything else is ready
 };
