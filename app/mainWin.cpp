@@ -436,6 +436,18 @@ void TmainFrm::IntegratePath() {
   FNextRunChoice = {};
 }
 
+void TmainFrm::NewRunFrom(const TRunStart& start) {
+  try {
+    FServices->ReservePath(FReplay);
+  } catch (const std::bad_alloc&) {
+    Report(FNoMemoryForRun);
+    FSkipRefresh = true;
+    return;
+  }
+  FReplay.NewRun(start);
+  FNextRunChoice = {};
+}
+
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {
   // A running replay would pick it up with the next frame; the refresh shows it now anyway.
   FView.Trace = !FView.Trace;

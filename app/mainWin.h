@@ -71,6 +71,10 @@ class TmainFrm : public QWidget {
   void btnSetSpeedClick(QObject* sender);
   // Starts a new run from the program's random generator and the replay timer with it.
   void IntegratePath();
+  // A new run the user chose: from start.Point with start.Velocity, the current model, length,
+  // speed and view kept. Short of memory it says so and the current run is kept. A handler:
+  // call it through Handle (or from a command).
+  void NewRunFrom(const TRunStart& start);
 
   // Settings from the command line, before the first run.
   // A start point and velocity for the next "New Simulation" instead of its draws.

@@ -45,6 +45,7 @@ TReplay TReplay::FromStart() const {
   replay.FPath = FPath;
   replay.FVelocity = FVelocity;
   replay.FSeed = FSeed;
+  replay.FChosen = FChosen;
   replay.FStartVelocity = FStartVelocity;
   replay.FRunLength = FRunLength;
   replay.FModel = FModel;
@@ -101,12 +102,22 @@ TPathStore& TReplay::TakeStorage() {
 }
 
 void TReplay::NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice) {
+  ReservePath();  // the only step that can fail, before the draws
+  const TRunStart start = DrawRunStart(random, choice);
+  StartRun(start, seed, choice.Start.has_value() && choice.Velocity.has_value());
+}
+
+void TReplay::NewRun(const TRunStart& start, std::optional<std::uint32_t> seed) {
+  StartRun(start, seed.value_or(0), !seed.has_value());
+}
+
+void TReplay::StartRun(const TRunStart& start, std::uint32_t seed, bool chosen) {
   TPathStore& path = TakeStorage();
   path.Resize(static_cast<std::size_t>(FRunLength));
-  const TRunStart start = DrawRunStart(random, choice);
   path.Data()[0] = start.Point;
   FStartVelocity = start.Velocity;
   FSeed = seed;
+  FChosen = chosen;
   FCursor.Reset();
   FState = TReplayState::Running;
   MakePath();

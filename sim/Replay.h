@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -104,6 +105,10 @@ class TReplay {
   // changed, when the path cannot get its memory. choice replaces drawn values (see
   // IntegratePath).
   void NewRun(std::uint32_t seed, const TRandomSource& random, const TRunChoice& choice = {});
+  // A new run from a known start and velocity, as NewRun otherwise. With a seed it is a drawn
+  // run made again (the readout names its seed); without, a run the user chose (the readout
+  // names its start and velocity).
+  void NewRun(const TRunStart& start, std::optional<std::uint32_t> seed = std::nullopt);
 
   // One animation tick: follows the making, then a running replay moves on by the speed (up to
   // the last point made) and completes when it reaches the last point; in every other state
@@ -153,6 +158,11 @@ class TReplay {
   // run, the run's length at the end, 0 before the first run.
   std::int64_t PointsShown() const;
   std::uint32_t Seed() const { return FSeed; }
+  // Whether the current run's start and velocity were chosen (both of them) rather than drawn:
+  // the readout then names them in place of the seed.
+  bool Chosen() const { return FChosen; }
+  // The current run's first point; the origin before the first run.
+  TVector2 StartPoint() const { return FState == TReplayState::NoRun ? TVector2{} : FPath->Data()[0]; }
   // The velocity the run started with, and its slope VY/VX as text: a number, "vertical"
   // when VX is 0, "none" for a ball at rest.
   TVector2 StartVelocity() const { return FStartVelocity; }
@@ -200,6 +210,7 @@ class TReplay {
   TVector2 FVelocity;
   TPlaybackCursor FCursor;
   std::uint32_t FSeed = 0;
+  bool FChosen = false;
   TVector2 FStartVelocity;
   TCoverage FCoverage;
   std::int32_t FCellsVisited = 0;
@@ -210,6 +221,8 @@ class TReplay {
   // Makes the path, whose first point is the start, by FModel from FStartVelocity: at once, or
   // its first piece and the rest as FMaking says.
   void MakePath();
+  // Starts a run from start on new storage: everything NewRun does after the draws.
+  void StartRun(const TRunStart& start, std::uint32_t seed, bool chosen);
   // Takes the count of points made (and the end velocity once all are), nothing else.
   void TakeMade();
   // Storage for a new path of FRunLength points: this replay's own (its making stopped), or
