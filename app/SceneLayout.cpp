@@ -17,23 +17,33 @@ int StripWidth(int clientWidth) {
 // What separates the readout's fields.
 const QString KFieldGap = QStringLiteral("   ");
 
-// The readout at its widest: every number at its longest, the longer model name, paused.
-const QStringList& WidestReadoutFields() {
-  static const QStringList fields = {QStringLiteral("step 100000000 of 100000000 (100.0%)"),
-                                     QStringLiteral("speed 1000000"),
-                                     QStringLiteral("seed 0xdddddddd"),
-                                     QStringLiteral("slope -8.88888e-08"),
-                                     QStringLiteral("stepped"),
-                                     QStringLiteral("coverage 100.0%"),
-                                     QStringLiteral("paused")};
-  return fields;
+// The readout at its widest: every number at its longest, the longer model name, paused; for a
+// drawn run (named by its seed) and for a chosen one (named by its start and velocity).
+const QStringList& WidestReadoutFields(bool chosen) {
+  static const QStringList drawn = {QStringLiteral("step 100000000 of 100000000 (100.0%)"),
+                                    QStringLiteral("speed 1000000"),
+                                    QStringLiteral("seed 0xdddddddd"),
+                                    QStringLiteral("slope -8.88888e-08"),
+                                    QStringLiteral("stepped"),
+                                    QStringLiteral("coverage 100.0%"),
+                                    QStringLiteral("paused")};
+  static const QStringList chosenFields = {QStringLiteral("step 100000000 of 100000000 (100.0%)"),
+                                           QStringLiteral("speed 1000000"),
+                                           QStringLiteral("start -8.88888e-08,-8.88888e-08"),
+                                           QStringLiteral("velocity -8.88888e-08,-8.88888e-08"),
+                                           QStringLiteral("slope -8.88888e-08"),
+                                           QStringLiteral("stepped"),
+                                           QStringLiteral("coverage 100.0%"),
+                                           QStringLiteral("paused")};
+  return chosen ? chosenFields : drawn;
 }
 
-// The fields that begin a line after the first, when the widest readout is laid into width
-// pixels: as many fields on a line as fit, and at least one.
-std::vector<qsizetype> LineStarts(int width) {
+// The fields that begin a line after the first, when the widest readout of its kind is laid
+// into width pixels: as many fields on a line as fit, and at least one. Breaking where the
+// widest would break keeps the lines still while the numbers change.
+std::vector<qsizetype> LineStarts(int width, bool chosen) {
   const QFontMetrics metrics(SceneLayout::ReadoutFont());
-  const QStringList& fields = WidestReadoutFields();
+  const QStringList& fields = WidestReadoutFields(chosen);
   std::vector<qsizetype> starts;
   QString line = fields.front();
   for (qsizetype i = 1; i < fields.size(); ++i) {
@@ -46,6 +56,12 @@ std::vector<qsizetype> LineStarts(int width) {
     }
   }
   return starts;
+}
+
+// The lines the readout strip makes room for: the most either kind of run needs, so that the
+// table stays where it is from one run to the next.
+int ExtraLines(int width) {
+  return static_cast<int>(std::max(LineStarts(width, false).size(), LineStarts(width, true).size()));
 }
 
 }  // namespace
@@ -71,7 +87,7 @@ QFont ReadoutFont() {
 QRect ReadoutRect(int clientWidth) {
   const int width = StripWidth(clientWidth);
   const QFontMetrics metrics(ReadoutFont());
-  const auto extraLines = static_cast<int>(LineStarts(width).size());
+  const int extraLines = ExtraLines(width);
   return {ReadoutPos, QSize(width, metrics.height() + extraLines * metrics.lineSpacing())};
 }
 
@@ -83,7 +99,8 @@ QStringList ReadoutLines(const QString& readout, int clientWidth) {
     if (from < std::min(to, fields.size())) lines << fields.mid(from, to - from).join(KFieldGap);
     from = to;
   };
-  for (const qsizetype start : LineStarts(StripWidth(clientWidth))) take(start);
+  const bool chosen = fields.size() > 2 && fields[2].startsWith(QStringLiteral("start "));
+  for (const qsizetype start : LineStarts(StripWidth(clientWidth), chosen)) take(start);
   take(fields.size());
   return lines;
 }

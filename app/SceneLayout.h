@@ -24,11 +24,12 @@ inline constexpr QPoint ReadoutPos{8, 4};
 inline const QColor ReadoutColour{140, 140, 140};
 QFont ReadoutFont();
 // The readout's strip: the client's width less a margin each side, as many lines of
-// ReadoutFont as the widest readout needs at that width (one at the window's usual sizes, two
-// in a narrow one). It stays the same whatever the readout says, so the scene below never moves.
+// ReadoutFont as the widest readout of either kind (a drawn run's, named by its seed, or a
+// chosen run's, named by its start and velocity) needs at that width. It stays the same
+// whatever the readout says, so the scene below never moves.
 QRect ReadoutRect(int clientWidth);
 // The readout as the strip shows it: its fields (the parts between runs of three spaces), a line
-// broken before the same fields as the widest readout's are at that width, so that every field
+// broken before the same fields as the widest readout's of its kind are at that width, so that every field
 // is seen whole and stays on its line as the numbers change.
 QStringList ReadoutLines(const QString& readout, int clientWidth);
 // The scene's place: below the readout strip, down to the panel.

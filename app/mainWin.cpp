@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include "app/OtherCurveJob.h"
 #include "app/PathExport.h"
 #include "app/ProgressText.h"
+#include "app/RunCommand.h"
 #include "app/RunVideo.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
@@ -242,6 +244,15 @@ void TmainFrm::CreateCommands() {
         tr("Writes the run from its start as a video (MP4, WebM or GIF), at the current speed "
            "or in a length you choose, in the current view at the window's size."),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, false, [this] { ExportVideo(); }}},
+      {{&actPreviousRun, tr("Previous Run"),
+        tr("Goes back to the run made before this one, made again where it stood."),
+        {QKeySequence(Qt::ALT | Qt::Key_Left)}, false, [this] { GoBackInHistory(); }},
+       {&actNextRun, tr("Next Run"), tr("Goes forward again to the run made after this one."),
+        {QKeySequence(Qt::ALT | Qt::Key_Right)}, false, [this] { GoForwardInHistory(); }},
+       {&actCopyRun, tr("Copy Run"),
+        tr("Copies the command line that repeats this run exactly; add --picture FILE.png to "
+           "it for the same picture without a window."),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, false, [this] { CopyRun(); }, false}},
       {{&actHelp, tr("Help"), tr("Lists every command with its keys."),
         {QKeySequence(QKeySequence::HelpContents)}, false, [this] { ShowHelp(); }, false}}};
   FCommands = std::make_unique<TCommands>(
@@ -390,6 +401,9 @@ void TmainFrm::RefreshActions() {
   const bool made = !FReplay.Making();
   actExportVideo->setEnabled(FVideoExport == nullptr && made);
   actExportPath->setEnabled(FPathExport == nullptr && made);
+  actPreviousRun->setEnabled(FHistory.CanGoBack());
+  actNextRun->setEnabled(FHistory.CanGoForward());
+  actCopyRun->setEnabled(state != TReplayState::NoRun);
 }
 
 void TmainFrm::RefreshReadout(const TSceneState& scene) {
@@ -430,10 +444,12 @@ void TmainFrm::btnRunClick(QObject* /*sender*/) {
 }
 
 void TmainFrm::IntegratePath() {
+  KeepCurrentRun();
   const std::uint32_t seed = UniformRandomState();
   FReplay.NewRun(
       seed, [] { return UniformRandom(); }, FNextRunChoice);
   FNextRunChoice = {};
+  AddNewRunToHistory();
 }
 
 void TmainFrm::NewRunFrom(const TRunStart& start) {
@@ -444,8 +460,86 @@ void TmainFrm::NewRunFrom(const TRunStart& start) {
     FSkipRefresh = true;
     return;
   }
+  KeepCurrentRun();
   FReplay.NewRun(start);
   FNextRunChoice = {};
+  AddNewRunToHistory();
+}
+
+TRunRecord TmainFrm::CurrentRun() const {
+  TRunRecord run;
+  const bool made = FReplay.State() != TReplayState::NoRun;
+  run.Start = FReplay.StartPoint();
+  run.Velocity = FReplay.StartVelocity();
+  run.Steps = made ? static_cast<std::int32_t>(FReplay.Path().size()) : FReplay.RunLength();
+  run.Model = FReplay.Model();
+  run.Speed = static_cast<std::int32_t>(FReplay.Speed());
+  if (!FReplay.Chosen()) run.Seed = FReplay.Seed();
+  run.View = FView;
+  run.View.ReadoutEveryTicks = TViewOptions{}.ReadoutEveryTicks;
+  run.Cursor = made ? std::min<std::int64_t>(FReplay.Cursor().Pos(), run.Steps - 1) : 0;
+  run.Paused = FReplay.State() == TReplayState::Paused;
+  return run;
+}
+
+bool TmainFrm::ShowRun(const TRunRecord& run) {
+  const std::int32_t length = FReplay.RunLength();
+  FReplay.SetRunLength(run.Steps);
+  try {
+    FServices->ReservePath(FReplay);
+  } catch (const std::bad_alloc&) {
+    FReplay.SetRunLength(length);
+    Report(FNoMemoryForRun);
+    FSkipRefresh = true;
+    return false;
+  }
+  FReplay.SetModel(run.Model);
+  FReplay.SetSpeed(run.Speed);
+  FReplay.NewRun(TRunStart{run.Start, run.Velocity}, run.Seed);
+  FNextRunChoice = {};
+  TViewOptions view = run.View;
+  view.ReadoutEveryTicks = FView.ReadoutEveryTicks;
+  if (view.Density && !FView.Density) {
+    try {
+      FServices->ReserveDensity(*Scene);
+    } catch (const std::bad_alloc&) {
+      view.Density = false;
+      Report(FNoMemoryForDensity);
+    }
+  }
+  FView = view;
+  // The path is made from its start; the cursor goes back where it stood, paused or running
+  // on from there (a path still being made shows up to the point made and climbs).
+  const std::int64_t cursor = std::clamp<std::int64_t>(run.Cursor, 0, run.Steps - 1);
+  if (run.Paused || cursor > 0) {
+    FReplay.TogglePause();
+    FReplay.StepTo(cursor);
+    if (!run.Paused) FReplay.TogglePause();
+  }
+  return true;
+}
+
+void TmainFrm::KeepCurrentRun() {
+  if (FReplay.State() != TReplayState::NoRun) FHistory.Update(CurrentRun());
+}
+
+void TmainFrm::AddNewRunToHistory() {
+  FHistory.Add(CurrentRun());
+}
+
+void TmainFrm::GoBackInHistory() {
+  KeepCurrentRun();
+  if (const TRunRecord* run = FHistory.GoBack(); run && !ShowRun(*run)) FHistory.Return(true);
+}
+
+void TmainFrm::GoForwardInHistory() {
+  KeepCurrentRun();
+  if (const TRunRecord* run = FHistory.GoForward(); run && !ShowRun(*run)) FHistory.Return(false);
+}
+
+void TmainFrm::CopyRun() {
+  if (FReplay.State() == TReplayState::NoRun) return;
+  QGuiApplication::clipboard()->setText(RunCommandLine(CurrentRun()));
 }
 
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {

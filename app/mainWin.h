@@ -22,6 +22,8 @@
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
 #include "app/VideoLength.h"
+#include "app/RunHistory.h"
+#include "app/RunRecord.h"
 #include "app/ViewOptions.h"
 #include "app/WindowServices.h"
 #include "app/WindowSize.h"
@@ -76,6 +78,16 @@ class TmainFrm : public QWidget {
   // call it through Handle (or from a command).
   void NewRunFrom(const TRunStart& start);
 
+  // The current run as it can be kept and made again: its start, velocity, length, model,
+  // speed, seed when drawn, the view, the cursor and whether paused. Before the first run, the
+  // settings the next run would take.
+  TRunRecord CurrentRun() const;
+  // Makes run again and shows it as it was kept: the path made afresh from its start and
+  // velocity with its length and model, its speed and view, the cursor where it stood, paused
+  // or running. Short of memory it says so, the current run is kept, and it returns false. A
+  // handler: call it through Handle. Later runs keep its length and model.
+  bool ShowRun(const TRunRecord& run);
+
   // Settings from the command line, before the first run.
   // A start point and velocity for the next "New Simulation" instead of its draws.
   void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
@@ -107,6 +119,9 @@ class TmainFrm : public QWidget {
   QAction* actSavePicture = nullptr;
   QAction* actExportPath = nullptr;   // disabled while a path is being written
   QAction* actExportVideo = nullptr;  // disabled while a video is being written
+  QAction* actPreviousRun = nullptr;  // the run made before this one in the window
+  QAction* actNextRun = nullptr;
+  QAction* actCopyRun = nullptr;
   QAction* actHelp = nullptr;
 
   // Components, owned by the window through Qt's parent-child ownership.
@@ -174,6 +189,15 @@ class TmainFrm : public QWidget {
   void ToggleSquare();
   // Marks the ball and the start, or not.
   void ToggleMarkBall();
+  // Back or forward through the runs made in this window, each made again from its record.
+  void GoBackInHistory();
+  void GoForwardInHistory();
+  // Keeps the current run's record (its cursor and view as they stand) in the history before a
+  // new run replaces it; and the new run's once it is made.
+  void KeepCurrentRun();
+  void AddNewRunToHistory();
+  // Puts the command line that repeats the current run on the clipboard.
+  void CopyRun();
   // Opens help: every command with its shortcuts, generated from the commands, and what the
   // readout shows.
   void ShowHelp();
@@ -238,6 +262,7 @@ class TmainFrm : public QWidget {
   // The path generation the scene was last handed.
   std::uint64_t FSceneGeneration = 0;
   TRunChoice FNextRunChoice;
+  TRunHistory FHistory;
   bool FCreated = false;
   // Set by a handler that changed nothing after all (a failed New Simulation).
   bool FSkipRefresh = false;

@@ -31,6 +31,10 @@ class TmainFrmSeam {
     W.FReplay.SetPathMaking(making, madeAtOnce);
   }
   void MakeMore(std::int32_t count) { W.FReplay.MakeMore(count); }
+  // A run the user chose, as aiming or the New Run dialog starts it.
+  void NewRunFrom(const TRunStart& start) {
+    W.Handle([this, start] { W.NewRunFrom(start); });
+  }
   // Steps a paused or finished replay to a point, as the stepping keys do.
   void StepTo(std::int64_t index) {
     W.Handle([this, index] { W.StepTo(index); });

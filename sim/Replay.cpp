@@ -279,7 +279,7 @@ std::int64_t TReplay::PointsShown() const {
 }
 
 std::string TReplay::ReadoutText() const {
-  char text[224];
+  char text[320];
   if (FState == TReplayState::NoRun) {
     std::snprintf(text, sizeof text, "speed %" PRIu32, Speed());
     return text;
@@ -288,10 +288,19 @@ std::string TReplay::ReadoutText() const {
   const std::int64_t length = LastIndex() + 1;
   const std::int64_t permille = shown * 1000 / length;
   const std::int64_t coveredPermille = std::int64_t{FCellsVisited} * 1000 / TCoverage::Cells;
+  // A drawn run is named by the seed it was drawn from, a chosen one by what was chosen.
+  char name[128];
+  if (FChosen) {
+    const TVector2 start = FPath->Data()[0];
+    std::snprintf(name, sizeof name, "start %.6g,%.6g   velocity %.6g,%.6g", start.X, start.Y,
+                  FStartVelocity.X, FStartVelocity.Y);
+  } else {
+    std::snprintf(name, sizeof name, "seed 0x%08" PRIx32, FSeed);
+  }
   std::snprintf(text, sizeof text,
                 "step %" PRId64 " of %" PRId64 " (%" PRId64 ".%" PRId64 "%%)   speed %" PRIu32
-                "   seed 0x%08" PRIx32 "   slope %s   %s   coverage %" PRId64 ".%" PRId64 "%%%s",
-                shown, length, permille / 10, permille % 10, Speed(), FSeed, SlopeText().c_str(),
+                "   %s   slope %s   %s   coverage %" PRId64 ".%" PRId64 "%%%s",
+                shown, length, permille / 10, permille % 10, Speed(), name, SlopeText().c_str(),
                 ModelName(FModel), coveredPermille / 10, coveredPermille % 10,
                 FState == TReplayState::Paused ? "   paused" : "");
   return text;

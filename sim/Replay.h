@@ -178,7 +178,8 @@ class TReplay {
   // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   M   coverage C%", then
   // "   paused" while paused, with L the run's length and M the model's name; before the first
   // run only "speed S". Percentages are cut, not rounded, to one decimal, so 100.0% means all
-  // of it.
+  // of it. A chosen run shows "start X,Y   velocity VX,VY" (6 significant digits) in place of
+  // the seed.
   std::string ReadoutText() const;
   // "making the M path Q%" while the path is being made (Q cut to one decimal), else empty.
   std::string MakingText() const;

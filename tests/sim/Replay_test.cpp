@@ -350,6 +350,44 @@ TEST_F(ReplayTest, ChosenStartAndVelocityReplaceTheirDraws) {
   }
 }
 
+// A run is named by its seed when drawn and by its start and velocity when both were chosen, in
+// the readout and by Chosen(); a drawn run made again from its start keeps its seed's name, and
+// the points are those of the run first drawn.
+TEST_F(ReplayTest, TheReadoutNamesARunByItsSeedOrByWhatWasChosen) {
+  const TRandomSource half = [] { return 0.5; };
+  struct Case {
+    const char* name;
+    std::function<void(TReplay&)> make;
+    bool chosen;
+    const char* named;
+  } const cases[] = {
+      {"drawn", [&](TReplay& r) { r.NewRun(0xabc, half); }, false, "   seed 0x00000abc   "},
+      {"start alone chosen",
+       [&](TReplay& r) { r.NewRun(0xabc, half, {TVector2{1, 2}, std::nullopt}); }, false,
+       "   seed 0x00000abc   "},
+      {"both chosen",
+       [&](TReplay& r) { r.NewRun(0xabc, half, {TVector2{0.1, -7.25}, TVector2{0.004, -1e-5}}); },
+       true, "   start 0.1,-7.25   velocity 0.004,-1e-05   slope -0.0025   "},
+      {"from a start",
+       [](TReplay& r) { r.NewRun(TRunStart{{-1.0 / 3, 2}, {0.00123456789, 0.002}}); }, true,
+       "   start -0.333333,2   velocity 0.00123457,0.002   "},
+      {"a drawn run made again",
+       [](TReplay& r) { r.NewRun(TRunStart{{0, 0}, {0.005, 0.005}}, 0x1234u); }, false,
+       "   seed 0x00001234   "},
+  };
+  for (const Case& c : cases) {
+    c.make(replay);
+    EXPECT_EQ(replay.Chosen(), c.chosen) << c.name;
+    EXPECT_NE(replay.ReadoutText().find(c.named), std::string::npos)
+        << c.name << ": " << replay.ReadoutText();
+    EXPECT_EQ(replay.FromStart().ReadoutText(), replay.ReadoutText()) << c.name;
+  }
+  replay.NewRun(0x77, half);
+  const std::vector<TVector2> drawn = Points(replay);
+  replay.NewRun(TRunStart{replay.StartPoint(), replay.StartVelocity()}, 0x77u);
+  EXPECT_EQ(Points(replay), drawn);
+}
+
 // Stepping moves a paused or finished replay point by point, by 1 %, or to either end, and
 // never beyond; resuming goes on from the point reached.
 TEST_F(ReplayTest, SteppingWithinBoundsAndResumingFromThere) {

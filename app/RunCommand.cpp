@@ -1,0 +1,30 @@
+#include "app/RunCommand.h"
+
+#include <charconv>
+#include <cstdio>
+
+QString ShortestText(double value) {
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+  return QString::fromLatin1(text, end.ptr - text);
+}
+
+QString RunCommandLine(const TRunRecord& run) {
+  const auto pair = [](TVector2 v) { return ShortestText(v.X) + u',' + ShortestText(v.Y); };
+  QString line = QStringLiteral("caromel");
+  if (run.Seed) {
+    char seed[16];
+    std::snprintf(seed, sizeof seed, "0x%08x", static_cast<unsigned>(*run.Seed));
+    line += QStringLiteral(" --seed ") + QString::fromLatin1(seed);
+  } else {
+    line += QStringLiteral(" --start ") + pair(run.Start) + QStringLiteral(" --velocity ") +
+            pair(run.Velocity);
+  }
+  line += QStringLiteral(" --steps %1 --model %2 --speed %3")
+              .arg(run.Steps)
+              .arg(QString::fromLatin1(ModelName(run.Model)))
+              .arg(run.Speed);
+  if (run.View.Square) line += QStringLiteral(" --square");
+  if (run.View.MarkBall) line += QStringLiteral(" --mark-ball");
+  return line;
+}

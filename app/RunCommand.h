@@ -1,0 +1,19 @@
+#pragma once
+
+// The command line that makes a run again, for "Copy Run": pasted into a shell it opens the
+// same run, and with --picture (or any other output) it writes the same files the window would.
+
+#include <QString>
+
+#include "app/RunRecord.h"
+
+// "caromel --start X,Y --velocity VX,VY --steps N --model M --speed S" for a run the user
+// chose, "caromel --seed 0xXXXXXXXX --steps N --model M --speed S" for a drawn one (the seed
+// draws the same start and velocity and the readout names it as the window does), then
+// --square and --mark-ball where the view has them. Numbers in the shortest digits that read
+// back to the same double. The view's trace, density and plot are left to the outputs' own
+// options.
+QString RunCommandLine(const TRunRecord& run);
+
+// The shortest decimal text that reads back to exactly value ("0.1", "-0.004", "1e-300").
+QString ShortestText(double value);

@@ -1,0 +1,171 @@
+// Runs kept and made again in the window: the history of runs (Alt+Left, Alt+Right), and Copy
+// Run's command line, which the real program turns into the window's own picture.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <functional>
+#include <vector>
+
+#include "app/mainWin.h"
+#include "app/mainWinSeam.h"
+#include "common/TessaryCommon.h"
+#include "tests/app/ActiveWindowTest.h"
+#include "tests/support/ImageCompare.h"
+
+namespace {
+
+constexpr std::int32_t KSteps = 3000;
+
+class WindowRuns : public ActiveWindowTest {
+ protected:
+  void SetUp() override {
+    ActiveWindowTest::SetUp();
+    frm->SetRunLength(KSteps);
+  }
+  void DrawnRun(std::uint32_t seed) {
+    SetUniformRandomState(seed);
+    Key(Qt::Key_N, Qt::ControlModifier);
+  }
+  // What a run looks like from outside: its points, where it stands, how it is shown.
+  struct TSeen {
+    std::vector<TVector2> Points;
+    std::int64_t Cursor = 0;
+    bool Paused = false;
+    TViewOptions View;
+    QString Readout;
+    QImage Picture;
+  };
+  TSeen Seen() {
+    // A refresh, as any command makes: the readout shown is the live one.
+    Seam(*frm).SetViewOptions(Seam(*frm).ViewOptions());
+    return {Seam(*frm).Points(),         Seam(*frm).Cursor().Pos(),   Seam(*frm).Paused(),
+            Seam(*frm).ViewOptions(),    Seam(*frm).ReadoutShown(),   Seam(*frm).ScenePicture()};
+  }
+  static void ExpectSame(const TSeen& a, const TSeen& b, const char* what) {
+    EXPECT_EQ(a.Points, b.Points) << what;
+    EXPECT_EQ(a.Cursor, b.Cursor) << what;
+    EXPECT_EQ(a.Paused, b.Paused) << what;
+    EXPECT_EQ(a.View, b.View) << what;
+    EXPECT_EQ(a.Readout.toStdString(), b.Readout.toStdString()) << what;
+    EXPECT_TRUE(SamePixels(a.Picture, b.Picture)) << what;
+  }
+};
+
+// Back and forward make each run again from its record: the same points, cursor, pause, view,
+// readout and picture as when it was left; a drawn run keeps its seed, a chosen one its start.
+TEST_F(WindowRuns, HistoryMakesEachRunAgainAsItWasLeft) {
+  EXPECT_FALSE(frm->actPreviousRun->isEnabled());
+  DrawnRun(0x2026);
+  Tick(3);
+  Key(Qt::Key_P);
+  Key(Qt::Key_V);  // the density view
+  const TSeen first = Seen();
+  ASSERT_TRUE(first.Readout.contains("seed 0x00002026")) << first.Readout.toStdString();
+
+  Seam(*frm).NewRunFrom(TRunStart{{0.1, -7.25}, {0.004, 0.002}});
+  Key(Qt::Key_M);  // the exact billiard
+  Key(Qt::Key_V);
+  Key(Qt::Key_Q);  // the square table
+  Tick(2);
+  const TSeen second = Seen();
+  ASSERT_TRUE(second.Readout.contains("start 0.1,-7.25   velocity 0.004,0.002"))
+      << second.Readout.toStdString();
+
+  DrawnRun(0x77);
+  Tick(1);
+  const TSeen third = Seen();
+  EXPECT_TRUE(frm->actPreviousRun->isEnabled());
+  EXPECT_FALSE(frm->actNextRun->isEnabled());
+
+  Key(Qt::Key_Left, Qt::AltModifier);
+  ExpectSame(Seen(), second, "back to the second");
+  Key(Qt::Key_Left, Qt::AltModifier);
+  ExpectSame(Seen(), first, "back to the first");
+  EXPECT_FALSE(frm->actPreviousRun->isEnabled());
+  Key(Qt::Key_Left, Qt::AltModifier);
+  ExpectSame(Seen(), first, "nothing before the first");
+  Key(Qt::Key_Right, Qt::AltModifier);
+  ExpectSame(Seen(), second, "forward to the second");
+  Key(Qt::Key_Right, Qt::AltModifier);
+  ExpectSame(Seen(), third, "forward to the third");
+  EXPECT_FALSE(frm->actNextRun->isEnabled());
+
+  // A run left somewhere else is found there again.
+  Key(Qt::Key_Left, Qt::AltModifier);
+  Key(Qt::Key_End);
+  const TSeen moved = Seen();
+  Key(Qt::Key_Right, Qt::AltModifier);
+  Key(Qt::Key_Left, Qt::AltModifier);
+  ExpectSame(Seen(), moved, "the second where it was left");
+}
+
+// Short of memory a run from the history is not made; the current one stays, and so does the
+// history's place in it.
+TEST_F(WindowRuns, HistoryShortOfMemoryKeepsTheCurrentRun) {
+  DrawnRun(1);
+  DrawnRun(2);
+  const TSeen second = Seen();
+  fake->FailReserve = true;
+  Key(Qt::Key_Left, Qt::AltModifier);
+  ExpectSame(Seen(), second, "kept");
+  EXPECT_EQ(fake->Errors.size(), 1);
+  fake->FailReserve = false;
+  EXPECT_FALSE(frm->actNextRun->isEnabled()) << "still the newest";
+  Key(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(Seam(*frm).ReadoutShown().contains("seed 0x00000001"));
+}
+
+// The real program, without a display, run with Copy Run's command line and --picture, writes the
+// picture the window saves, for a drawn run and a chosen one.
+TEST_F(WindowRuns, CopyRunsCommandWritesTheWindowsPicture) {
+  EXPECT_FALSE(frm->actCopyRun->isEnabled()) << "no run yet";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } const cases[] = {
+      {"drawn", [this] { DrawnRun(0xbeef); }},
+      {"chosen",
+       [this] {
+         Seam(*frm).NewRunFrom(TRunStart{{-1.0 / 3, 0.1}, {0.0012345678901234, -0.007}});
+       }},
+      {"chosen, exact, square, marked",
+       [this] {
+         Key(Qt::Key_M);
+         Key(Qt::Key_Q);
+         Key(Qt::Key_B);
+         Seam(*frm).NewRunFrom(TRunStart{{7.9, -7.9}, {-0.01, 0.0099}});
+       }},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    frm->SetSpeed(KSteps);
+    Tick(1);
+    ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete) << c.name;
+    Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    const QString line = QGuiApplication::clipboard()->text();
+    QStringList arguments = line.split(u' ');
+    ASSERT_EQ(arguments.takeFirst(), "caromel") << line.toStdString();
+    const QString file = dir.filePath(QString::fromLatin1(c.name) + ".png");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(CAROMEL_EXE), arguments + QStringList{"--picture", file});
+    ASSERT_TRUE(program.waitForFinished(120'000)) << c.name;
+    ASSERT_EQ(program.exitCode(), 0) << c.name << ": " << line.toStdString() << "\n"
+                                     << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(SamePixels(QImage(file), Seam(*frm).ScenePicture()))
+        << c.name << ": " << line.toStdString();
+  }
+}
+
+}  // namespace
