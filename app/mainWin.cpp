@@ -626,9 +626,10 @@ QString TmainFrm::HelpText() const {
   return FCommands->HelpText(
       tr("<p>Caromel replays one ball on a frictionless square table.</p>"),
       tr("<p>The grey readout at the top left shows the step reached of the run, the speed "
-         "(points per %1 ms tick), the run's seed (start Caromel with --seed and that number "
-         "to repeat the run), the slope VY/VX the run started with, the share of the table "
-         "visited on a 256 x 256 grid, and whether the replay is paused.</p>"
+         "(points per %1 ms tick), the run's seed for a drawn run, or its start and velocity "
+         "for a run you chose (Copy Run gives the command line that repeats either), the slope "
+         "VY/VX the run started with, the share of the table visited on a 256 x 256 grid, and "
+         "whether the replay is paused.</p>"
          "<p>A long run starts at once: its path is made while it plays, the replay shows "
          "only points already made, and the panel says how far the making has come. The "
          "exports wait until the whole path is made.</p>"
