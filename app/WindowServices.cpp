@@ -172,6 +172,18 @@ bool TDesktopServices::QuerySpeed(QWidget* parent, QString& text) {
   return true;
 }
 
+QString TDesktopServices::AskOpenFileName(QWidget* parent, const QString& caption,
+                                          const QString& filter) {
+  TNameOnlyIconProvider names;
+  QFileDialog dialog(parent, caption, QString(), filter);
+  dialog.setIconProvider(&names);
+  dialog.setDirectory(QDir::homePath());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
 QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& caption,
                                           const QString& suggested, const QString& filter) {
   TNameOnlyIconProvider names;

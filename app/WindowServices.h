@@ -40,6 +40,9 @@ class TWindowServices {
   // Asks where to save; an empty result means the user cancelled.
   virtual QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                                   const QString& filter) = 0;
+  // Asks which existing file to open; an empty result means the user cancelled.
+  virtual QString AskOpenFileName(QWidget* parent, const QString& caption,
+                                  const QString& filter) = 0;
   // Shows a modal error message. Short of memory, it needs little of its own; a message that
   // cannot be shown goes to stderr instead. Never throws.
   virtual void ReportError(QWidget* parent, const QString& text) = 0;
@@ -89,6 +92,7 @@ class TDesktopServices : public TWindowServices {
   bool QuerySpeed(QWidget* parent, QString& text) override;
   QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                           const QString& filter) override;
+  QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& filter) override;
   void ReportError(QWidget* parent, const QString& text) override;
   void Beep() override;
   void ReservePath(TReplay& replay) override;

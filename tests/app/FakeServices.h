@@ -58,6 +58,7 @@ class TFakeServices : public TWindowServices {
  public:
   std::optional<QString> SpeedAnswer;  // nullopt: Cancel
   QString SaveAs;                      // what the save dialog answers; empty = Cancel
+  QString OpenAs;                      // what the open dialog answers; empty = Cancel
   bool FailReserve = false;
   bool FailDensity = false;
   QString HelpShown;  // the help's text when asked for
@@ -85,6 +86,7 @@ class TFakeServices : public TWindowServices {
   QString AskSaveFileName(QWidget*, const QString&, const QString&, const QString&) override {
     return SaveAs;
   }
+  QString AskOpenFileName(QWidget*, const QString&, const QString&) override { return OpenAs; }
   void ReportError(QWidget*, const QString& text) override { Errors << text; }
   void Beep() override { ++Beeps; }
   void ReservePath(TReplay& replay) override {
