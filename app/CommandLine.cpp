@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string_view>
@@ -515,9 +515,11 @@ void ApplyRunFile(const TRunRecord& run, const std::function<bool(const char*)>&
   if (!speedAfter) options.Speed = durationAfter ? std::nullopt : std::optional(run.Speed);
   if (!durationAfter) options.Duration.reset();
   // A flag can only be set: given after the file, it is on whatever the file says.
-  const std::pair<const char*, bool> flags[] = {
-      {"point", !run.View.Trace}, {"density", run.View.Density}, {"plot", run.View.Plot},
-      {"square", run.View.Square}, {"mark-ball", run.View.MarkBall}};
+  const std::pair<const char*, bool> flags[] = {{"point", !run.View.Trace},
+                                                {"density", run.View.Density},
+                                                {"plot", run.View.Plot},
+                                                {"square", run.View.Square},
+                                                {"mark-ball", run.View.MarkBall}};
   for (const auto& [name, value] : flags) {
     const auto flag = std::find_if(Options().begin(), Options().end(), [&](const TOption& o) {
                         return o.Name == QLatin1String(name);

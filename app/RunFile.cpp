@@ -61,8 +61,7 @@ std::optional<double> CoordinateOf(const QJsonValue& value) {
 }
 
 // Two coordinates, each within [lowest, highest], or strictly inside when open.
-std::optional<TVector2> PairOf(const QJsonValue& value, double lowest, double highest,
-                               bool open) {
+std::optional<TVector2> PairOf(const QJsonValue& value, double lowest, double highest, bool open) {
   const QJsonArray array = value.toArray();
   if (!value.isArray() || array.size() != 2) return std::nullopt;
   double pair[2] = {};
@@ -141,8 +140,8 @@ void ReadView(TFields& fields, TViewOptions& view) {
   }
   const QJsonObject object = value.toObject();
   const std::pair<const char*, bool TViewOptions::*> flags[] = {
-      {"trace", &TViewOptions::Trace},   {"density", &TViewOptions::Density},
-      {"plot", &TViewOptions::Plot},     {"square", &TViewOptions::Square},
+      {"trace", &TViewOptions::Trace},       {"density", &TViewOptions::Density},
+      {"plot", &TViewOptions::Plot},         {"square", &TViewOptions::Square},
       {"markBall", &TViewOptions::MarkBall},
   };
   for (const auto& [name, flag] : flags) {
@@ -213,11 +212,10 @@ TRunRecord ReadRun(TFields& fields) {
   value = required("steps");
   if (!fields.Problem().isEmpty()) return run;
   const std::optional<std::int64_t> steps = WholeOf(value, MinPathLength, MaxPathLength);
-  if (!fields.Check(steps, Quoted("steps"),
-                    QStringLiteral("be a whole number from %1 to %2")
-                        .arg(MinPathLength)
-                        .arg(MaxPathLength),
-                    value)) {
+  if (!fields.Check(
+          steps, Quoted("steps"),
+          QStringLiteral("be a whole number from %1 to %2").arg(MinPathLength).arg(MaxPathLength),
+          value)) {
     return run;
   }
   run.Steps = static_cast<std::int32_t>(*steps);
@@ -228,8 +226,7 @@ TRunRecord ReadRun(TFields& fields) {
   for (const TPathModel m : {TPathModel::Stepped, TPathModel::Exact}) {
     if (value.toString() == QLatin1String(ModelName(m))) model = m;
   }
-  if (!fields.Check(model, Quoted("model"), QStringLiteral("be \"stepped\" or \"exact\""),
-                    value)) {
+  if (!fields.Check(model, Quoted("model"), QStringLiteral("be \"stepped\" or \"exact\""), value)) {
     return run;
   }
   run.Model = *model;
@@ -246,8 +243,7 @@ TRunRecord ReadRun(TFields& fields) {
   if (value = fields.Take("seed", false); !value.isUndefined()) {
     const std::optional<std::int64_t> seed = WholeOf(value, 0, KLargestSeed);
     if (!fields.Check(seed, Quoted("seed"),
-                      QStringLiteral("be a whole number from 0 to %1").arg(KLargestSeed),
-                      value)) {
+                      QStringLiteral("be a whole number from 0 to %1").arg(KLargestSeed), value)) {
       return run;
     }
     run.Seed = static_cast<std::uint32_t>(*seed);
@@ -326,9 +322,8 @@ QByteArray RunFileBytes(const TRunRecord& run) {
 
 QString WriteRunFile(const QString& path, const TRunRecord& run) {
   const QByteArray bytes = RunFileBytes(run);
-  return WriteFileSafely(path, [&](QIODevice& device) {
-    return device.write(bytes) == bytes.size();
-  });
+  return WriteFileSafely(path,
+                         [&](QIODevice& device) { return device.write(bytes) == bytes.size(); });
 }
 
 TRunFileResult ParseRunFile(const QByteArray& bytes, const QString& nameForMessages) {
@@ -361,10 +356,9 @@ TRunFileResult ReadRunFile(const QString& path) {
     return Refused(QStringLiteral("Cannot read %1: %2.").arg(shown, cause));
   };
   const auto system = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-  const QString tooLarge =
-      QStringLiteral("%1: larger than %2 KiB, too large for a run file.")
-          .arg(shown)
-          .arg(KRunFileMaxBytes / 1024);
+  const QString tooLarge = QStringLiteral("%1: larger than %2 KiB, too large for a run file.")
+                               .arg(shown)
+                               .arg(KRunFileMaxBytes / 1024);
 
   // Not blocking: a FIFO with no writer is refused below rather than waited on.
   const int descriptor =
@@ -385,7 +379,8 @@ TRunFileResult ReadRunFile(const QString& path) {
   QByteArray bytes(KRunFileMaxBytes + 1, Qt::Uninitialized);
   qsizetype got = 0;
   while (got < bytes.size()) {
-    const ssize_t n = ::read(descriptor, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+    const ssize_t n =
+        ::read(descriptor, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return cannot(system());
     if (n == 0) break;

@@ -58,15 +58,13 @@ void ExpectOptionsAre(const TCommandLine& options, const TRunRecord& run) {
 
 struct FileArgsCase {
   const char* name;
-  QStringList args;  // "FILE" stands for the run file
+  QStringList args;                           // "FILE" stands for the run file
   std::function<void(TRunRecord&)> expected;  // the file's run changed by the options
 };
 
 class CommandLineRunFile : public ::testing::TestWithParam<FileArgsCase> {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(WriteRunFile(File(), FileRun()), QString());
-  }
+  void SetUp() override { ASSERT_EQ(WriteRunFile(File(), FileRun()), QString()); }
   QString File() const { return FFolder.filePath(QStringLiteral("lesson.caromel")); }
   QTemporaryDir FFolder;
 };
@@ -88,51 +86,51 @@ const auto KAsInTheFile = [](TRunRecord&) {};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineRunFile,
-    ::testing::Values(
-        FileArgsCase{"alone", {"FILE"}, KAsInTheFile},
-        FileArgsCase{"optionsBeforeAreOverridden",
-                     {"--start", "1,1", "--velocity=0.001,0.001", "--steps", "500", "--model",
-                      "stepped", "--speed", "3", "--square", "--plot", "--picture", "x.png",
-                      "FILE"},
-                     KAsInTheFile},
-        FileArgsCase{"optionsAfterOverride",
-                     {"FILE", "--steps", "500", "--model=stepped", "--speed", "3", "--square",
-                      "--plot", "--picture", "x.png"},
-                     [](TRunRecord& r) {
-                       r.Steps = 500;
-                       r.Model = TPathModel::Stepped;
-                       r.Speed = 3;
-                       r.View.Square = r.View.Plot = true;
-                       r.Cursor = 499;  // within the shorter run
-                     }},
-        FileArgsCase{"aFlagGivenBothSides",
-                     {"--square", "FILE", "--square"},
-                     [](TRunRecord& r) { r.View.Square = true; }},
-        FileArgsCase{"anotherStartIsNoLongerTheSeeds",
-                     {"FILE", "--start", "1,-0.5"},
-                     [](TRunRecord& r) {
-                       r.Start = {1, -0.5};
-                       r.Seed.reset();
-                     }},
-        FileArgsCase{"anotherVelocityIsNoLongerTheSeeds",
-                     {"FILE", "--velocity", "0.001,0.002"},
-                     [](TRunRecord& r) {
-                       r.Velocity = {0.001, 0.002};
-                       r.Seed.reset();
-                     }},
-        FileArgsCase{"theSameStartKeepsTheSeed",
-                     {"FILE", "--start", "-0,0.33333333333333331"},
-                     KAsInTheFile},
-        FileArgsCase{"durationAfterChoosesTheSpeed",
-                     {"--speed", "3", "FILE", "--video", "x.mp4", "--duration", "1"},
-                     [](TRunRecord& r) { r.Speed = *SpeedForSeconds(1000, 1); }},
-        FileArgsCase{"durationBeforeIsOverridden",
-                     {"--duration", "1", "FILE", "--video", "x.mp4"},
-                     KAsInTheFile},
-        FileArgsCase{"qtOptionsAround",
-                     {"-style", "Fusion", "FILE", "-reverse", "--mark-ball"},
-                     KAsInTheFile},
-        FileArgsCase{"afterDoubleDash", {"--steps", "500", "--", "FILE"}, KAsInTheFile}),
+    ::testing::Values(FileArgsCase{"alone", {"FILE"}, KAsInTheFile},
+                      FileArgsCase{"optionsBeforeAreOverridden",
+                                   {"--start", "1,1", "--velocity=0.001,0.001", "--steps", "500",
+                                    "--model", "stepped", "--speed", "3", "--square", "--plot",
+                                    "--picture", "x.png", "FILE"},
+                                   KAsInTheFile},
+                      FileArgsCase{"optionsAfterOverride",
+                                   {"FILE", "--steps", "500", "--model=stepped", "--speed", "3",
+                                    "--square", "--plot", "--picture", "x.png"},
+                                   [](TRunRecord& r) {
+                                     r.Steps = 500;
+                                     r.Model = TPathModel::Stepped;
+                                     r.Speed = 3;
+                                     r.View.Square = r.View.Plot = true;
+                                     r.Cursor = 499;  // within the shorter run
+                                   }},
+                      FileArgsCase{"aFlagGivenBothSides",
+                                   {"--square", "FILE", "--square"},
+                                   [](TRunRecord& r) { r.View.Square = true; }},
+                      FileArgsCase{"anotherStartIsNoLongerTheSeeds",
+                                   {"FILE", "--start", "1,-0.5"},
+                                   [](TRunRecord& r) {
+                                     r.Start = {1, -0.5};
+                                     r.Seed.reset();
+                                   }},
+                      FileArgsCase{"anotherVelocityIsNoLongerTheSeeds",
+                                   {"FILE", "--velocity", "0.001,0.002"},
+                                   [](TRunRecord& r) {
+                                     r.Velocity = {0.001, 0.002};
+                                     r.Seed.reset();
+                                   }},
+                      FileArgsCase{"theSameStartKeepsTheSeed",
+                                   {"FILE", "--start", "-0,0.33333333333333331"},
+                                   KAsInTheFile},
+                      FileArgsCase{"durationAfterChoosesTheSpeed",
+                                   {"--speed", "3", "FILE", "--video", "x.mp4", "--duration", "1"},
+                                   [](TRunRecord& r) { r.Speed = *SpeedForSeconds(1000, 1); }},
+                      FileArgsCase{"durationBeforeIsOverridden",
+                                   {"--duration", "1", "FILE", "--video", "x.mp4"},
+                                   KAsInTheFile},
+                      FileArgsCase{"qtOptionsAround",
+                                   {"-style", "Fusion", "FILE", "-reverse", "--mark-ball"},
+                                   KAsInTheFile},
+                      FileArgsCase{
+                          "afterDoubleDash", {"--steps", "500", "--", "FILE"}, KAsInTheFile}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct BadFileCase {

@@ -61,50 +61,50 @@ TRunRecord MovingRun(F edit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunFileRoundTrip,
-    ::testing::Values(
-        RoundTripCase{"defaults", {}},
-        RoundTripCase{"tenths", MovingRun([](TRunRecord& r) {
-                        r.Start = {0.1, -0.7};
-                        r.Velocity = {0.001, -0.003};
-                      })},
-        RoundTripCase{"negativeZeros", MovingRun([](TRunRecord& r) {
-                        r.Start = {-0.0, 0.0};
-                        r.Velocity = {-0.0, 0.004};
-                      })},
-        RoundTripCase{"tiny", MovingRun([](TRunRecord& r) {
-                        r.Start = {1e-300, -KSubnormal};
-                        r.Velocity = {KSubnormal, -1e-300};
-                      })},
-        RoundTripCase{"edges", MovingRun([](TRunRecord& r) {
-                        r.Start = {KBelowEight, -KBelowEight};
-                        r.Velocity = {0.01, -0.01};
-                      })},
-        RoundTripCase{"thirds", MovingRun([](TRunRecord& r) {
-                        r.Start = {1.0 / 3, -2.0 / 3};
-                        r.Velocity = {0.01 / 3, 1e-7};
-                      })},
-        RoundTripCase{"drawnExactLongest", MovingRun([](TRunRecord& r) {
-                        r.Start = {-3.25, 5.5};
-                        r.Velocity = {0.0047, 0.0021};
-                        r.Steps = MaxPathLength;
-                        r.Model = TPathModel::Exact;
-                        r.Speed = MaxSpeed;
-                        r.Seed = 0xFFFF'FFFFu;
-                      })},
-        RoundTripCase{"seedZeroShortestStopped", MovingRun([](TRunRecord& r) {
-                        r.Steps = MinPathLength;
-                        r.Speed = 0;
-                        r.Seed = 0u;
-                      })},
-        RoundTripCase{"everyViewFlag", MovingRun([](TRunRecord& r) {
-                        r.View.Trace = false;
-                        r.View.Density = r.View.Plot = r.View.Square = r.View.MarkBall = true;
-                      })},
-        RoundTripCase{"pausedAtTheLastPoint", MovingRun([](TRunRecord& r) {
-                        r.Steps = 5000;
-                        r.Cursor = 4999;
-                        r.Paused = true;
-                      })}),
+    ::testing::Values(RoundTripCase{"defaults", {}},
+                      RoundTripCase{"tenths", MovingRun([](TRunRecord& r) {
+                                      r.Start = {0.1, -0.7};
+                                      r.Velocity = {0.001, -0.003};
+                                    })},
+                      RoundTripCase{"negativeZeros", MovingRun([](TRunRecord& r) {
+                                      r.Start = {-0.0, 0.0};
+                                      r.Velocity = {-0.0, 0.004};
+                                    })},
+                      RoundTripCase{"tiny", MovingRun([](TRunRecord& r) {
+                                      r.Start = {1e-300, -KSubnormal};
+                                      r.Velocity = {KSubnormal, -1e-300};
+                                    })},
+                      RoundTripCase{"edges", MovingRun([](TRunRecord& r) {
+                                      r.Start = {KBelowEight, -KBelowEight};
+                                      r.Velocity = {0.01, -0.01};
+                                    })},
+                      RoundTripCase{"thirds", MovingRun([](TRunRecord& r) {
+                                      r.Start = {1.0 / 3, -2.0 / 3};
+                                      r.Velocity = {0.01 / 3, 1e-7};
+                                    })},
+                      RoundTripCase{"drawnExactLongest", MovingRun([](TRunRecord& r) {
+                                      r.Start = {-3.25, 5.5};
+                                      r.Velocity = {0.0047, 0.0021};
+                                      r.Steps = MaxPathLength;
+                                      r.Model = TPathModel::Exact;
+                                      r.Speed = MaxSpeed;
+                                      r.Seed = 0xFFFF'FFFFu;
+                                    })},
+                      RoundTripCase{"seedZeroShortestStopped", MovingRun([](TRunRecord& r) {
+                                      r.Steps = MinPathLength;
+                                      r.Speed = 0;
+                                      r.Seed = 0u;
+                                    })},
+                      RoundTripCase{"everyViewFlag", MovingRun([](TRunRecord& r) {
+                                      r.View.Trace = false;
+                                      r.View.Density = r.View.Plot = r.View.Square =
+                                          r.View.MarkBall = true;
+                                    })},
+                      RoundTripCase{"pausedAtTheLastPoint", MovingRun([](TRunRecord& r) {
+                                      r.Steps = 5000;
+                                      r.Cursor = 4999;
+                                      r.Paused = true;
+                                    })}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Any double the record may hold, not just those someone thought of.
@@ -204,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"empty", " \n", "the file is empty."},
         BadCase{"notJson", "{\"format\": \"caromel-run\",\n  \"version\" 1}",
                 "not JSON: missing name separator at line 2, column 14."},
-        BadCase{"cutShort", "{\"format\": \"caro", "not JSON: unterminated string at line 1, column 17."},
+        BadCase{"cutShort", "{\"format\": \"caro",
+                "not JSON: unterminated string at line 1, column 17."},
         BadCase{"notUtf8", "{\"format\": \"caromel-run\", \"model\": \"st\xFF\"}",
                 "not JSON: invalid UTF8 string at line 1, column 39."},
         BadCase{"hugeNumber", "{\"steps\": 1e400}",
@@ -223,10 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"noVelocity", Without("velocity"), "\"velocity\" is missing."},
         BadCase{"noSteps", Without("steps"), "\"steps\" is missing."},
         BadCase{"noModel", Without("model"), "\"model\" is missing."},
-        BadCase{"startOnTheWall", R"({"format": "caromel-run", "version": 1, "start": [8, 0]})",
-                "\"start\" must hold two numbers, each greater than -8 and less than 8, not [8,0]."},
-        BadCase{"startOfThree",
-                R"({"format": "caromel-run", "version": 1, "start": [1, 2, 3]})",
+        BadCase{
+            "startOnTheWall", R"({"format": "caromel-run", "version": 1, "start": [8, 0]})",
+            "\"start\" must hold two numbers, each greater than -8 and less than 8, not [8,0]."},
+        BadCase{"startOfThree", R"({"format": "caromel-run", "version": 1, "start": [1, 2, 3]})",
                 "\"start\" must hold two numbers, each greater than -8 and less than 8, not "
                 "[1,2,3]."},
         BadCase{"startAsText", R"({"format": "caromel-run", "version": 1, "start": "1,2"})",
@@ -236,8 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"format": "caromel-run", "version": 1, "start": ["nan", 0]})",
                 "\"start\" must hold two numbers, each greater than -8 and less than 8, not "
                 "[\"nan\",0]."},
-        BadCase{"startInfinite",
-                R"({"format": "caromel-run", "version": 1, "start": ["-inf", 0]})",
+        BadCase{"startInfinite", R"({"format": "caromel-run", "version": 1, "start": ["-inf", 0]})",
                 "\"start\" must hold two numbers, each greater than -8 and less than 8, not "
                 "[\"-inf\",0]."},
         BadCase{"velocityTooFast", With(R"("velocity": [0.5, 0])"),
@@ -267,9 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "1000."},
         BadCase{"pausedAsText", With(R"("paused": "yes")"),
                 "\"paused\" must be true or false, not \"yes\"."},
-        BadCase{"longValueCut", With(R"("model": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")"),
-                "\"model\" must be \"stepped\" or \"exact\", not "
-                "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...."}),
+        BadCase{
+            "longValueCut",
+            With(
+                R"("model": "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")"),
+            "\"model\" must be \"stepped\" or \"exact\", not "
+            "\"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...."}),
     [](const auto& p) { return std::string(p.param.name); });
 
 class RunFileOnDisk : public ::testing::Test {
