@@ -515,16 +515,17 @@ void ApplyRunFile(const TRunRecord& run, const std::function<bool(const char*)>&
   if (!speedAfter) options.Speed = durationAfter ? std::nullopt : std::optional(run.Speed);
   if (!durationAfter) options.Duration.reset();
   // A flag can only be set: given after the file, it is on whatever the file says.
-  const std::pair<const char*, bool> flags[] = {{"point", !run.View.Trace},
-                                                {"density", run.View.Density},
-                                                {"plot", run.View.Plot},
-                                                {"square", run.View.Square},
-                                                {"mark-ball", run.View.MarkBall}};
-  for (const auto& [name, value] : flags) {
-    const auto flag = std::find_if(Options().begin(), Options().end(), [&](const TOption& o) {
-                        return o.Name == QLatin1String(name);
-                      })->Flag;
-    if (!givenAfter(name)) options.*flag = value;
+  const struct {
+    const char* Name;
+    bool TCommandLine::*Flag;
+    bool Value;
+  } flags[] = {{"point", &TCommandLine::Point, !run.View.Trace},
+               {"density", &TCommandLine::Density, run.View.Density},
+               {"plot", &TCommandLine::Plot, run.View.Plot},
+               {"square", &TCommandLine::Square, run.View.Square},
+               {"mark-ball", &TCommandLine::MarkBall, run.View.MarkBall}};
+  for (const auto& flag : flags) {
+    if (!givenAfter(flag.Name)) options.*flag.Flag = flag.Value;
   }
 }
 
@@ -590,7 +591,8 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     return usage(QStringLiteral("unexpected argument '%1': one run file at most")
                      .arg(QuotedValue(positional[1])));
   }
-  if (!positional.isEmpty() && !positional[0].endsWith(QLatin1String(KRunFileSuffix))) {
+  if (!positional.isEmpty() &&
+      !positional[0].endsWith(QLatin1String(KRunFileSuffix), Qt::CaseInsensitive)) {
     return usage(QStringLiteral("unexpected argument '%1': a run file's name ends in %2")
                      .arg(QuotedValue(positional[0]), QLatin1String(KRunFileSuffix)));
   }
