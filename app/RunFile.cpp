@@ -87,95 +87,77 @@ std::optional<std::int64_t> WholeOf(const QJsonValue& value, std::int64_t lowest
   return static_cast<std::int64_t>(number);
 }
 
-QString Quoted(const char* field) {
-  return QStringLiteral("\"%1\"").arg(QLatin1String(field));
-}
-
-// Reads the fields of a run file's object one at a time, keeping the first problem.
-class TFields {
- public:
-  explicit TFields(const QJsonObject& object) : FObject(object) {}
-
-  const QString& Problem() const { return FProblem; }
-
-  // The field's value; a missing field is a problem when required, else undefined.
-  QJsonValue Take(const char* field, bool required) {
-    const QJsonValue value = FObject.value(QLatin1String(field));
-    if (value.isUndefined() && required) Fail(QStringLiteral("%1 is missing.").arg(Quoted(field)));
-    return value;
-  }
-
-  // "<what> must <rule>, not <value>."
-  template <typename T>
-  bool Check(const std::optional<T>& read, const QString& what, const QString& rule,
-             const QJsonValue& value) {
-    if (!read) Fail(QStringLiteral("%1 must %2, not %3.").arg(what, rule, ValueText(value)));
-    return read.has_value();
-  }
-
-  void Fail(const QString& problem) {
-    if (FProblem.isEmpty()) FProblem = problem;
-  }
-
- private:
-  const QJsonObject& FObject;
-  QString FProblem;
-};
-
 std::optional<bool> FlagOf(const QJsonValue& value) {
   if (!value.isBool()) return std::nullopt;
   return value.toBool();
 }
 
-const QString KTrueOrFalse = QStringLiteral("be true or false");
-
-// The view's flags, each as it is kept unless given.
-void ReadView(TFields& fields, TViewOptions& view) {
-  const QJsonValue value = fields.Take("view", false);
-  if (value.isUndefined()) return;
-  if (!value.isObject()) {
-    fields.Fail(QStringLiteral("\"view\" must be an object of true/false flags, not %1.")
-                    .arg(ValueText(value)));
-    return;
-  }
-  const QJsonObject object = value.toObject();
-  const std::pair<const char*, bool TViewOptions::*> flags[] = {
-      {"trace", &TViewOptions::Trace},       {"density", &TViewOptions::Density},
-      {"plot", &TViewOptions::Plot},         {"square", &TViewOptions::Square},
-      {"markBall", &TViewOptions::MarkBall},
-  };
-  for (const auto& [name, flag] : flags) {
-    const QJsonValue flagValue = object.value(QLatin1String(name));
-    if (flagValue.isUndefined()) continue;
-    const std::optional<bool> read = FlagOf(flagValue);
-    if (!fields.Check(read, QStringLiteral("%1 in \"view\"").arg(Quoted(name)), KTrueOrFalse,
-                      flagValue)) {
-      return;
-    }
-    view.*flag = *read;
-  }
+std::optional<QJsonObject> ObjectOf(const QJsonValue& value) {
+  if (!value.isObject()) return std::nullopt;
+  return value.toObject();
 }
+
+std::optional<TPathModel> ModelOf(const QJsonValue& value) {
+  for (const TPathModel model : {TPathModel::Stepped, TPathModel::Exact}) {
+    if (value.toString() == QLatin1String(ModelName(model))) return model;
+  }
+  return std::nullopt;
+}
+
+// Reads a run file's fields one at a time. The first problem is kept and every later read
+// gives nothing, so that a check may rely on the fields read before it.
+class TFields {
+ public:
+  const QString& Problem() const { return FProblem; }
+
+  void Fail(const QString& problem) {
+    if (FProblem.isEmpty()) FProblem = problem;
+  }
+
+  // The field of object read by parse, which gives nothing for a value that breaks rule: "<what>
+  // must <rule>, not <value>." A missing field gives nothing, and is a problem when required.
+  template <typename TParse>
+  auto Read(const QJsonObject& object, const char* field, const QString& what, bool required,
+            const TParse& parse, const QString& rule) -> decltype(parse(QJsonValue())) {
+    if (!FProblem.isEmpty()) return std::nullopt;
+    const QJsonValue value = object.value(QLatin1String(field));
+    if (value.isUndefined()) {
+      if (required) Fail(QStringLiteral("%1 is missing.").arg(what));
+      return std::nullopt;
+    }
+    auto read = parse(value);
+    if (!read) Fail(QStringLiteral("%1 must %2, not %3.").arg(what, rule, ValueText(value)));
+    return read;
+  }
+  template <typename TParse>
+  auto Read(const QJsonObject& object, const char* field, bool required, const TParse& parse,
+            const QString& rule) -> decltype(parse(QJsonValue())) {
+    return Read(object, field, QStringLiteral("\"%1\"").arg(QLatin1String(field)), required, parse,
+                rule);
+  }
+
+ private:
+  QString FProblem;
+};
+
+const QString KTrueOrFalse = QStringLiteral("be true or false");
 
 // The format and version, so that another file, or a newer one, is told apart from a bad one.
 bool ReadFormat(TFields& fields, const QJsonObject& object) {
   const QJsonValue format = object.value(QLatin1String("format"));
-  if (format.isUndefined()) {
-    fields.Fail(QStringLiteral("not a Caromel run file (no \"format\": \"%1\").")
-                    .arg(QLatin1String(KRunFileFormat)));
-    return false;
-  }
   if (format.toString() != QLatin1String(KRunFileFormat)) {
-    fields.Fail(QStringLiteral("not a Caromel run file (\"format\" is %1, not \"%2\").")
-                    .arg(ValueText(format), QLatin1String(KRunFileFormat)));
+    fields.Fail(format.isUndefined()
+                    ? QStringLiteral("not a Caromel run file (no \"format\": \"%1\").")
+                          .arg(QLatin1String(KRunFileFormat))
+                    : QStringLiteral("not a Caromel run file (\"format\" is %1, not \"%2\").")
+                          .arg(ValueText(format), QLatin1String(KRunFileFormat)));
     return false;
   }
-  const QJsonValue value = fields.Take("version", true);
-  if (value.isUndefined()) return false;
-  const std::optional<std::int64_t> version = WholeOf(value, 1, std::numeric_limits<int>::max());
-  if (!fields.Check(version, Quoted("version"), QStringLiteral("be a whole number from 1"),
-                    value)) {
-    return false;
-  }
+  const std::optional<std::int64_t> version = fields.Read(
+      object, "version", true,
+      [](const QJsonValue& v) { return WholeOf(v, 1, std::numeric_limits<int>::max()); },
+      QStringLiteral("be a whole number from 1"));
+  if (!version) return false;
   if (*version > KRunFileVersion) {
     fields.Fail(QStringLiteral("run file version %1 is newer than this Caromel reads (%2).")
                     .arg(*version)
@@ -185,90 +167,60 @@ bool ReadFormat(TFields& fields, const QJsonObject& object) {
   return true;
 }
 
-TRunRecord ReadRun(TFields& fields) {
-  TRunRecord run;
-  // Each reading stops at the first problem: the later checks may depend on earlier fields.
-  const auto required = [&](const char* field) { return fields.Take(field, true); };
+// What is missing of the replay and the view stays as a new record has it.
+void ReadRun(TFields& fields, const QJsonObject& object, TRunRecord& run) {
+  const auto whole = [](std::int64_t lowest, std::int64_t highest) {
+    return [=](const QJsonValue& v) { return WholeOf(v, lowest, highest); };
+  };
+  const auto wholeRule = [](std::int64_t lowest, std::int64_t highest) {
+    return QStringLiteral("be a whole number from %1 to %2").arg(lowest).arg(highest);
+  };
 
-  QJsonValue value = required("start");
-  if (!fields.Problem().isEmpty()) return run;
-  const std::optional<TVector2> start = PairOf(value, -TableHalfSize, TableHalfSize, true);
-  if (!fields.Check(start, Quoted("start"),
-                    QStringLiteral("hold two numbers, each greater than -8 and less than 8"),
-                    value)) {
-    return run;
-  }
-  run.Start = *start;
+  const auto start = fields.Read(
+      object, "start", true,
+      [](const QJsonValue& v) { return PairOf(v, -TableHalfSize, TableHalfSize, true); },
+      QStringLiteral("hold two numbers, each greater than -8 and less than 8"));
+  if (start) run.Start = *start;
+  const auto velocity = fields.Read(
+      object, "velocity", true,
+      [](const QJsonValue& v) { return PairOf(v, -WallTolerance, WallTolerance, false); },
+      QStringLiteral("hold two numbers within -0.01 and 0.01"));
+  if (velocity) run.Velocity = *velocity;
+  const auto steps = fields.Read(object, "steps", true, whole(MinPathLength, MaxPathLength),
+                                 wholeRule(MinPathLength, MaxPathLength));
+  if (steps) run.Steps = static_cast<std::int32_t>(*steps);
+  const auto model =
+      fields.Read(object, "model", true, ModelOf, QStringLiteral("be \"stepped\" or \"exact\""));
+  if (model) run.Model = *model;
 
-  value = required("velocity");
-  if (!fields.Problem().isEmpty()) return run;
-  const std::optional<TVector2> velocity = PairOf(value, -WallTolerance, WallTolerance, false);
-  if (!fields.Check(velocity, Quoted("velocity"),
-                    QStringLiteral("hold two numbers within -0.01 and 0.01"), value)) {
-    return run;
-  }
-  run.Velocity = *velocity;
+  const auto speed =
+      fields.Read(object, "speed", false, whole(0, MaxSpeed), wholeRule(0, MaxSpeed));
+  if (speed) run.Speed = static_cast<std::int32_t>(*speed);
+  const auto seed =
+      fields.Read(object, "seed", false, whole(0, KLargestSeed), wholeRule(0, KLargestSeed));
+  if (seed) run.Seed = static_cast<std::uint32_t>(*seed);
 
-  value = required("steps");
-  if (!fields.Problem().isEmpty()) return run;
-  const std::optional<std::int64_t> steps = WholeOf(value, MinPathLength, MaxPathLength);
-  if (!fields.Check(
-          steps, Quoted("steps"),
-          QStringLiteral("be a whole number from %1 to %2").arg(MinPathLength).arg(MaxPathLength),
-          value)) {
-    return run;
-  }
-  run.Steps = static_cast<std::int32_t>(*steps);
-
-  value = required("model");
-  if (!fields.Problem().isEmpty()) return run;
-  std::optional<TPathModel> model;
-  for (const TPathModel m : {TPathModel::Stepped, TPathModel::Exact}) {
-    if (value.toString() == QLatin1String(ModelName(m))) model = m;
-  }
-  if (!fields.Check(model, Quoted("model"), QStringLiteral("be \"stepped\" or \"exact\""), value)) {
-    return run;
-  }
-  run.Model = *model;
-
-  if (value = fields.Take("speed", false); !value.isUndefined()) {
-    const std::optional<std::int64_t> speed = WholeOf(value, 0, MaxSpeed);
-    if (!fields.Check(speed, Quoted("speed"),
-                      QStringLiteral("be a whole number from 0 to %1").arg(MaxSpeed), value)) {
-      return run;
+  const auto view = fields.Read(object, "view", false, ObjectOf,
+                                QStringLiteral("be an object of true/false flags"));
+  const std::pair<const char*, bool TViewOptions::*> flags[] = {
+      {"trace", &TViewOptions::Trace},       {"density", &TViewOptions::Density},
+      {"plot", &TViewOptions::Plot},         {"square", &TViewOptions::Square},
+      {"markBall", &TViewOptions::MarkBall},
+  };
+  for (const auto& [name, flag] : flags) {
+    if (!view) break;
+    const QString what = QStringLiteral("\"%1\" in \"view\"").arg(QLatin1String(name));
+    if (const auto read = fields.Read(*view, name, what, false, FlagOf, KTrueOrFalse)) {
+      run.View.*flag = *read;
     }
-    run.Speed = static_cast<std::int32_t>(*speed);
   }
 
-  if (value = fields.Take("seed", false); !value.isUndefined()) {
-    const std::optional<std::int64_t> seed = WholeOf(value, 0, KLargestSeed);
-    if (!fields.Check(seed, Quoted("seed"),
-                      QStringLiteral("be a whole number from 0 to %1").arg(KLargestSeed), value)) {
-      return run;
-    }
-    run.Seed = static_cast<std::uint32_t>(*seed);
-  }
-
-  ReadView(fields, run.View);
-  if (!fields.Problem().isEmpty()) return run;
-
-  if (value = fields.Take("cursor", false); !value.isUndefined()) {
-    const std::optional<std::int64_t> cursor = WholeOf(value, 0, run.Steps - 1);
-    if (!fields.Check(cursor, Quoted("cursor"),
-                      QStringLiteral("be a whole number from 0 to %1 (the run's last point)")
-                          .arg(run.Steps - 1),
-                      value)) {
-      return run;
-    }
-    run.Cursor = *cursor;
-  }
-
-  if (value = fields.Take("paused", false); !value.isUndefined()) {
-    const std::optional<bool> paused = FlagOf(value);
-    if (!fields.Check(paused, Quoted("paused"), KTrueOrFalse, value)) return run;
-    run.Paused = *paused;
-  }
-  return run;
+  const auto cursor = fields.Read(
+      object, "cursor", false, whole(0, run.Steps - 1),
+      QStringLiteral("be a whole number from 0 to %1 (the run's last point)").arg(run.Steps - 1));
+  if (cursor) run.Cursor = *cursor;
+  const auto paused = fields.Read(object, "paused", false, FlagOf, KTrueOrFalse);
+  if (paused) run.Paused = *paused;
 }
 
 // "line L, column C" of a byte offset into text, the column counted in characters.
@@ -343,9 +295,9 @@ TRunFileResult ParseRunFile(const QByteArray& bytes, const QString& nameForMessa
     return refused(QStringLiteral("not a Caromel run file (a JSON array, not an object)."));
   }
   const QJsonObject object = document.object();
-  TFields fields(object);
+  TFields fields;
   TRunRecord run;
-  if (ReadFormat(fields, object)) run = ReadRun(fields);
+  if (ReadFormat(fields, object)) ReadRun(fields, object, run);
   if (!fields.Problem().isEmpty()) return refused(fields.Problem());
   return TRunFileResult{run, {}};
 }
