@@ -2,8 +2,12 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -11,6 +15,7 @@
 
 #include "app/FileNames.h"
 #include "app/PlotFile.h"
+#include "app/RunFile.h"
 #include "app/SceneLayout.h"
 #include "app/VideoLength.h"
 #include "app/WindowSize.h"
@@ -455,6 +460,94 @@ const std::vector<TOption>& Options() {
   return options;
 }
 
+constexpr char KRunFileSuffix[] = ".caromel";
+
+// Where each of our options and the positional arguments stand among the arguments, as
+// QCommandLineParser reads them: an option that takes a value takes the next argument unless
+// written --name=value, and everything after "--" is positional.
+struct TArgumentPlaces {
+  QList<qsizetype> Positional;
+  QHash<QString, qsizetype> LastOption;  // each option's last place
+};
+
+TArgumentPlaces ArgumentPlaces(const QStringList& ours) {
+  const auto takesValue = [](const QString& name) {
+    for (const TOption& option : Options()) {
+      if (option.Name == name) return !option.ValueName.isEmpty();
+    }
+    return false;
+  };
+  TArgumentPlaces places;
+  for (qsizetype i = 1; i < ours.size(); ++i) {
+    const QString& argument = ours[i];
+    if (argument == QLatin1String("--")) {
+      for (++i; i < ours.size(); ++i) places.Positional << i;
+      break;
+    }
+    if (!argument.startsWith(u'-') || argument.size() == 1) {
+      places.Positional << i;
+      continue;
+    }
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf(u'=');
+    if (equals >= 0) name.truncate(equals);
+    places.LastOption.insert(name, i);
+    if (equals < 0 && takesValue(name)) ++i;
+  }
+  return places;
+}
+
+bool SameBits(TVector2 a, TVector2 b) {
+  return std::bit_cast<std::uint64_t>(a.X) == std::bit_cast<std::uint64_t>(b.X) &&
+         std::bit_cast<std::uint64_t>(a.Y) == std::bit_cast<std::uint64_t>(b.Y);
+}
+
+// The run file's values, except where an option given after it (givenAfter) says otherwise.
+void ApplyRunFile(const TRunRecord& run, const std::function<bool(const char*)>& givenAfter,
+                  TCommandLine& options) {
+  if (!givenAfter("start")) options.FirstRun.Start = run.Start;
+  if (!givenAfter("velocity")) options.FirstRun.Velocity = run.Velocity;
+  if (!givenAfter("steps")) options.Steps = run.Steps;
+  if (!givenAfter("model")) options.Model = run.Model;
+  // --speed and --duration both choose the speed: either after the file replaces its speed.
+  const bool speedAfter = givenAfter("speed");
+  const bool durationAfter = givenAfter("duration");
+  if (!speedAfter) options.Speed = durationAfter ? std::nullopt : std::optional(run.Speed);
+  if (!durationAfter) options.Duration.reset();
+  // A flag can only be set: given after the file, it is on whatever the file says.
+  const struct {
+    const char* Name;
+    bool TCommandLine::*Flag;
+    bool Value;
+  } flags[] = {{"point", &TCommandLine::Point, !run.View.Trace},
+               {"density", &TCommandLine::Density, run.View.Density},
+               {"plot", &TCommandLine::Plot, run.View.Plot},
+               {"square", &TCommandLine::Square, run.View.Square},
+               {"mark-ball", &TCommandLine::MarkBall, run.View.MarkBall}};
+  for (const auto& flag : flags) {
+    if (!givenAfter(flag.Name)) options.*flag.Flag = flag.Value;
+  }
+}
+
+// The file's run as the options now make it.
+TRunRecord OpenedRun(const TRunRecord& file, const TCommandLine& options) {
+  TRunRecord run = file;
+  run.Start = *options.FirstRun.Start;
+  run.Velocity = *options.FirstRun.Velocity;
+  // A seed names the draws of the file's own start and velocity, not of others.
+  if (!SameBits(run.Start, file.Start) || !SameBits(run.Velocity, file.Velocity)) run.Seed.reset();
+  run.Steps = options.Steps;
+  run.Model = options.Model;
+  run.Speed = options.Speed.value_or(file.Speed);
+  run.View.Trace = !options.Point;
+  run.View.Density = options.Density;
+  run.View.Plot = options.Plot;
+  run.View.Square = options.Square;
+  run.View.MarkBall = options.MarkBall;
+  run.Cursor = std::min<std::int64_t>(run.Cursor, run.Steps - 1);
+  return run;
+}
+
 }  // namespace
 
 TCommandLineResult ParseCommandLine(const QStringList& arguments) {
@@ -469,6 +562,12 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   for (const TOption& option : Options()) {
     parser.addOption(QCommandLineOption(option.Name, option.Help, option.ValueName));
   }
+  parser.addPositionalArgument(
+      QStringLiteral("FILE.caromel"),
+      QStringLiteral("Open this run file: its run (start, velocity, steps, model), speed and "
+                     "view. Options given before it are overridden by it; options after it "
+                     "override it."),
+      QStringLiteral("[FILE.caromel]"));
   // "-stlye" is then one unknown option, not five unknown letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
@@ -487,9 +586,15 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   if (!split.Problem.isEmpty()) return usage(split.Problem);
   result.Options.ForQt = split.ForQt;
   if (!parser.parse(split.Ours)) return usage(ParseProblem(parser));
-  if (!parser.positionalArguments().isEmpty()) {
-    return usage(QStringLiteral("unexpected argument '%1'")
-                     .arg(QuotedValue(parser.positionalArguments()[0])));
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 1) {
+    return usage(QStringLiteral("unexpected argument '%1': one run file at most")
+                     .arg(QuotedValue(positional[1])));
+  }
+  if (!positional.isEmpty() &&
+      !positional[0].endsWith(QLatin1String(KRunFileSuffix), Qt::CaseInsensitive)) {
+    return usage(QStringLiteral("unexpected argument '%1': a run file's name ends in %2")
+                     .arg(QuotedValue(positional[0]), QLatin1String(KRunFileSuffix)));
   }
   const bool helpAll = parser.isSet(QStringLiteral("help-all"));
   if (parser.isSet(help) || helpAll) {
@@ -520,10 +625,31 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     if (!problem.isEmpty()) return usage(problem);
   }
 
-  if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
-  if (const QString problem = ApplyDuration(options); !problem.isEmpty()) return usage(problem);
+  // As given: a run file's view is kept for the window even with no picture or video.
   const bool drawing =
       parser.isSet(QStringLiteral("size")) || options.Point || options.Density || options.Plot;
+  std::optional<TRunRecord> fileRun;
+  if (!positional.isEmpty()) {
+    // Not a usage problem: the command line is right, the file is not.
+    TRunFileResult file = ReadRunFile(positional[0]);
+    if (!file.Run) {
+      result.Action = TCommandLineAction::ExitUsage;
+      result.Output = QStringLiteral("%1: %2\n").arg(program, file.Problem);
+      return result;
+    }
+    const TArgumentPlaces places = ArgumentPlaces(split.Ours);
+    const qsizetype filePlace = places.Positional.value(0);
+    ApplyRunFile(
+        *file.Run,
+        [&](const char* name) {
+          return places.LastOption.value(QLatin1String(name), -1) > filePlace;
+        },
+        options);
+    fileRun = std::move(file.Run);
+  }
+
+  if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
+  if (const QString problem = ApplyDuration(options); !problem.isEmpty()) return usage(problem);
   if (drawing && options.Picture.isEmpty() && options.Video.isEmpty()) {
     return usage(
         QStringLiteral("--size, --point, --density and --plot go with --picture or --video"));
@@ -534,6 +660,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   if (options.Exports() && options.RunAtStart) {
     return usage(QStringLiteral("--run opens the window; the outputs need none"));
   }
+  if (fileRun) options.OpenedRun = OpenedRun(*fileRun, options);
   return result;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
-// The program's command line: --help, --version, --seed N, --start X,Y, --velocity VX,VY,
+// The program's command line: an optional run file (FILE.caromel), --help, --version, --seed N, --start X,Y, --velocity VX,VY,
 // --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv,
 // --coverage and --coverage-plot with --size, --point, --density and --plot (--duration SECONDS
 // with --video), the views --square and --mark-ball (the window's and the outputs'), and Qt's
 // own options (-platform, -style, -display, -session, ...), which are set aside for
 // QApplication. Parsed before the application object exists, so that help, version and a bad
 // command line need no display and never open a window.
+//
+// A run file sets the run (start, velocity, steps, model), the speed and the view (--point,
+// --density, --plot, --square, --mark-ball) as those options would; an option given after the
+// file overrides it, one given before it is overridden. The file is read while parsing.
 //
 // Numbers: spaces and tabs around each number are ignored ("--seed ' 1'", "--start
 // '1.5 , 0.5'"); nothing else may stand around or inside one.
@@ -18,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/RunRecord.h"
 #include "app/WindowSize.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
@@ -56,6 +61,10 @@ struct TCommandLine {
     return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty() ||
            !CoveragePlot.isEmpty();
   }
+  // The run file's run, with the options given after it applied (and the cursor kept within
+  // the run); its seed only while its start and velocity are the file's. None without a file.
+  // The options above already hold its values.
+  std::optional<TRunRecord> OpenedRun;
   // Positions in the parsed arguments of Qt's own options and their values, in the order given;
   // the program hands exactly these, after its name, to QApplication.
   QList<int> ForQt;
@@ -64,7 +73,8 @@ struct TCommandLine {
 enum class TCommandLineAction {
   Run,        // start the program with the options parsed
   ExitOk,     // help or version was asked for; print Output to stdout, exit 0
-  ExitUsage,  // unknown option or bad value; print Output (one line) to stderr, exit 2
+  ExitUsage,  // unknown option, bad value or bad run file; print Output (one line) to stderr,
+              // exit 2
 };
 
 struct TCommandLineResult {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <stop_token>
 
 #include "app/CaromelApplication.h"
@@ -76,14 +77,19 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   };
   const auto failed = [&] { return TTerminationSignals::Received() ? interrupted(true) : 1; };
 
-  // The run the window's first "New Simulation" would make.
+  // The run file's run, or the run the window's first "New Simulation" would make.
   TReplay replay;
   replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
   replay.SetRunLength(options.Steps);
   replay.SetModel(options.Model);
   try {
-    replay.NewRun(
-        UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
+    if (const std::optional<TRunRecord>& opened = options.OpenedRun) {
+      // From its start and velocity exactly; a drawn run keeps its seed for the readout.
+      replay.NewRun(TRunStart{opened->Start, opened->Velocity}, opened->Seed);
+    } else {
+      replay.NewRun(
+          UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
+    }
   } catch (const std::bad_alloc&) {
     Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
     return 1;
