@@ -89,7 +89,11 @@ int main(int argc, char** argv) {
     if (command.Options.Square) mainFrm.actSquareTable->trigger();
     if (command.Options.MarkBall) mainFrm.actMarkBall->trigger();
     mainFrm.show();
-    if (command.Options.RunAtStart) mainFrm.actNewSimulation->trigger();
+    if (command.Options.OpenedRun) {
+      mainFrm.OpenRun(*command.Options.OpenedRun);
+    } else if (command.Options.RunAtStart) {
+      mainFrm.actNewSimulation->trigger();
+    }
     return TCaromelApplication::RunEventLoop();
   } catch (const std::bad_alloc&) {
     // Straight out: the widgets made so far are not taken down short of memory.

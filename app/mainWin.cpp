@@ -5,6 +5,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -28,6 +32,7 @@
 #include "app/PathExport.h"
 #include "app/ProgressText.h"
 #include "app/RunCommand.h"
+#include "app/RunFile.h"
 #include "app/RunVideo.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
@@ -78,6 +83,7 @@ TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
   setWindowTitle(QStringLiteral("Caromel"));
   setWindowIcon(QIcon(QStringLiteral(":/caromel/caromel.png")));
   MakeBlack(this);
+  setAcceptDrops(true);
   QFont windowFont(UiFontFamily());
   windowFont.setPixelSize(KWindowFontPixels);
   setFont(windowFont);
@@ -252,7 +258,15 @@ void TmainFrm::CreateCommands() {
        {&actCopyRun, tr("Copy Run"),
         tr("Copies the command line that repeats this run exactly; add --picture FILE.png to "
            "it for the same picture without a window."),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, false, [this] { CopyRun(); }, false}},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, false, [this] { CopyRun(); }, false},
+       {&actSaveRun, tr("Save Run..."),
+        tr("Keeps this run in a file (.caromel): its start, velocity, length, model, speed, "
+           "view and where the replay stands."),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, false, [this] { SaveRun(); }, false},
+       {&actOpenRun, tr("Open Run..."),
+        tr("Opens a run kept in a file, as it was kept; dropping the file on the window does "
+           "the same."),
+        {QKeySequence(QKeySequence::Open)}, false, [this] { OpenRunFromFile(); }}},
       {{&actHelp, tr("Help"), tr("Lists every command with its keys."),
         {QKeySequence(QKeySequence::HelpContents)}, false, [this] { ShowHelp(); }, false}}};
   FCommands = std::make_unique<TCommands>(
@@ -404,6 +418,7 @@ void TmainFrm::RefreshActions() {
   actPreviousRun->setEnabled(FHistory.CanGoBack());
   actNextRun->setEnabled(FHistory.CanGoForward());
   actCopyRun->setEnabled(state != TReplayState::NoRun);
+  actSaveRun->setEnabled(state != TReplayState::NoRun);
 }
 
 void TmainFrm::RefreshReadout(const TSceneState& scene) {
@@ -535,6 +550,66 @@ void TmainFrm::GoBackInHistory() {
 void TmainFrm::GoForwardInHistory() {
   KeepCurrentRun();
   if (const TRunRecord* run = FHistory.GoForward(); run && !ShowRun(*run)) FHistory.Return(false);
+}
+
+void TmainFrm::OpenRun(const TRunRecord& run) {
+  Handle([this, &run] {
+    KeepCurrentRun();
+    if (ShowRun(run)) AddNewRunToHistory();
+  });
+}
+
+void TmainFrm::SaveRun() {
+  if (FReplay.State() == TReplayState::NoRun) return;
+  // The run as it stands when asked, not when the dialog closes.
+  const TRunRecord run = CurrentRun();
+  const QString fileName = FServices->AskSaveFileName(
+      this, tr("Save Run"), QStringLiteral("caromel-run.caromel"), tr("Caromel runs (*.caromel)"));
+  if (fileName.isEmpty()) return;
+  const QString problem = WriteRunFile(fileName, run);
+  if (!problem.isEmpty()) Report(tr("The run was not saved.\n%1").arg(problem));
+}
+
+void TmainFrm::OpenRunFromFile() {
+  const QString fileName =
+      FServices->AskOpenFileName(this, tr("Open Run"), tr("Caromel runs (*.caromel)"));
+  if (!fileName.isEmpty()) OpenRunFile(fileName);
+}
+
+void TmainFrm::OpenRunFile(const QString& path) {
+  const TRunFileResult file = ReadRunFile(path);
+  if (!file.Run) {
+    Report(tr("The run was not opened.\n%1").arg(file.Problem));
+    FSkipRefresh = true;
+    return;
+  }
+  KeepCurrentRun();
+  if (ShowRun(*file.Run)) AddNewRunToHistory();
+}
+
+namespace {
+
+// The first local run file among what is dragged, if any.
+QString DraggedRunFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".caromel"), Qt::CaseInsensitive))
+      return url.toLocalFile();
+  }
+  return {};
+}
+
+}  // namespace
+
+void TmainFrm::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DraggedRunFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TmainFrm::dropEvent(QDropEvent* event) {
+  const QString path = DraggedRunFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  Handle([this, &path] { OpenRunFile(path); });
 }
 
 void TmainFrm::CopyRun() {

@@ -87,6 +87,8 @@ class TmainFrm : public QWidget {
   // or running. Short of memory it says so, the current run is kept, and it returns false. A
   // handler: call it through Handle. Later runs keep its length and model.
   bool ShowRun(const TRunRecord& run);
+  // Shows a run kept in a file or given on the command line, as a new run in the history.
+  void OpenRun(const TRunRecord& run);
 
   // Settings from the command line, before the first run.
   // A start point and velocity for the next "New Simulation" instead of its draws.
@@ -122,6 +124,8 @@ class TmainFrm : public QWidget {
   QAction* actPreviousRun = nullptr;  // the run made before this one in the window
   QAction* actNextRun = nullptr;
   QAction* actCopyRun = nullptr;
+  QAction* actSaveRun = nullptr;
+  QAction* actOpenRun = nullptr;
   QAction* actHelp = nullptr;
 
   // Components, owned by the window through Qt's parent-child ownership.
@@ -142,6 +146,9 @@ class TmainFrm : public QWidget {
   void showEvent(QShowEvent* event) override;
   // Closing the window abandons a video or a path not yet written.
   void closeEvent(QCloseEvent* event) override;
+  // A run file dropped on the window opens.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // Tests and benchmarks read the window's state through this seam (app/mainWinSeam.h).
@@ -198,6 +205,13 @@ class TmainFrm : public QWidget {
   void AddNewRunToHistory();
   // Puts the command line that repeats the current run on the clipboard.
   void CopyRun();
+  // Asks for a file and keeps the current run in it (a .caromel run file). A write that fails
+  // leaves no file and says why.
+  void SaveRun();
+  // Asks for a run file and shows its run; a file that cannot be read or is not a valid run
+  // says why, and the current run stays.
+  void OpenRunFromFile();
+  void OpenRunFile(const QString& path);
   // Opens help: every command with its shortcuts, generated from the commands, and what the
   // readout shows.
   void ShowHelp();

@@ -5,6 +5,12 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -166,6 +172,81 @@ TEST_F(WindowRuns, CopyRunsCommandWritesTheWindowsPicture) {
     EXPECT_TRUE(SamePixels(QImage(file), Seam(*frm).ScenePicture()))
         << c.name << ": " << line.toStdString();
   }
+}
+
+// Save Run keeps the run as it stands; Open Run and a dropped file show it again exactly, each as
+// a new run in the history.
+TEST_F(WindowRuns, ARunSavedIsOpenedAgainAsItWasLeft) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  EXPECT_FALSE(frm->actSaveRun->isEnabled()) << "no run yet";
+  Seam(*frm).NewRunFrom(TRunStart{{-0.0, 1.0 / 3}, {0.0041, -0.0022}});
+  Tick(4);
+  Key(Qt::Key_P);
+  Key(Qt::Key_T, Qt::ControlModifier);  // the point alone
+  Key(Qt::Key_C);                       // the plot
+  Key(Qt::Key_B);
+  const TSeen kept = Seen();
+  fake->SaveAs = dir.filePath("lesson.caromel");
+  Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join(u'\n').toStdString();
+
+  DrawnRun(5);
+  fake->OpenAs = dir.filePath("lesson.caromel");
+  Key(Qt::Key_O, Qt::ControlModifier);
+  ExpectSame(Seen(), kept, "opened");
+  Key(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(Seam(*frm).ReadoutShown().contains("seed 0x00000005")) << "the run before it";
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(dir.filePath("lesson.caromel"))});
+  QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frm.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(frm.get(), &drop);
+  ExpectSame(Seen(), kept, "dropped");
+
+  QMimeData other;
+  other.setUrls({QUrl::fromLocalFile(dir.filePath("picture.png"))});
+  QDragEnterEvent refused(QPoint(100, 100), Qt::CopyAction, &other, Qt::LeftButton,
+                          Qt::NoModifier);
+  refused.setAccepted(false);
+  QApplication::sendEvent(frm.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted()) << "only run files";
+}
+
+// A file that is not a run is refused with one message naming it, and the current run stays.
+TEST_F(WindowRuns, AFileThatIsNotARunKeepsTheCurrentRun) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  write("junk.caromel", "not json");
+  write("range.caromel",
+        R"({"format": "caromel-run", "version": 1, "start": [9, 0], "velocity": [0.001, 0],
+            "steps": 1000, "model": "stepped"})");
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.caromel"));
+  DrawnRun(3);
+  Tick(2);
+  const TSeen before = Seen();
+  for (const char* name : {"junk.caromel", "range.caromel", "folder.caromel", "missing.caromel"}) {
+    fake->Errors.clear();
+    fake->OpenAs = dir.filePath(name);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(fake->Errors.size(), 1) << name;
+    EXPECT_TRUE(fake->Errors[0].contains(name)) << fake->Errors[0].toStdString();
+    ExpectSame(Seen(), before, name);
+  }
+  EXPECT_TRUE(fake->Errors[0].startsWith("The run was not opened.")) << fake->Errors[0].toStdString();
+  fake->OpenAs.clear();
+  fake->Errors.clear();
+  Key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(fake->Errors.isEmpty()) << "Cancel says nothing";
+  ExpectSame(Seen(), before, "cancelled");
 }
 
 }  // namespace
