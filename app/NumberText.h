@@ -1,0 +1,12 @@
+#pragma once
+
+// The program's one way of reading a decimal number typed by the user, on the command line
+// and in the dialogs: a finite number in the C locale (a decimal point whatever the desktop's
+// language, an optional exponent), with spaces and tabs around it ignored and nothing else.
+
+#include <QStringView>
+#include <optional>
+
+// The number text holds, or nothing when text is anything else (blank, junk, hexadecimal,
+// NaN or infinite, or too large for a double).
+std::optional<double> ParseNumber(QStringView text);
