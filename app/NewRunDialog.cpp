@@ -57,9 +57,11 @@ TNewRunDialog::TNewRunDialog(QWidget* parent, const TRunStart& offered)
     label->setBuddy(field);
     auto* message = new QLabel(this);
     message->setTextFormat(Qt::PlainText);
-    message->setWordWrap(true);
-    message->setMinimumWidth(metrics.horizontalAdvance(
-        QStringLiteral("out of range: above -8 and below 8")));
+    // Room for the longest message but a slope's vy with all its digits, so that the dialog
+    // keeps its width as messages come and go.
+    message->setMinimumWidth(
+        metrics.horizontalAdvance(QStringLiteral("vx and vy both 0: the ball would not move")) +
+        metrics.averageCharWidth() * 2);
     message->setAccessibleDescription(tr("What is wrong with %1").arg(tr(r.Name)));
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);

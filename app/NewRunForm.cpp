@@ -16,11 +16,6 @@ namespace {
 constexpr TIntegerGrammar KFractionIntegers{" \t", " \t", true, false, false, -4'294'967'295LL,
                                             4'294'967'295LL};
 
-const QString& ComponentRange() {
-  static const QString range = QStringLiteral("from -%1 to %1").arg(ShortestText(WallTolerance));
-  return range;
-}
-
 // Why text is no number, with outOfRange for a number too large for any range.
 QString NumberProblem(QStringView text, const QString& outOfRange) {
   if (text.trimmed().isEmpty()) return QStringLiteral("enter a number");
@@ -77,7 +72,8 @@ TFieldCheck CheckCoordinate(QStringView text) {
 }
 
 TFieldCheck CheckComponent(QStringView text) {
-  static const QString outOfRange = QStringLiteral("out of range: ") + ComponentRange();
+  static const QString outOfRange =
+      QStringLiteral("out of range: from -%1 to %1").arg(ShortestText(WallTolerance));
   return CheckNumber(
       text, [](double v) { return v >= -WallTolerance && v <= WallTolerance; }, outOfRange);
 }
@@ -138,7 +134,7 @@ void TNewRunForm::CheckNumbers() {
   const std::optional<double> vy = check(TRunField::VelocityY, CheckComponent);
   if (vx && vy && *vx == 0.0 && *vy == 0.0) {
     At(TRunField::VelocityY) = {At(TRunField::VelocityY).Text,
-                                QStringLiteral("vx and vy are both 0: the ball would not move"),
+                                QStringLiteral("vx and vy both 0: the ball would not move"),
                                 true};
   }
 }
@@ -182,8 +178,7 @@ void TNewRunForm::ApplySlope() {
   const double vy = *vx * check.Slope->P / check.Slope->Q;
   // Finite: vx is at most 0.01 in size and the slope is finite.
   if (!(std::fabs(vy) <= WallTolerance)) {
-    slope.Message = QStringLiteral("gives vy = %1: out of range, %2")
-                        .arg(ShortestText(vy), ComponentRange());
+    slope.Message = QStringLiteral("gives vy = %1: out of range").arg(ShortestText(vy));
     return;
   }
   slope.Wrong = false;

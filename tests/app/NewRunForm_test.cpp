@@ -114,11 +114,11 @@ TEST(NewRunForm, ATypedSlopeSetsVyToVxTimesIt) {
       {"junk", "steep", {}, "not a slope: a decimal or p/q"},
       {"NaN", "nan", {}, "not a slope: a decimal or p/q"},
       {"empty", "", {}, "enter a slope: a decimal or p/q"},
-      {"vy out of range", "3", {}, "gives vy = 0.012: out of range, from -0.01 to 0.01"},
+      {"vy out of range", "3", {}, "gives vy = 0.012: out of range"},
       {"vy on the bound", "-5/2", -0.01, {}},
       {"vy just out of range", "2.5000001", {},
-       "gives vy = 0.0100000004: out of range, from -0.01 to 0.01"},
-      {"a huge slope", "1e308", {}, "gives vy = 4e+305: out of range, from -0.01 to 0.01"},
+       "gives vy = 0.0100000004: out of range"},
+      {"a huge slope", "1e308", {}, "gives vy = 4e+305: out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,7 +230,7 @@ TEST(NewRunForm, ARunIsGivenOnlyWhenEveryFieldIsRight) {
   TNewRunForm still(KRun);
   still.Edit(TRunField::VelocityX, "0");
   still.Edit(TRunField::VelocityY, "-0");
-  EXPECT_EQ(still.Message(TRunField::VelocityY), "vx and vy are both 0: the ball would not move");
+  EXPECT_EQ(still.Message(TRunField::VelocityY), "vx and vy both 0: the ball would not move");
   EXPECT_FALSE(still.Run().has_value());
   still.Edit(TRunField::VelocityX, "1e-9");
   EXPECT_TRUE(still.Run().has_value()) << "vx alone moves it: vy says so at once";

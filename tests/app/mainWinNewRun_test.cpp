@@ -183,7 +183,7 @@ TEST_F(NewRunDialog, NamesEveryFieldAndMessageForAScreenReader) {
   Type("0");
   const QLabel* still = dialog->Message(TRunField::VelocityY);
   EXPECT_EQ(still->accessibleName(),
-            "Velocity vy: vx and vy are both 0: the ball would not move");
+            "Velocity vy: vx and vy both 0: the ball would not move");
   EXPECT_EQ(dialog->Message(TRunField::StartX)->accessibleName(), "Start x: no problem");
   EXPECT_FALSE(dialog->accessibleName().isEmpty());
   EXPECT_FALSE(dialog->accessibleDescription().isEmpty());
