@@ -51,9 +51,9 @@ TNewRunDialog::TNewRunDialog(QWidget* parent, const TRunStart& offered)
     auto* field = new QLineEdit(this);
     field->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-0.0024721359549995805")) +
                            metrics.averageCharWidth() * 2);
-    field->setAccessibleName(tr(r.Name));
-    field->setToolTip(tr(r.Rule));
-    auto* label = new QLabel(tr(r.Label), this);
+    field->setAccessibleName(QString::fromLatin1(r.Name));
+    field->setToolTip(QString::fromLatin1(r.Rule));
+    auto* label = new QLabel(QString::fromLatin1(r.Label), this);
     label->setBuddy(field);
     auto* message = new QLabel(this);
     message->setTextFormat(Qt::PlainText);
@@ -62,7 +62,7 @@ TNewRunDialog::TNewRunDialog(QWidget* parent, const TRunStart& offered)
     message->setMinimumWidth(
         metrics.horizontalAdvance(QStringLiteral("vx and vy both 0: the ball would not move")) +
         metrics.averageCharWidth() * 2);
-    message->setAccessibleDescription(tr("What is wrong with %1").arg(tr(r.Name)));
+    message->setAccessibleDescription(tr("What is wrong with %1").arg(QString::fromLatin1(r.Name)));
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
     grid->addWidget(message, row, 2);
@@ -104,11 +104,12 @@ void TNewRunDialog::Follow() {
                      wrong ? KWrongColour : this->palette().color(QPalette::WindowText));
     message->setPalette(palette);
     // A screen reader hears what is wrong with the field on it, and on the message itself.
-    const QString name = tr(r.Name);
+    const QString name = QString::fromLatin1(r.Name);
     message->setAccessibleName(said.isEmpty() ? tr("%1: no problem").arg(name)
                                               : tr("%1: %2").arg(name, said));
-    field->setAccessibleDescription(said.isEmpty() ? tr(r.Rule)
-                                                   : tr("%1. Now: %2").arg(tr(r.Rule), said));
+    field->setAccessibleDescription(said.isEmpty()
+                                        ? QString::fromLatin1(r.Rule)
+                                        : tr("%1. Now: %2").arg(QString::fromLatin1(r.Rule), said));
   }
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(FForm.Run().has_value());
 }

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "app/NumberText.h"
@@ -13,13 +14,13 @@
 namespace {
 
 // p and q of a slope: the command line's whole numbers with a sign, since slopes go both ways.
-constexpr TIntegerGrammar KFractionIntegers{" \t", " \t", true, false, false, -4'294'967'295LL,
-                                            4'294'967'295LL};
+constexpr TIntegerGrammar KFractionIntegers{
+    " \t", " \t", true, false, false, -4'294'967'295LL, 4'294'967'295LL};
 
 // Why text is no number, with outOfRange for a number too large for any range.
 QString NumberProblem(QStringView text, const QString& outOfRange) {
   if (text.trimmed().isEmpty()) return QStringLiteral("enter a number");
-  // The C locale reads "1,5" as 15: a comma is taken for a thousands separator.
+  // Most likely a decimal comma.
   if (text.contains(u',')) return QStringLiteral("not a number: the decimal point is '.'");
   bool ok = false;
   // Infinity, or a number too large for a double.
@@ -27,8 +28,8 @@ QString NumberProblem(QStringView text, const QString& outOfRange) {
   return QStringLiteral("not a number");
 }
 
-// One number by the command line's rule, which splits its pairs at the comma: here a comma
-// never belongs to a number.
+// One number by the command line's rule. The command line splits its pairs at the comma, so
+// none of its numbers holds one; the C locale alone would read "1,000" as 1000.
 std::optional<double> FieldNumber(QStringView text) {
   if (text.contains(u',')) return std::nullopt;
   return ParseNumber(text);
@@ -133,9 +134,9 @@ void TNewRunForm::CheckNumbers() {
   const std::optional<double> vx = check(TRunField::VelocityX, CheckComponent);
   const std::optional<double> vy = check(TRunField::VelocityY, CheckComponent);
   if (vx && vy && *vx == 0.0 && *vy == 0.0) {
-    At(TRunField::VelocityY) = {At(TRunField::VelocityY).Text,
-                                QStringLiteral("vx and vy both 0: the ball would not move"),
-                                true};
+    TField& still = At(TRunField::VelocityY);
+    still.Message = QStringLiteral("vx and vy both 0: the ball would not move");
+    still.Wrong = true;
   }
 }
 

@@ -75,8 +75,7 @@ TEST(NewRunForm, EachNumberFieldTakesOneNumberWithinItsRange) {
       {"the bottom", CheckComponent, "-0.01", -0.01, {}},
       {"an exponent", CheckComponent, "2.5e-3", 0.0025, {}},
       {"above the top", CheckComponent, "0.0100000001", {}, KComponentRange},
-      {"the next double below the bottom", CheckComponent, "-0.010000000000000002", {},
-       KComponentRange},
+      {"a double below the bottom", CheckComponent, "-0.010000000000000002", {}, KComponentRange},
       {"minus infinity", CheckComponent, "-inf", {}, KComponentRange},
       {"NaN with a sign", CheckComponent, "-nan", {}, KNotANumber},
       {"junk", CheckComponent, "fast", {}, KNotANumber},
@@ -116,8 +115,7 @@ TEST(NewRunForm, ATypedSlopeSetsVyToVxTimesIt) {
       {"empty", "", {}, "enter a slope: a decimal or p/q"},
       {"vy out of range", "3", {}, "gives vy = 0.012: out of range"},
       {"vy on the bound", "-5/2", -0.01, {}},
-      {"vy just out of range", "2.5000001", {},
-       "gives vy = 0.0100000004: out of range"},
+      {"vy just out of range", "2.5000001", {}, "gives vy = 0.0100000004: out of range"},
       {"a huge slope", "1e308", {}, "gives vy = 4e+305: out of range"},
   };
   for (const Case& c : cases) {
@@ -172,8 +170,7 @@ TEST(NewRunForm, TheSlopeFollowsVxAndVy) {
   } const cases[] = {
       {"vx", TRunField::VelocityX, "0.001", "2", {}, true},
       {"vy", TRunField::VelocityY, "-0.001", "-0.25", {}, true},
-      {"vy not a short decimal of vx", TRunField::VelocityY, "0.003", ShortestText(0.003 / 0.004),
-       {}, true},
+      {"a long slope", TRunField::VelocityY, "0.003", ShortestText(0.003 / 0.004), {}, true},
       {"vertical", TRunField::VelocityX, "0", {}, "none: vx is 0", true},
       {"vx almost 0", TRunField::VelocityX, "5e-324", {}, "too steep to show", true},
       {"vx wrong", TRunField::VelocityX, "0.5", {}, "needs a valid vx and vy", false},
@@ -263,8 +260,12 @@ TEST(NewRunForm, AnOfferedRunComesBackBitForBit) {
   struct Shown {
     double value;
     const char* text;
-  } const shortest[] = {{0.1, "0.1"}, {-0.0, "-0"}, {1e-5, "1e-05"}, {0.004, "0.004"},
-                        {1.0 / 3.0, "0.3333333333333333"}, {-7.25, "-7.25"}};
+  } const shortest[] = {{0.1, "0.1"},
+                        {-0.0, "-0"},
+                        {1e-5, "1e-05"},
+                        {0.004, "0.004"},
+                        {1.0 / 3.0, "0.3333333333333333"},
+                        {-7.25, "-7.25"}};
   for (const Shown& s : shortest) EXPECT_EQ(ShortestText(s.value), s.text);
 }
 

@@ -182,16 +182,15 @@ TEST_F(NewRunDialog, NamesEveryFieldAndMessageForAScreenReader) {
   Field(TRunField::VelocityY)->setFocus();
   Type("0");
   const QLabel* still = dialog->Message(TRunField::VelocityY);
-  EXPECT_EQ(still->accessibleName(),
-            "Velocity vy: vx and vy both 0: the ball would not move");
+  EXPECT_EQ(still->accessibleName(), "Velocity vy: vx and vy both 0: the ball would not move");
   EXPECT_EQ(dialog->Message(TRunField::StartX)->accessibleName(), "Start x: no problem");
   EXPECT_FALSE(dialog->accessibleName().isEmpty());
   EXPECT_FALSE(dialog->accessibleDescription().isEmpty());
   for (const TRunField f : {TRunField::StartX, TRunField::StartY, TRunField::VelocityX,
                             TRunField::VelocityY, TRunField::Slope}) {
     SCOPED_TRACE(static_cast<int>(f));
-    for (const QWidget* named : {static_cast<QWidget*>(Field(f)),
-                                 static_cast<QWidget*>(dialog->Message(f))}) {
+    for (const QWidget* named :
+         {static_cast<QWidget*>(Field(f)), static_cast<QWidget*>(dialog->Message(f))}) {
       EXPECT_FALSE(named->accessibleName().isEmpty()) << named->metaObject()->className();
       EXPECT_FALSE(named->accessibleDescription().isEmpty()) << named->metaObject()->className();
     }
