@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/FileNames.h"
+#include "app/NumberText.h"
 #include "app/PlotFile.h"
 #include "app/RunFile.h"
 #include "app/SceneLayout.h"
@@ -251,8 +252,6 @@ QString ReadSpeed(const QString& value, TCommandLine& options) {
   options.Speed = static_cast<std::int32_t>(*speed);
   return {};
 }
-
-std::optional<double> ParseNumber(QStringView text);
 
 QString ReadDuration(const QString& value, TCommandLine& options) {
   const std::optional<double> seconds = ParseNumber(value);
@@ -663,27 +662,6 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   if (fileRun) options.OpenedRun = OpenedRun(*fileRun, options);
   return result;
 }
-
-namespace {
-
-bool IsBlank(QChar c) {
-  return c == u' ' || c == u'\t';
-}
-
-// A finite number in the C locale, spaces and tabs around it ignored. QLocale would also skip
-// other white space (a newline, say); the command line's one rule does not.
-std::optional<double> ParseNumber(QStringView text) {
-  while (!text.isEmpty() && IsBlank(text.front())) text = text.sliced(1);
-  while (!text.isEmpty() && IsBlank(text.back())) text.chop(1);
-  if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
-  // The C locale: a decimal point, whatever the desktop's language.
-  bool ok = false;
-  const double value = QLocale::c().toDouble(text, &ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-}  // namespace
 
 std::optional<TVector2> ParsePair(const QString& text, double lowest, double highest, bool open) {
   const QStringList parts = text.split(u',');

@@ -1,13 +1,8 @@
 #include "app/RunCommand.h"
 
-#include <charconv>
 #include <cstdio>
 
-QString ShortestText(double value) {
-  char text[32];
-  const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
-  return QString::fromLatin1(text, end.ptr - text);
-}
+#include "app/NumberText.h"
 
 QString RunCommandLine(const TRunRecord& run) {
   const auto pair = [](TVector2 v) { return ShortestText(v.X) + u',' + ShortestText(v.Y); };

@@ -14,6 +14,3 @@
 // back to the same double. The view's trace, density and plot are left to the outputs' own
 // options.
 QString RunCommandLine(const TRunRecord& run);
-
-// The shortest decimal text that reads back to exactly value ("0.1", "-0.004", "1e-300").
-QString ShortestText(double value);

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "app/CaromelApplication.h"
+#include "app/NewRunDialog.h"
 #include "app/ProgressText.h"
 #include "app/VideoLengthDialog.h"
 #include "render/SceneView.h"
@@ -271,4 +272,13 @@ bool TDesktopServices::Confirm(QWidget* parent, const QString& title, const QStr
 
 std::unique_ptr<TWorkerThread> TDesktopServices::StartWorker(std::function<void()> work) {
   return std::make_unique<TStdWorkerThread>(std::move(work));
+}
+
+bool TDesktopServices::AskNewRun(QWidget* parent, TRunStart& run) {
+  TNewRunDialog dialog(parent, run);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const std::optional<TRunStart> typed = dialog.Run();
+  if (!typed) return false;  // OK is taken only with every field right
+  run = *typed;
+  return true;
 }

@@ -15,6 +15,7 @@
 class QWidget;
 class TReplay;
 class TSceneView;
+struct TRunStart;
 
 // The progress of a long task, shown while this object lives.
 class TProgressView {
@@ -74,6 +75,10 @@ class TWindowServices {
   // the program. Throws an exception for the user when no thread can be started; work does
   // not run then.
   virtual std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) = 0;
+  // Asks for a new run's start and velocity. run comes in as offered and, when OK was chosen,
+  // goes back as typed: start coordinates within (-8, 8), velocity components within
+  // [-0.01, 0.01], not both 0. Returns whether OK was chosen.
+  virtual bool AskNewRun(QWidget* parent, TRunStart& run) = 0;
 };
 
 // What our save dialogs show of each file: types by the name's extension alone, plain file and
@@ -105,4 +110,5 @@ class TDesktopServices : public TWindowServices {
                       const std::function<TVideoPlan(const TVideoLength&)>& plan) override;
   bool Confirm(QWidget* parent, const QString& title, const QString& question) override;
   std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) override;
+  bool AskNewRun(QWidget* parent, TRunStart& run) override;
 };

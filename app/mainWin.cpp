@@ -28,6 +28,7 @@
 #include "app/CoveragePlot.h"
 #include "app/ExportFiles.h"
 #include "app/FrameWatcher.h"
+#include "app/NewRunForm.h"
 #include "app/OtherCurveJob.h"
 #include "app/PathExport.h"
 #include "app/ProgressText.h"
@@ -192,6 +193,10 @@ void TmainFrm::CreateCommands() {
   const std::vector<std::vector<TCommand>> table = {
       {{&actNewSimulation, tr("New Simulation"), tr("Computes a new random path and replays it."),
         {QKeySequence(Qt::CTRL | Qt::Key_N)}, false, [this] { btnRunClick(btnRun); }},
+       {&actNewRun, tr("New Run..."),
+        tr("Asks for a start point and velocity and replays the run from them, the model, "
+           "length, speed and view kept."),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, false, [this] { AskNewRun(); }},
        {&actPause, tr("Pause"), tr("Pauses the replay, or resumes it."), {QKeySequence(Qt::Key_P)},
         true, [this] { TogglePause(); }},
        {&actSetSpeed, tr("Set Speed..."),
@@ -615,6 +620,12 @@ void TmainFrm::dropEvent(QDropEvent* event) {
 void TmainFrm::CopyRun() {
   if (FReplay.State() == TReplayState::NoRun) return;
   QGuiApplication::clipboard()->setText(RunCommandLine(CurrentRun()));
+}
+
+void TmainFrm::AskNewRun() {
+  TRunStart run = OfferedRun(FReplay, FNextRunChoice);
+  if (!FServices->AskNewRun(this, run)) return;
+  NewRunFrom(run);
 }
 
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {

@@ -77,6 +77,9 @@ class TmainFrm : public QWidget {
   // speed and view kept. Short of memory it says so and the current run is kept. A handler:
   // call it through Handle (or from a command).
   void NewRunFrom(const TRunStart& start);
+  // "New Run...": asks for a start and velocity, offering the current run's (OfferedRun), and
+  // starts that run with NewRunFrom; Cancel changes nothing. A handler, as NewRunFrom.
+  void AskNewRun();
 
   // The current run as it can be kept and made again: its start, velocity, length, model,
   // speed, seed when drawn, the view, the cursor and whether paused. Before the first run, the
@@ -102,6 +105,7 @@ class TmainFrm : public QWidget {
 
   // Commands: one action each, built from the command table (see Commands.h).
   QAction* actNewSimulation = nullptr;
+  QAction* actNewRun = nullptr;  // a run from a start and velocity the user types
   QAction* actShowTrace = nullptr;  // checkable: the growing trace, else the newest point
   QAction* actSetSpeed = nullptr;
   QAction* actFaster = nullptr;

@@ -121,6 +121,18 @@ class TFakeServices : public TWindowServices {
     return std::make_unique<TWorker>(WorkerGate, std::move(work));
   }
 
+  // The new run's dialog: the run it answers (nullopt: OK on what it offers) or Cancel, and the
+  // run it was offered.
+  std::optional<TRunStart> NewRun;
+  bool CancelNewRun = false;
+  std::optional<TRunStart> NewRunOffered;
+  bool AskNewRun(QWidget*, TRunStart& run) override {
+    NewRunOffered = run;
+    if (CancelNewRun) return false;
+    run = NewRun.value_or(run);
+    return true;
+  }
+
  private:
   class TView : public TProgressView {
    public:

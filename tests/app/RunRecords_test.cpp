@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/NumberText.h"
 #include "app/RunCommand.h"
 #include "app/RunHistory.h"
 

@@ -1,0 +1,115 @@
+#include "app/NewRunDialog.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct TFieldRow {
+  TRunField Field;
+  const char* Label;  // with its Alt key
+  const char* Name;   // for a screen reader
+  const char* Rule;   // what the field takes
+};
+
+constexpr TFieldRow KRows[KRunFields] = {
+    {TRunField::StartX, "&Start x:", "Start x", "A number above -8 and below 8, e.g. 0.5 or -3.25"},
+    {TRunField::StartY, "S&tart y:", "Start y", "A number above -8 and below 8, e.g. 0.5 or -3.25"},
+    {TRunField::VelocityX, "&Velocity vx:", "Velocity vx",
+     "A number from -0.01 to 0.01, e.g. 0.004 or -2.5e-3"},
+    {TRunField::VelocityY, "Velocity v&y:", "Velocity vy",
+     "A number from -0.01 to 0.01, e.g. 0.004 or -2.5e-3"},
+    {TRunField::Slope, "S&lope vy/vx:", "Slope vy/vx",
+     "A decimal or p/q, e.g. 0.618 or 2/3; typing it sets vy to vx times the slope"},
+};
+
+// Wrong text is red; a note on the slope is in the window's own colour.
+constexpr QColor KWrongColour(0xB0, 0x00, 0x20);
+
+}  // namespace
+
+TNewRunDialog::TNewRunDialog(QWidget* parent, const TRunStart& offered)
+    : QDialog(parent), FForm(offered) {
+  setWindowTitle(tr("New Run"));
+  auto* intro = new QLabel(tr("Starts a run from this point with this velocity; the model, "
+                              "length, speed and view stay as they are. Numbers are written "
+                              "as on the command line: 0.5, -3, 2.5e-3."),
+                           this);
+  intro->setWordWrap(true);
+  setAccessibleName(tr("New Run"));
+  setAccessibleDescription(intro->text());
+
+  auto* grid = new QGridLayout;
+  grid->setColumnStretch(2, 1);
+  const QFontMetrics metrics = fontMetrics();
+  for (int row = 0; row < KRunFields; ++row) {
+    const TFieldRow& r = KRows[row];
+    auto* field = new QLineEdit(this);
+    field->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-0.0024721359549995805")) +
+                           metrics.averageCharWidth() * 2);
+    field->setAccessibleName(QString::fromLatin1(r.Name));
+    field->setToolTip(QString::fromLatin1(r.Rule));
+    auto* label = new QLabel(QString::fromLatin1(r.Label), this);
+    label->setBuddy(field);
+    auto* message = new QLabel(this);
+    message->setTextFormat(Qt::PlainText);
+    // Room for the longest message but a slope's vy with all its digits, so that the dialog
+    // keeps its width as messages come and go.
+    message->setMinimumWidth(
+        metrics.horizontalAdvance(QStringLiteral("vx and vy both 0: the ball would not move")) +
+        metrics.averageCharWidth() * 2);
+    message->setAccessibleDescription(tr("What is wrong with %1").arg(QString::fromLatin1(r.Name)));
+    grid->addWidget(label, row, 0);
+    grid->addWidget(field, row, 1);
+    grid->addWidget(message, row, 2);
+    FFields[Index(r.Field)] = field;
+    FMessages[Index(r.Field)] = message;
+    connect(field, &QLineEdit::textEdited, this, [this, f = r.Field](const QString& text) {
+      FForm.Edit(f, text);
+      Follow();
+    });
+  }
+  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  Buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(intro);
+  layout->addLayout(grid);
+  layout->addWidget(Buttons);
+  for (std::size_t i = 1; i < FFields.size(); ++i) QWidget::setTabOrder(FFields[i - 1], FFields[i]);
+  QWidget::setTabOrder(FFields.back(), Buttons);
+
+  connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  Follow();
+  FFields.front()->setFocus();
+  FFields.front()->selectAll();
+}
+
+void TNewRunDialog::Follow() {
+  for (const TFieldRow& r : KRows) {
+    QLineEdit* field = FFields[Index(r.Field)];
+    QLabel* message = FMessages[Index(r.Field)];
+    // Only the fields the form changed: the one being typed in keeps its cursor.
+    if (field->text() != FForm.Text(r.Field)) field->setText(FForm.Text(r.Field));
+    const QString& said = FForm.Message(r.Field);
+    const bool wrong = FForm.Wrong(r.Field);
+    message->setText(said);
+    QPalette palette = message->palette();
+    palette.setColor(QPalette::WindowText,
+                     wrong ? KWrongColour : this->palette().color(QPalette::WindowText));
+    message->setPalette(palette);
+    // A screen reader hears what is wrong with the field on it, and on the message itself.
+    const QString name = QString::fromLatin1(r.Name);
+    message->setAccessibleName(said.isEmpty() ? tr("%1: no problem").arg(name)
+                                              : tr("%1: %2").arg(name, said));
+    field->setAccessibleDescription(said.isEmpty()
+                                        ? QString::fromLatin1(r.Rule)
+                                        : tr("%1. Now: %2").arg(QString::fromLatin1(r.Rule), said));
+  }
+  Buttons->button(QDialogButtonBox::Ok)->setEnabled(FForm.Run().has_value());
+}
