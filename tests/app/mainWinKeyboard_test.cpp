@@ -225,6 +225,9 @@ TEST_F(WindowExtras, QSquaresTheTableAndBMarksTheBall) {
     EXPECT_GT(std::count(pixels, pixels + shown.width() * shown.height(), QRgb{MarkColours::Ball}),
               20);
   };
+  // A run of its own, whatever the tests before left the generator at: the ring must show
+  // clear of the start's mark and of the walls.
+  SetUniformRandomState(0x2026);
   Key(Qt::Key_N, Qt::ControlModifier);
   Tick(3);
   ringed("running");
