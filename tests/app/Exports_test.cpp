@@ -74,6 +74,16 @@ TEST_F(Exports, CsvIsTheSeedsFirstRunWithoutADisplay) {
 
 // The plot on its own, beside the other outputs of the same run: a well-formed SVG whose values
 // at the last step are the coverage table's last line, and a PNG of the same plot.
+// A run chosen on the command line is named by its start and velocity, not by the generator's
+// seed: the same command writes the same bytes every time, whatever the clock seeded.
+TEST_F(Exports, AChosenRunWritesTheSameBytesEveryTime) {
+  const QStringList run = {"--start", "0.1,0.2", "--velocity", "0.004,0.002", "--steps", "1000"};
+  ASSERT_EQ(Run(run + QStringList{"--picture", File("a.png")}), 0) << errors.toStdString();
+  ASSERT_EQ(Run(run + QStringList{"--picture", File("b.png")}), 0) << errors.toStdString();
+  EXPECT_FALSE(Read(File("a.png")).isEmpty());
+  EXPECT_EQ(Read(File("a.png")), Read(File("b.png")));
+}
+
 TEST_F(Exports, CoveragePlotIsTheRunsOwnWithoutADisplay) {
   ASSERT_EQ(Run({"--seed", "0x2026", "--steps", "54321", "--coverage", File("coverage.csv"),
                  "--coverage-plot", File("plot.svg"), "--picture", File("end.png")}),
