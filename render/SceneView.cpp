@@ -98,7 +98,7 @@ void TSceneView::SetOverlay(const QImage& overlay, QPoint topLeft) {
 const QImage& TSceneView::Picture() {
   UpdatePicture();
   const QImage& image = Shown().Image();
-  if (FOverlay.isNull() || image.isNull()) return image;
+  if ((FOverlay.isNull() && FMarks.Pixels.empty()) || image.isNull()) return image;
   FComposite = image.copy();
   FComposite.setDevicePixelRatio(image.devicePixelRatio());
   // Clipped to the picture, row by row.
@@ -110,7 +110,27 @@ const QImage& TSceneView::Picture() {
     std::copy_n(reinterpret_cast<const QRgb*>(FOverlay.constScanLine(r)) + (left - FOverlayAt.x()),
                 right - left, reinterpret_cast<QRgb*>(FComposite.scanLine(row)) + left);
   }
+  const int width = FComposite.width(), height = FComposite.height();
+  for (const TMark& mark : FMarks.Pixels) {
+    if (!MarkInside(mark, width, height)) continue;
+    for (int y = mark.Y; y < mark.Y + FMarks.Size; ++y) {
+      std::fill_n(reinterpret_cast<QRgb*>(FComposite.scanLine(y)) + mark.X, FMarks.Size,
+                  mark.Colour | 0xFF000000u);
+    }
+  }
   return FComposite;
+}
+
+void TSceneView::SetMarks(TMarks marks) {
+  if (marks.Pixels.empty() && FMarks.Pixels.empty()) return;
+  marks.Size = std::max(marks.Size, 1);
+  FMarks = std::move(marks);
+  update();
+}
+
+bool TSceneView::MarkInside(const TMark& mark, int width, int height) const {
+  return mark.X >= 0 && mark.Y >= 0 && mark.X <= width - FMarks.Size &&
+         mark.Y <= height - FMarks.Size;
 }
 
 void TSceneView::UpdatePicture() {
@@ -252,6 +272,7 @@ bool TSceneView::Paint() {
   // A driver short of memory may crash drawing from a texture it could not fill.
   if (!UploadsKept()) return false;
   DrawPictureQuad();
+  DrawMarks();
   FPictureShown = true;
   return true;
 }
@@ -416,4 +437,42 @@ void TSceneView::DrawPictureQuad() const {
   glVertex2f(-1, 1);
   glEnd();
   glDisable(GL_TEXTURE_2D);
+}
+
+void TSceneView::DrawMarks() const {
+  if (FMarks.Pixels.empty()) return;
+  const QImage& image = Shown().Image();
+  const int width = image.width(), height = image.height();
+  // One point a mark, centred on its square: a point of side Size covers exactly the pixels
+  // whose centres lie inside it, and no centre lies on its edge, so no rounding moves a pixel.
+  std::vector<float> vertices;
+  std::vector<unsigned char> colours;
+  vertices.reserve(2 * FMarks.Pixels.size());
+  colours.reserve(4 * FMarks.Pixels.size());
+  const float half = static_cast<float>(FMarks.Size) / 2;
+  for (const TMark& mark : FMarks.Pixels) {
+    if (!MarkInside(mark, width, height)) continue;
+    vertices.push_back(static_cast<float>(mark.X) + half);
+    vertices.push_back(static_cast<float>(mark.Y) + half);
+    colours.push_back(static_cast<unsigned char>(qRed(mark.Colour)));
+    colours.push_back(static_cast<unsigned char>(qGreen(mark.Colour)));
+    colours.push_back(static_cast<unsigned char>(qBlue(mark.Colour)));
+    colours.push_back(255);
+  }
+  if (vertices.empty()) return;
+  // Image coordinates: the top row first, as the picture's quad shows it.
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glPointSize(static_cast<float>(FMarks.Size));
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, vertices.data());
+  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+  glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size() / 2));
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glColor4ub(255, 255, 255, 255);
 }

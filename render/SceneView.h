@@ -83,6 +83,24 @@ class TSceneView : public QOpenGLWindow {
   // and Picture() show it alike.
   void SetOverlay(const QImage& overlay, QPoint topLeft);
 
+  // Pixels laid over everything else the scene shows (the picture and the overlay): squares of
+  // Size x Size device pixels, each with its top left corner at (X, Y) in image coordinates
+  // (the top row first) and an opaque colour, drawn in order, a later one over an earlier. A
+  // square that does not lie wholly inside the scene is left out. The caller draws its lines
+  // pixel by pixel; the scene only lays them on, so that the screen and Picture() show the same
+  // pixels. They cost a frame their count, never an upload of the picture. None when empty.
+  struct TMark {
+    int X = 0;
+    int Y = 0;
+    QRgb Colour = 0;
+  };
+  struct TMarks {
+    int Size = 1;
+    std::vector<TMark> Pixels;
+  };
+  void SetMarks(TMarks marks);
+  const TMarks& Marks() const { return FMarks; }
+
   // Updates the picture and paints now instead of at the next update request (tests,
   // benchmarks); only the update when the window is not exposed.
   void RenderNow();
@@ -162,6 +180,11 @@ class TSceneView : public QOpenGLWindow {
   void UploadPictureRows(int first, int last);
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
+  // The marks over it, one GL point each, pixel for pixel as Picture() lays them on.
+  void DrawMarks() const;
+  // Whether a mark's square lies wholly inside a picture of width x height.
+  bool MarkInside(const TMark& mark, int width, int height) const;
+
   // Lets go of the texture, made in context.
   void ReleaseGL(QOpenGLContext& ctx);
 
@@ -195,6 +218,7 @@ class TSceneView : public QOpenGLWindow {
   int FTextureHeight = 0;
   const TTablePicture* FUploaded = nullptr;
 
+  TMarks FMarks;
   QImage FOverlay;
   QPoint FOverlayAt;
   // The picture with the overlay on it, as Picture() returns it while there is one.
