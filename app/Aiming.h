@@ -35,7 +35,7 @@ inline constexpr double DragDistance = 4;
 // Snapping keeps slopes p/q with |p|, |q| at most this.
 inline constexpr int MaxSnapTerm = 12;
 // The wall hits the preview shows (a corner counts once).
-inline constexpr int PreviewWallHits = 16;
+inline constexpr int PreviewWallHits = 12;
 // The preview's colours: the path and the arrow. Neither is white, grey, a colour of the
 // density ramp or a mark of the ball.
 inline constexpr QRgb PreviewColour = 0xFFFF9020u;  // orange
