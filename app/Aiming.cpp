@@ -192,6 +192,7 @@ void AppendSegment(TSceneView::TMarks& marks, QPointF from, QPointF to, QRgb col
   const double dy = to.y() - from.y();
   const double longer = std::max(std::abs(dx), std::abs(dy));
   if (!std::isfinite(longer)) return;
+  marks.Along.emplace_back(from, to);
   const int steps = static_cast<int>(std::ceil(longer));
   const double offset = (marks.Size - 1) / 2.0;
   std::optional<QPoint> last;

@@ -103,7 +103,7 @@ std::vector<TVector2> WallHits(TVector2 start, TVector2 velocity, int wallHits);
 // The segment from one image point to another as marks of one colour: the pixels a pen of the
 // marks' size covers stepping along it, one pixel at a time along its longer axis (the mark's
 // square around the step's point, its top left corner at the point less (size - 1) / 2,
-// floored). Appends to marks.
+// floored). Appends to marks, and the segment to the marks' Along.
 void AppendSegment(TSceneView::TMarks& marks, QPointF from, QPointF to, QRgb colour);
 // The preview of a path: its segments as marks, a pen of one logical pixel at the canvas's
 // ratio; with an arrow from the path's first point to arrowTip (image coordinates) over it.

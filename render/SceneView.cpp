@@ -125,6 +125,7 @@ void TSceneView::SetMarks(TMarks marks) {
   if (marks.Pixels.empty() && FMarks.Pixels.empty()) return;
   marks.Size = std::max(marks.Size, 1);
   FMarks = std::move(marks);
+  FMarksDirty = true;
   update();
 }
 
@@ -215,6 +216,15 @@ void TSceneView::initializeGL() {
     PaintFailed();
     return;
   }
+  glGenTextures(1, &FMarksTexture);
+  glBindTexture(GL_TEXTURE_2D, FMarksTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  FMarksTextureWidth = 0;
+  FMarksTextureHeight = 0;
+  FMarksDirty = true;
   glGenTextures(1, &FTexture);
   glBindTexture(GL_TEXTURE_2D, FTexture);
   // One texel a pixel: nothing is ever filtered or repeated.
@@ -228,11 +238,15 @@ void TSceneView::initializeGL() {
 }
 
 void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
-  if (FTexture != 0 && ctx.makeCurrent(this)) {
-    glDeleteTextures(1, &FTexture);
+  if ((FTexture != 0 || FMarksTexture != 0) && ctx.makeCurrent(this)) {
+    if (FTexture != 0) glDeleteTextures(1, &FTexture);
+    if (FMarksTexture != 0) glDeleteTextures(1, &FMarksTexture);
     ctx.doneCurrent();
   }
   FTexture = 0;
+  FMarksTexture = 0;
+  FMarksTextureWidth = 0;
+  FMarksTextureHeight = 0;
   FTextureWidth = 0;
   FTextureHeight = 0;
   FUploaded = nullptr;
@@ -439,40 +453,107 @@ void TSceneView::DrawPictureQuad() const {
   glDisable(GL_TEXTURE_2D);
 }
 
-void TSceneView::DrawMarks() const {
-  if (FMarks.Pixels.empty()) return;
+void TSceneView::DrawMarks() {
+  if (FMarks.Pixels.empty() || FMarksTexture == 0) return;
   const QImage& image = Shown().Image();
-  const int width = image.width(), height = image.height();
-  // One point a mark, centred on its square: a point of side Size covers exactly the pixels
-  // whose centres lie inside it, and no centre lies on its edge, so no rounding moves a pixel.
-  std::vector<float> vertices;
-  std::vector<unsigned char> colours;
-  vertices.reserve(2 * FMarks.Pixels.size());
-  colours.reserve(4 * FMarks.Pixels.size());
-  const float half = static_cast<float>(FMarks.Size) / 2;
-  for (const TMark& mark : FMarks.Pixels) {
-    if (!MarkInside(mark, width, height)) continue;
-    vertices.push_back(static_cast<float>(mark.X) + half);
-    vertices.push_back(static_cast<float>(mark.Y) + half);
-    colours.push_back(static_cast<unsigned char>(qRed(mark.Colour)));
-    colours.push_back(static_cast<unsigned char>(qGreen(mark.Colour)));
-    colours.push_back(static_cast<unsigned char>(qBlue(mark.Colour)));
-    colours.push_back(255);
+  if (FMarksDirty || FMarksCanvas != image.size()) {
+    if (!UploadMarks(image.width(), image.height())) return;
   }
-  if (vertices.empty()) return;
-  // Image coordinates: the top row first, as the picture's quad shows it.
+  if (FMarksBox.isEmpty()) return;
+  // The layer's texels over its box, pixel for pixel (image coordinates, the top row first);
+  // only the marks' texels pass the alpha test, unblended, so each shows its colour exactly.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glOrtho(0, width, height, 0, -1, 1);
+  glOrtho(0, image.width(), image.height(), 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glPointSize(static_cast<float>(FMarks.Size));
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, vertices.data());
-  glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
-  glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(vertices.size() / 2));
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glColor4ub(255, 255, 255, 255);
+  glBindTexture(GL_TEXTURE_2D, FMarksTexture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  // The bands reach past the box, where the texture's edge would repeat: not drawn there.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(FMarksBox.left(), image.height() - FMarksBox.top() - FMarksBox.height(),
+            FMarksBox.width(), FMarksBox.height());
+  const double width = FMarksBox.width(), height = FMarksBox.height();
+  const auto vertex = [&](QPointF at) {
+    glTexCoord2d((at.x() - FMarksBox.left()) / width, (at.y() - FMarksBox.top()) / height);
+    glVertex2d(at.x(), at.y());
+  };
+  glBegin(GL_QUADS);
+  if (FMarks.Along.empty()) {
+    vertex(FMarksBox.topLeft());
+    vertex(QPointF(FMarksBox.left() + width, FMarksBox.top()));
+    vertex(QPointF(FMarksBox.left() + width, FMarksBox.top() + height));
+    vertex(QPointF(FMarksBox.left(), FMarksBox.top() + height));
+  } else {
+    // A band around each segment, wide enough to hold every centre of its marks' pixels.
+    const double half = FMarks.Size + 1.5;
+    for (const QLineF& line : FMarks.Along) {
+      const double length = line.length();
+      const QPointF along = length > 0 ? (line.p2() - line.p1()) / length : QPointF(1, 0);
+      const QPointF across(-along.y(), along.x());
+      const QPointF from = line.p1() - along * half, to = line.p2() + along * half;
+      vertex(from - across * half);
+      vertex(to - across * half);
+      vertex(to + across * half);
+      vertex(from + across * half);
+    }
+  }
+  glEnd();
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, FTexture);
+}
+
+bool TSceneView::UploadMarks(int width, int height) {
+  // The marks' box, clipped as Picture() clips them.
+  int left = width, top = height, right = 0, bottom = 0;
+  for (const TMark& mark : FMarks.Pixels) {
+    if (!MarkInside(mark, width, height)) continue;
+    left = std::min(left, mark.X);
+    top = std::min(top, mark.Y);
+    right = std::max(right, mark.X + FMarks.Size);
+    bottom = std::max(bottom, mark.Y + FMarks.Size);
+  }
+  FMarksBox = left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
+  FMarksCanvas = QSize(width, height);
+  FMarksDirty = false;
+  if (FMarksBox.isEmpty()) return true;
+  // Transparent but for the marks, a later one over an earlier.
+  QImage layer(FMarksBox.size(), QImage::Format_ARGB32);
+  if (layer.isNull()) throw std::bad_alloc();
+  layer.fill(0u);
+  for (const TMark& mark : FMarks.Pixels) {
+    if (!MarkInside(mark, width, height)) continue;
+    for (int y = mark.Y; y < mark.Y + FMarks.Size; ++y) {
+      std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y - top)) + (mark.X - left), FMarks.Size,
+                  mark.Colour | 0xFF000000u);
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, FMarksTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  if (layer.width() != FMarksTextureWidth || layer.height() != FMarksTextureHeight) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layer.width(), layer.height(), 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, layer.constBits());
+    FMarksTextureWidth = layer.width();
+    FMarksTextureHeight = layer.height();
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, layer.width(), layer.height(), GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, layer.constBits());
+  }
+  glBindTexture(GL_TEXTURE_2D, FTexture);
+  if (glGetError() == GL_OUT_OF_MEMORY) {
+    // Made again in full by the next paint; this one shows none.
+    FMarksTextureWidth = 0;
+    FMarksTextureHeight = 0;
+    FMarksDirty = true;
+    return false;
+  }
+  return true;
 }

@@ -29,7 +29,10 @@
 // User-interface thread only.
 
 #include <QImage>
+#include <QLineF>
 #include <QOpenGLWindow>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <vector>
 
@@ -88,7 +91,8 @@ class TSceneView : public QOpenGLWindow {
   // (the top row first) and an opaque colour, drawn in order, a later one over an earlier. A
   // square that does not lie wholly inside the scene is left out. The caller draws its lines
   // pixel by pixel; the scene only lays them on, so that the screen and Picture() show the same
-  // pixels. They cost a frame their count, never an upload of the picture. None when empty.
+  // pixels. A change of them costs one upload of their box, never one of the picture. None when
+  // empty.
   struct TMark {
     int X = 0;
     int Y = 0;
@@ -97,6 +101,11 @@ class TSceneView : public QOpenGLWindow {
   struct TMarks {
     int Size = 1;
     std::vector<TMark> Pixels;
+    // Where the marks lie, when the caller knows: segments (image coordinates) that every
+    // mark's square lies within Size pixels of. The screen then draws the marks' layer only
+    // along them, which costs a frame their length rather than their box's area. Empty: the
+    // whole box.
+    std::vector<QLineF> Along;
   };
   void SetMarks(TMarks marks);
   const TMarks& Marks() const { return FMarks; }
@@ -180,8 +189,12 @@ class TSceneView : public QOpenGLWindow {
   void UploadPictureRows(int first, int last);
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
-  // The marks over it, one GL point each, pixel for pixel as Picture() lays them on.
-  void DrawMarks() const;
+  // The marks over it, pixel for pixel as Picture() lays them on: a layer texture over the
+  // marks' box, transparent but for them, brought up to date when they change.
+  void DrawMarks();
+  // Makes the layer of the marks that lie inside a picture of width x height and uploads it;
+  // false when the driver had not the memory (no marks this paint).
+  bool UploadMarks(int width, int height);
   // Whether a mark's square lies wholly inside a picture of width x height.
   bool MarkInside(const TMark& mark, int width, int height) const;
 
@@ -219,6 +232,14 @@ class TSceneView : public QOpenGLWindow {
   const TTablePicture* FUploaded = nullptr;
 
   TMarks FMarks;
+  // The marks' layer texture: their box on the picture it was made for, and whether the marks
+  // have changed since.
+  unsigned FMarksTexture = 0;
+  int FMarksTextureWidth = 0;
+  int FMarksTextureHeight = 0;
+  QRect FMarksBox;
+  QSize FMarksCanvas;
+  bool FMarksDirty = true;
   QImage FOverlay;
   QPoint FOverlayAt;
   // The picture with the overlay on it, as Picture() returns it while there is one.
