@@ -283,6 +283,11 @@ bool TSceneView::Paint() {
   UploadsKept();  // what went wrong before is not this paint's
   UploadPicture();
   UploadOverlay();
+  // Before anything is drawn: an upload after a draw of the frame may wait for that draw.
+  if (!FMarks.Pixels.empty() && FMarksTexture != 0 &&
+      (FMarksDirty || FMarksCanvas != image.size())) {
+    UploadMarks(image.width(), image.height());
+  }
   // A driver short of memory may crash drawing from a texture it could not fill.
   if (!UploadsKept()) return false;
   DrawPictureQuad();
@@ -304,6 +309,9 @@ bool TSceneView::UploadsKept() {
     FTextureWidth = 0;
     FTextureHeight = 0;
     FUploaded = nullptr;
+    FMarksTextureWidth = 0;
+    FMarksTextureHeight = 0;
+    FMarksDirty = true;
   }
   return kept;
 }
@@ -456,12 +464,10 @@ void TSceneView::DrawPictureQuad() const {
 void TSceneView::DrawMarks() {
   if (FMarks.Pixels.empty() || FMarksTexture == 0) return;
   const QImage& image = Shown().Image();
-  if (FMarksDirty || FMarksCanvas != image.size()) {
-    if (!UploadMarks(image.width(), image.height())) return;
-  }
-  if (FMarksBox.isEmpty()) return;
-  // The layer's texels over its box, pixel for pixel (image coordinates, the top row first);
-  // only the marks' texels pass the alpha test, unblended, so each shows its colour exactly.
+  if (FMarksDirty || FMarksCanvas != image.size() || FMarksBox.isEmpty()) return;
+  // The layer's texels over the picture, pixel for pixel (image coordinates, the top row
+  // first), within the marks' box; only the marks' texels pass the alpha test, unblended, so
+  // each shows its colour exactly.
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, image.width(), image.height(), 0, -1, 1);
@@ -478,7 +484,7 @@ void TSceneView::DrawMarks() {
             FMarksBox.width(), FMarksBox.height());
   const double width = FMarksBox.width(), height = FMarksBox.height();
   const auto vertex = [&](QPointF at) {
-    glTexCoord2d((at.x() - FMarksBox.left()) / width, (at.y() - FMarksBox.top()) / height);
+    glTexCoord2d(at.x() / FMarksTextureWidth, at.y() / FMarksTextureHeight);
     glVertex2d(at.x(), at.y());
   };
   glBegin(GL_QUADS);
@@ -508,7 +514,7 @@ void TSceneView::DrawMarks() {
   glBindTexture(GL_TEXTURE_2D, FTexture);
 }
 
-bool TSceneView::UploadMarks(int width, int height) {
+void TSceneView::UploadMarks(int width, int height) {
   // The marks' box, clipped as Picture() clips them.
   int left = width, top = height, right = 0, bottom = 0;
   for (const TMark& mark : FMarks.Pixels) {
@@ -521,7 +527,7 @@ bool TSceneView::UploadMarks(int width, int height) {
   FMarksBox = left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
   FMarksCanvas = QSize(width, height);
   FMarksDirty = false;
-  if (FMarksBox.isEmpty()) return true;
+  if (FMarksBox.isEmpty()) return;
   // Transparent but for the marks, a later one over an earlier.
   QImage layer(FMarksBox.size(), QImage::Format_ARGB32);
   if (layer.isNull()) throw std::bad_alloc();
@@ -538,22 +544,15 @@ bool TSceneView::UploadMarks(int width, int height) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  if (layer.width() != FMarksTextureWidth || layer.height() != FMarksTextureHeight) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, layer.width(), layer.height(), 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, layer.constBits());
-    FMarksTextureWidth = layer.width();
-    FMarksTextureHeight = layer.height();
-  } else {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, layer.width(), layer.height(), GL_BGRA,
-                    GL_UNSIGNED_INT_8_8_8_8_REV, layer.constBits());
+  // The texture has the picture's size, made once for it: each change uploads the box alone.
+  // What lies outside the box is never drawn (see DrawMarks).
+  if (width != FMarksTextureWidth || height != FMarksTextureHeight) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    FMarksTextureWidth = width;
+    FMarksTextureHeight = height;
   }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, layer.width(), layer.height(), GL_BGRA,
+                  GL_UNSIGNED_INT_8_8_8_8_REV, layer.constBits());
   glBindTexture(GL_TEXTURE_2D, FTexture);
-  if (glGetError() == GL_OUT_OF_MEMORY) {
-    // Made again in full by the next paint; this one shows none.
-    FMarksTextureWidth = 0;
-    FMarksTextureHeight = 0;
-    FMarksDirty = true;
-    return false;
-  }
-  return true;
 }

@@ -189,12 +189,13 @@ class TSceneView : public QOpenGLWindow {
   void UploadPictureRows(int first, int last);
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
-  // The marks over it, pixel for pixel as Picture() lays them on: a layer texture over the
-  // marks' box, transparent but for them, brought up to date when they change.
+  // The marks over it, pixel for pixel as Picture() lays them on: a layer texture of the
+  // picture's size, transparent but for them within their box, the box uploaded when they
+  // change.
   void DrawMarks();
-  // Makes the layer of the marks that lie inside a picture of width x height and uploads it;
-  // false when the driver had not the memory (no marks this paint).
-  bool UploadMarks(int width, int height);
+  // Makes the layer of the marks that lie inside a picture of width x height and uploads their
+  // box, before the frame draws anything (an upload after a draw may wait for it).
+  void UploadMarks(int width, int height);
   // Whether a mark's square lies wholly inside a picture of width x height.
   bool MarkInside(const TMark& mark, int width, int height) const;
 
@@ -232,8 +233,8 @@ class TSceneView : public QOpenGLWindow {
   const TTablePicture* FUploaded = nullptr;
 
   TMarks FMarks;
-  // The marks' layer texture: their box on the picture it was made for, and whether the marks
-  // have changed since.
+  // The marks' layer texture (of the picture's size), their box on the picture it was made for,
+  // and whether the marks have changed since.
   unsigned FMarksTexture = 0;
   int FMarksTextureWidth = 0;
   int FMarksTextureHeight = 0;
