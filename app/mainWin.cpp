@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -89,6 +90,7 @@ TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
   windowFont.setPixelSize(KWindowFontPixels);
   setFont(windowFont);
   CreateComponents();
+  CreateAiming();
   resize(WindowSize::DefaultClient);
   setMinimumSize(WindowSize::MinimumOuter);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -309,7 +311,7 @@ void TmainFrm::LayOut() {
 }
 
 void TmainFrm::ShowReadout() {
-  lblReadout->setText(SceneLayout::ReadoutLines(FReadoutShown, width()).join(u'\n'));
+  lblReadout->setText(SceneLayout::ReadoutLines(ReadoutOnScreen(), width()).join(u'\n'));
 }
 
 QSize TmainFrm::OuterSize() const {
@@ -839,7 +841,8 @@ void TmainFrm::VideoExportFinished(const TVideoResult& result) {
 }
 
 QImage TmainFrm::ScenePicture() {
-  return SceneLayout::ComposePicture(size(), devicePixelRatioF(), Scene->Picture(), FReadoutShown);
+  return SceneLayout::ComposePicture(size(), devicePixelRatioF(), Scene->Picture(),
+                                     ReadoutOnScreen());
 }
 
 void TmainFrm::resizeEvent(QResizeEvent* event) {
@@ -870,4 +873,101 @@ void TmainFrm::FollowFrame() {
   const QSize frame = frameGeometry().size() - size();
   setMinimumSize(KMinOuterWidth - frame.width(), KMinOuterHeight - frame.height());
   if (FCreated && isVisible()) Handle([this] { FormResize(this); });
+}
+
+// --- Aiming a run with the mouse ----------------------------------------------------------------
+
+void TmainFrm::CreateAiming() {
+  // The pointer's shape follows it over the table without a button held. The scene and its box
+  // pass the mouse on to the window; the readout and the panel keep the arrow.
+  setMouseTracking(true);
+  lblReadout->setCursor(Qt::ArrowCursor);
+  CmdPanel->setCursor(Qt::ArrowCursor);
+}
+
+Aiming::TSceneFrame TmainFrm::AimFrame() const {
+  return {SceneBox->geometry(), Scene->Canvas()};
+}
+
+void TmainFrm::mousePressEvent(QMouseEvent* event) {
+  if (FAim.Active()) {
+    // Another button during an aim ends it; the right one goes on to its menu.
+    if (event->button() != Qt::LeftButton) EndAim();
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  const std::optional<TVector2> runVelocity =
+      FReplay.State() == TReplayState::NoRun ? std::nullopt
+                                             : std::optional<TVector2>(FReplay.StartVelocity());
+  if (event->button() != Qt::LeftButton ||
+      !FAim.Press(AimFrame(), event->position(), runVelocity)) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  qApp->installEventFilter(this);
+  ShowAim();
+}
+
+void TmainFrm::mouseMoveEvent(QMouseEvent* event) {
+  FollowPointer(event->position());
+  if (!FAim.Active()) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  FAim.Move(AimFrame(), event->position(), event->modifiers().testFlag(Qt::ShiftModifier));
+  ShowAim();
+}
+
+void TmainFrm::mouseReleaseEvent(QMouseEvent* event) {
+  if (!FAim.Active() || event->button() != Qt::LeftButton) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  const TRunStart run = FAim.Release(AimFrame(), event->position(),
+                                     event->modifiers().testFlag(Qt::ShiftModifier));
+  EndAim();
+  Handle([this, run] { NewRunFrom(run); });
+}
+
+bool TmainFrm::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (FAim.Active() && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) {
+      if (type == QEvent::KeyPress) EndAim();
+      return true;
+    }
+    if (key == Qt::Key_Shift) {
+      FAim.SetSnap(AimFrame(), type == QEvent::KeyPress);
+      ShowAim();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TmainFrm::ShowAim() {
+  Scene->SetMarks(FAim.Preview(Scene->Canvas()));
+  ShowReadout();
+}
+
+void TmainFrm::EndAim() {
+  qApp->removeEventFilter(this);
+  FAim.Cancel();
+  Scene->SetMarks({});
+  ShowReadout();
+}
+
+QString TmainFrm::ReadoutOnScreen() const {
+  return FAim.Active() ? FAim.ReadoutText() : FReadoutShown;
+}
+
+void TmainFrm::FollowPointer(QPointF position) {
+  const bool overTable = Aiming::StartAt(AimFrame(), position).has_value();
+  if (overTable == FCrossShown) return;
+  FCrossShown = overTable;
+  if (overTable) {
+    setCursor(Qt::CrossCursor);
+  } else {
+    unsetCursor();
+  }
 }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/AimGesture.h"
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
 #include "app/VideoLength.h"
@@ -294,4 +295,31 @@ class TmainFrm : public QWidget {
   std::unique_ptr<TProgressView> FVideoProgress;
   TPathExport* FPathExport = nullptr;  // the path being written, a child of the window
   std::unique_ptr<TProgressView> FPathProgress;
+
+  // --- Aiming a run with the mouse (app/AimGesture.h) ------------------------------------------
+  // A left press on the table puts the start there, a drag aims, the release starts the run
+  // (NewRunFrom); a click moves the start alone. While aiming the scene previews the path and
+  // the readout shows the aim; Esc cancels, Shift snaps the slope. A cross over the table.
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  // While aiming, wherever the keyboard focus is: Esc cancels, Shift snaps.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateAiming();
+  // Where the scene lies on the window now.
+  Aiming::TSceneFrame AimFrame() const;
+  // Shows the aim as it stands: its preview on the scene, its readout.
+  void ShowAim();
+  // Ends the aim, started or not: the preview goes, the readout shows the run again.
+  void EndAim();
+  // The readout on the screen: the aim's while aiming, else the run's (FReadoutShown).
+  QString ReadoutOnScreen() const;
+  // The pointer's shape at a position: a cross over the table, the arrow elsewhere.
+  void FollowPointer(QPointF position);
+
+  TAimGesture FAim;
+  bool FCrossShown = false;
 };

@@ -82,6 +82,16 @@ constexpr TVector2 WindowPointOf(const TViewport& view, TVector2 world) {
           view.Y + (world.Y + ViewHalfExtent) / extent * view.Height};
 }
 
+// The world point a window coordinate maps to: the inverse of WindowPointOf,
+//   x = (x_w - X) / Width * 20 - 10,  y = (y_w - Y) / Height * 20 - 10,
+// for a viewport of some width and height (an empty one maps nothing: the result is not
+// finite).
+constexpr TVector2 WorldPointOf(const TViewport& view, TVector2 window) {
+  constexpr double extent = 2 * ViewHalfExtent;
+  return {(window.X - view.X) / view.Width * extent - ViewHalfExtent,
+          (window.Y - view.Y) / view.Height * extent - ViewHalfExtent};
+}
+
 // A pixel of a window, counted from the left and up from the bottom row.
 struct TPixel {
   int X = 0, Y = 0;

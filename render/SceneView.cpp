@@ -98,7 +98,7 @@ void TSceneView::SetOverlay(const QImage& overlay, QPoint topLeft) {
 const QImage& TSceneView::Picture() {
   UpdatePicture();
   const QImage& image = Shown().Image();
-  if (FOverlay.isNull() || image.isNull()) return image;
+  if ((FOverlay.isNull() && FMarks.Pixels.empty()) || image.isNull()) return image;
   FComposite = image.copy();
   FComposite.setDevicePixelRatio(image.devicePixelRatio());
   // Clipped to the picture, row by row.
@@ -110,7 +110,28 @@ const QImage& TSceneView::Picture() {
     std::copy_n(reinterpret_cast<const QRgb*>(FOverlay.constScanLine(r)) + (left - FOverlayAt.x()),
                 right - left, reinterpret_cast<QRgb*>(FComposite.scanLine(row)) + left);
   }
+  const int width = FComposite.width(), height = FComposite.height();
+  for (const TMark& mark : FMarks.Pixels) {
+    if (!MarkInside(mark, width, height)) continue;
+    for (int y = mark.Y; y < mark.Y + FMarks.Size; ++y) {
+      std::fill_n(reinterpret_cast<QRgb*>(FComposite.scanLine(y)) + mark.X, FMarks.Size,
+                  mark.Colour | 0xFF000000u);
+    }
+  }
   return FComposite;
+}
+
+void TSceneView::SetMarks(TMarks marks) {
+  if (marks.Pixels.empty() && FMarks.Pixels.empty()) return;
+  marks.Size = std::max(marks.Size, 1);
+  FMarks = std::move(marks);
+  FMarksDirty = true;
+  update();
+}
+
+bool TSceneView::MarkInside(const TMark& mark, int width, int height) const {
+  return mark.X >= 0 && mark.Y >= 0 && mark.X <= width - FMarks.Size &&
+         mark.Y <= height - FMarks.Size;
 }
 
 void TSceneView::UpdatePicture() {
@@ -195,6 +216,15 @@ void TSceneView::initializeGL() {
     PaintFailed();
     return;
   }
+  glGenTextures(1, &FMarksTexture);
+  glBindTexture(GL_TEXTURE_2D, FMarksTexture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  FMarksTextureWidth = 0;
+  FMarksTextureHeight = 0;
+  FMarksDirty = true;
   glGenTextures(1, &FTexture);
   glBindTexture(GL_TEXTURE_2D, FTexture);
   // One texel a pixel: nothing is ever filtered or repeated.
@@ -208,11 +238,15 @@ void TSceneView::initializeGL() {
 }
 
 void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
-  if (FTexture != 0 && ctx.makeCurrent(this)) {
-    glDeleteTextures(1, &FTexture);
+  if ((FTexture != 0 || FMarksTexture != 0) && ctx.makeCurrent(this)) {
+    if (FTexture != 0) glDeleteTextures(1, &FTexture);
+    if (FMarksTexture != 0) glDeleteTextures(1, &FMarksTexture);
     ctx.doneCurrent();
   }
   FTexture = 0;
+  FMarksTexture = 0;
+  FMarksTextureWidth = 0;
+  FMarksTextureHeight = 0;
   FTextureWidth = 0;
   FTextureHeight = 0;
   FUploaded = nullptr;
@@ -249,9 +283,15 @@ bool TSceneView::Paint() {
   UploadsKept();  // what went wrong before is not this paint's
   UploadPicture();
   UploadOverlay();
+  // Before anything is drawn: an upload after a draw of the frame may wait for that draw.
+  if (!FMarks.Pixels.empty() && FMarksTexture != 0 &&
+      (FMarksDirty || FMarksCanvas != image.size())) {
+    UploadMarks(image.width(), image.height());
+  }
   // A driver short of memory may crash drawing from a texture it could not fill.
   if (!UploadsKept()) return false;
   DrawPictureQuad();
+  DrawMarks();
   FPictureShown = true;
   return true;
 }
@@ -269,6 +309,9 @@ bool TSceneView::UploadsKept() {
     FTextureWidth = 0;
     FTextureHeight = 0;
     FUploaded = nullptr;
+    FMarksTextureWidth = 0;
+    FMarksTextureHeight = 0;
+    FMarksDirty = true;
   }
   return kept;
 }
@@ -416,4 +459,100 @@ void TSceneView::DrawPictureQuad() const {
   glVertex2f(-1, 1);
   glEnd();
   glDisable(GL_TEXTURE_2D);
+}
+
+void TSceneView::DrawMarks() {
+  if (FMarks.Pixels.empty() || FMarksTexture == 0) return;
+  const QImage& image = Shown().Image();
+  if (FMarksDirty || FMarksCanvas != image.size() || FMarksBox.isEmpty()) return;
+  // The layer's texels over the picture, pixel for pixel (image coordinates, the top row
+  // first), within the marks' box; only the marks' texels pass the alpha test, unblended, so
+  // each shows its colour exactly.
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, image.width(), image.height(), 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glBindTexture(GL_TEXTURE_2D, FMarksTexture);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.5f);
+  // The bands reach past the box, where the texture's edge would repeat: not drawn there.
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(FMarksBox.left(), image.height() - FMarksBox.top() - FMarksBox.height(),
+            FMarksBox.width(), FMarksBox.height());
+  const double width = FMarksBox.width(), height = FMarksBox.height();
+  const auto vertex = [&](QPointF at) {
+    glTexCoord2d(at.x() / FMarksTextureWidth, at.y() / FMarksTextureHeight);
+    glVertex2d(at.x(), at.y());
+  };
+  glBegin(GL_QUADS);
+  if (FMarks.Along.empty()) {
+    vertex(FMarksBox.topLeft());
+    vertex(QPointF(FMarksBox.left() + width, FMarksBox.top()));
+    vertex(QPointF(FMarksBox.left() + width, FMarksBox.top() + height));
+    vertex(QPointF(FMarksBox.left(), FMarksBox.top() + height));
+  } else {
+    // A band around each segment, wide enough to hold every centre of its marks' pixels.
+    const double half = FMarks.Size + 1.5;
+    for (const QLineF& line : FMarks.Along) {
+      const double length = line.length();
+      const QPointF along = length > 0 ? (line.p2() - line.p1()) / length : QPointF(1, 0);
+      const QPointF across(-along.y(), along.x());
+      const QPointF from = line.p1() - along * half, to = line.p2() + along * half;
+      vertex(from - across * half);
+      vertex(to - across * half);
+      vertex(to + across * half);
+      vertex(from + across * half);
+    }
+  }
+  glEnd();
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, FTexture);
+}
+
+void TSceneView::UploadMarks(int width, int height) {
+  // The marks' box, clipped as Picture() clips them.
+  int left = width, top = height, right = 0, bottom = 0;
+  for (const TMark& mark : FMarks.Pixels) {
+    if (!MarkInside(mark, width, height)) continue;
+    left = std::min(left, mark.X);
+    top = std::min(top, mark.Y);
+    right = std::max(right, mark.X + FMarks.Size);
+    bottom = std::max(bottom, mark.Y + FMarks.Size);
+  }
+  FMarksBox = left < right && top < bottom ? QRect(left, top, right - left, bottom - top) : QRect();
+  FMarksCanvas = QSize(width, height);
+  FMarksDirty = false;
+  if (FMarksBox.isEmpty()) return;
+  // Transparent but for the marks, a later one over an earlier.
+  QImage layer(FMarksBox.size(), QImage::Format_ARGB32);
+  if (layer.isNull()) throw std::bad_alloc();
+  layer.fill(0u);
+  for (const TMark& mark : FMarks.Pixels) {
+    if (!MarkInside(mark, width, height)) continue;
+    for (int y = mark.Y; y < mark.Y + FMarks.Size; ++y) {
+      std::fill_n(reinterpret_cast<QRgb*>(layer.scanLine(y - top)) + (mark.X - left), FMarks.Size,
+                  mark.Colour | 0xFF000000u);
+    }
+  }
+  glBindTexture(GL_TEXTURE_2D, FMarksTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  // The texture has the picture's size, made once for it: each change uploads the box alone.
+  // What lies outside the box is never drawn (see DrawMarks).
+  if (width != FMarksTextureWidth || height != FMarksTextureHeight) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    FMarksTextureWidth = width;
+    FMarksTextureHeight = height;
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, layer.width(), layer.height(), GL_BGRA,
+                  GL_UNSIGNED_INT_8_8_8_8_REV, layer.constBits());
+  glBindTexture(GL_TEXTURE_2D, FTexture);
 }

@@ -29,7 +29,10 @@
 // User-interface thread only.
 
 #include <QImage>
+#include <QLineF>
 #include <QOpenGLWindow>
+#include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <vector>
 
@@ -82,6 +85,30 @@ class TSceneView : public QOpenGLWindow {
   // coordinates, the top row first), clipped to the scene; a null image for none. The screen
   // and Picture() show it alike.
   void SetOverlay(const QImage& overlay, QPoint topLeft);
+
+  // Pixels laid over everything else the scene shows (the picture and the overlay): squares of
+  // Size x Size device pixels, each with its top left corner at (X, Y) in image coordinates
+  // (the top row first) and an opaque colour, drawn in order, a later one over an earlier. A
+  // square that does not lie wholly inside the scene is left out. The caller draws its lines
+  // pixel by pixel; the scene only lays them on, so that the screen and Picture() show the same
+  // pixels. A change of them costs one upload of their box, never one of the picture. None when
+  // empty.
+  struct TMark {
+    int X = 0;
+    int Y = 0;
+    QRgb Colour = 0;
+  };
+  struct TMarks {
+    int Size = 1;
+    std::vector<TMark> Pixels;
+    // Where the marks lie, when the caller knows: segments (image coordinates) that every
+    // mark's square lies within Size pixels of. The screen then draws the marks' layer only
+    // along them, which costs a frame their length rather than their box's area. Empty: the
+    // whole box.
+    std::vector<QLineF> Along;
+  };
+  void SetMarks(TMarks marks);
+  const TMarks& Marks() const { return FMarks; }
 
   // Updates the picture and paints now instead of at the next update request (tests,
   // benchmarks); only the update when the window is not exposed.
@@ -162,6 +189,16 @@ class TSceneView : public QOpenGLWindow {
   void UploadPictureRows(int first, int last);
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
+  // The marks over it, pixel for pixel as Picture() lays them on: a layer texture of the
+  // picture's size, transparent but for them within their box, the box uploaded when they
+  // change.
+  void DrawMarks();
+  // Makes the layer of the marks that lie inside a picture of width x height and uploads their
+  // box, before the frame draws anything (an upload after a draw may wait for it).
+  void UploadMarks(int width, int height);
+  // Whether a mark's square lies wholly inside a picture of width x height.
+  bool MarkInside(const TMark& mark, int width, int height) const;
+
   // Lets go of the texture, made in context.
   void ReleaseGL(QOpenGLContext& ctx);
 
@@ -195,6 +232,15 @@ class TSceneView : public QOpenGLWindow {
   int FTextureHeight = 0;
   const TTablePicture* FUploaded = nullptr;
 
+  TMarks FMarks;
+  // The marks' layer texture (of the picture's size), their box on the picture it was made for,
+  // and whether the marks have changed since.
+  unsigned FMarksTexture = 0;
+  int FMarksTextureWidth = 0;
+  int FMarksTextureHeight = 0;
+  QRect FMarksBox;
+  QSize FMarksCanvas;
+  bool FMarksDirty = true;
   QImage FOverlay;
   QPoint FOverlayAt;
   // The picture with the overlay on it, as Picture() returns it while there is one.
