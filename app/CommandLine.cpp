@@ -461,19 +461,20 @@ const std::vector<TOption>& Options() {
        "without a window.",
        ReadFile<KCoveragePlot, CoveragePlotExtensions, &TCommandLine::CoveragePlot>},
       {"compare", "models",
-       "With the outputs: draw the run in the stepped model on the left beside the same run in "
-       "the exact billiard on the right (whatever --model says), and write --csv and --coverage "
-       "once for each side, as FILE-left.csv and FILE-right.csv.",
+       "Make the outputs of a pair: the run in the stepped model on the left half of --size "
+       "beside the same run in the exact billiard on the right half, whatever --model says; "
+       "--csv and --coverage write one file a side, FILE-left.csv and FILE-right.csv. Needs "
+       "--picture, --video, --csv or --coverage.",
        ReadCompare},
       {"compare-start", "X,Y",
-       "With the outputs: draw a second run from X,Y (as --start takes it) on the left beside "
-       "the first run on the right, of the first's length and model; its velocity is "
-       "--compare-velocity, else the first run's. --csv and --coverage are written as with "
-       "--compare.",
+       "Make the outputs of a pair: a second run from X,Y (as --start takes it) on the left "
+       "beside the first run on the right, of the first's length and model, moving by "
+       "--compare-velocity, else by the first run's velocity; files a side as with --compare. "
+       "Not with --compare models or --coverage-plot.",
        ReadCompareStart},
       {"compare-velocity", "VX,VY",
-       "With the outputs: the second run moves by VX,VY a step (as --velocity takes it); its "
-       "start is --compare-start, else the first run's.",
+       "The second run of a pair moves by VX,VY a step (as --velocity takes it), from "
+       "--compare-start, else from the first run's start.",
        ReadCompareVelocity},
       {"size", "WxH",
        QStringLiteral("Draw the picture and video at the window's client size WxH (default %1, "
