@@ -116,6 +116,11 @@ const PairCase KPairs[] = {
       "--point"},
      {"--start", "2,3", "--velocity", "0.001,-0.004", "--model", "stepped", "--point"},
      {"--start", "2,3", "--velocity", "0.001,-0.004", "--model", "exact", "--point"}},
+    // A chosen start with a drawn velocity: still named by its seed on both sides.
+    {"traceModelsOfAPartlyChosenRun",
+     {"--seed", "5", "--start", "1,1", "--compare", "models"},
+     {"--seed", "5", "--start", "1,1", "--model", "stepped"},
+     {"--seed", "5", "--start", "1,1", "--model", "exact"}},
 };
 
 TEST_F(CompareExports, PictureIsEachRunsOwnPictureAtHalfTheWidth) {
