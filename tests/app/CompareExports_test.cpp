@@ -30,7 +30,15 @@ const QStringList KRightSize = {"--size", "451x451"};
 
 class CompareExports : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    // A drawn run kept with its view, as Save Run keeps one.
+    QFile run(File("run.caromel"));
+    ASSERT_TRUE(run.open(QIODevice::WriteOnly));
+    run.write(R"({"format": "caromel-run", "version": 1, "start": [0.5, -3],
+      "velocity": [0.003, 0.0017], "steps": 100000, "model": "exact", "seed": 1234,
+      "view": {"trace": true, "density": true, "markBall": true}})");
+  }
 
   // Runs the program in the test's folder with no display at all; returns its exit status.
   int Run(const QStringList& arguments) {
@@ -121,6 +129,11 @@ const PairCase KPairs[] = {
      {"--seed", "5", "--start", "1,1", "--compare", "models"},
      {"--seed", "5", "--start", "1,1", "--model", "stepped"},
      {"--seed", "5", "--start", "1,1", "--model", "exact"}},
+    // A run file's run and view, named by its seed on both sides.
+    {"densityMarkedModelsOfARunFile",
+     {"run.caromel", "--compare", "models"},
+     {"run.caromel", "--model", "stepped"},
+     {"run.caromel"}},
 };
 
 TEST_F(CompareExports, PictureIsEachRunsOwnPictureAtHalfTheWidth) {
@@ -233,7 +246,7 @@ TEST_F(CompareExports, BadCombinationsAreUsageErrors) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(c.arguments), 2) << "files named in the test's folder";
     EXPECT_EQ(errors.count(u'\n'), 1) << errors.toStdString();
-    EXPECT_TRUE(Files().isEmpty()) << Files().join(u' ').toStdString();
+    EXPECT_EQ(Files(), QStringList{"run.caromel"}) << "nothing written";
   }
 }
 
