@@ -153,11 +153,10 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       progress.FrameDone(done, total);
       if (TTerminationSignals::Received()) stop.request_stop();
     };
-    const TVideoResult video =
-        pair ? WritePairVideo(left, right, view, options.Size, ratio, options.Video, told,
-                              stop.get_token())
-             : WriteRunVideo(right, view, options.Size, ratio, options.Video, told,
-                             stop.get_token());
+    const TVideoResult video = pair ? WritePairVideo(left, right, view, options.Size, ratio,
+                                                     options.Video, told, stop.get_token())
+                                    : WriteRunVideo(right, view, options.Size, ratio, options.Video,
+                                                    told, stop.get_token());
     if (video.Cancelled) return interrupted(false);
     if (!Report(video.Problem)) return failed();
   }

@@ -340,8 +340,7 @@ TVideoResult WriteFrames(const QString& file, const TCount& frameCount, const TM
                                   QString::number(first.height()))};
     }
     const int width = first.width();
-    bool ok = writer.Open(*format, width, first.height(), &error) &&
-              writer.AddFrame(first, &error);
+    bool ok = writer.Open(*format, width, first.height(), &error) && writer.AddFrame(first, &error);
     if (progress) progress(1, total);
     for (std::int64_t frame = 2; ok && frame <= total; ++frame) {
       if (stop.stop_requested()) return Cancelled();

@@ -424,10 +424,16 @@ TEST(CommandLineCompare, TakesThePairAsked) {
   } cases[] = {
       {"models", {"--compare", " Models", "--csv", "p.csv"}, true, {}, {}},
       {"start", {"--compare-start", "1,-2", "--picture", "p.png"}, false, TVector2{1, -2}, {}},
-      {"velocity", {"--compare-velocity", " 0.001 , 0", "--video", "p.gif"}, false, {},
+      {"velocity",
+       {"--compare-velocity", " 0.001 , 0", "--video", "p.gif"},
+       false,
+       {},
        TVector2{0.001, 0}},
-      {"both", {"--compare-start=-7.5,0", "--compare-velocity=0,-0.01", "--coverage", "c.csv"},
-       false, TVector2{-7.5, 0}, TVector2{0, -0.01}},
+      {"both",
+       {"--compare-start=-7.5,0", "--compare-velocity=0,-0.01", "--coverage", "c.csv"},
+       false,
+       TVector2{-7.5, 0},
+       TVector2{0, -0.01}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -74,8 +74,7 @@ class CompareExports : public ::testing::Test {
 };
 
 // Whether pair is left beside right, pixel for pixel.
-::testing::AssertionResult SideBySide(const QImage& pair, const QImage& left,
-                                      const QImage& right) {
+::testing::AssertionResult SideBySide(const QImage& pair, const QImage& left, const QImage& right) {
   if (pair.width() != left.width() + right.width() || pair.height() != left.height() ||
       pair.height() != right.height()) {
     return ::testing::AssertionFailure()
@@ -111,8 +110,8 @@ const PairCase KPairs[] = {
      {"--start", "0.1,0.2", "--velocity", "0.004,0.002", "--density", "--plot"}},
     // The left side moves otherwise from the first run's start, in the first's model.
     {"squareMarkedOfASecondVelocity",
-     {"--start", "0.5,-0.5", "--velocity", "0.003,0.001", "--model", "exact",
-      "--compare-velocity", "-0.002,0.007", "--square", "--mark-ball"},
+     {"--start", "0.5,-0.5", "--velocity", "0.003,0.001", "--model", "exact", "--compare-velocity",
+      "-0.002,0.007", "--square", "--mark-ball"},
      {"--start", "0.5,-0.5", "--velocity", "-0.002,0.007", "--model", "exact", "--square",
       "--mark-ball"},
      {"--start", "0.5,-0.5", "--velocity", "0.003,0.001", "--model", "exact", "--square",
@@ -203,8 +202,8 @@ TEST_F(CompareExports, TablesAreWrittenOnceASide) {
 
 // A drawn first run lends the second its drawn velocity when only the start is chosen.
 TEST_F(CompareExports, ASecondStartTakesADrawnRunsVelocity) {
-  ASSERT_EQ(Run(KShort + QStringList{"--seed", "7", "--compare-start", "1,-1", "--csv",
-                                     File("path.csv")}),
+  ASSERT_EQ(Run(KShort +
+                QStringList{"--seed", "7", "--compare-start", "1,-1", "--csv", File("path.csv")}),
             0)
       << errors.toStdString();
   SetUniformRandomState(7);
