@@ -219,28 +219,58 @@ QString ReadSeed(const QString& value, TCommandLine& options) {
       .arg(QuotedValue(value));
 }
 
-QString ReadStart(const QString& value, TCommandLine& options) {
-  options.FirstRun.Start = ParsePair(value, -TableHalfSize, TableHalfSize, true);
-  if (options.FirstRun.Start) return {};
+// A start point as --start and --compare-start (name) take it.
+QString ReadStartPoint(const char* name, const QString& value, std::optional<TVector2>& start) {
+  start = ParsePair(value, -TableHalfSize, TableHalfSize, true);
+  if (start) return {};
   return QStringLiteral(
-             "bad start '%1': expected two numbers X,Y, each greater than -8 and "
+             "bad %1 '%2': expected two numbers X,Y, each greater than -8 and "
              "less than 8")
-      .arg(QuotedValue(value));
+      .arg(QLatin1String(name), QuotedValue(value));
+}
+
+// A velocity as --velocity and --compare-velocity (name) take it.
+QString ReadStartVelocity(const char* name, const QString& value,
+                          std::optional<TVector2>& velocity) {
+  const std::optional<TVector2> v = ParsePair(value, -WallTolerance, WallTolerance, false);
+  velocity = v;
+  if (!v) {
+    return QStringLiteral(
+               "bad %1 '%2': expected two numbers VX,VY, each from -0.01 to "
+               "0.01, not both 0")
+        .arg(QLatin1String(name), QuotedValue(value));
+  }
+  if (v->X == 0.0 && v->Y == 0.0) {
+    return QStringLiteral("bad %1 '%2': the ball would never move")
+        .arg(QLatin1String(name), QuotedValue(value));
+  }
+  return {};
+}
+
+QString ReadStart(const QString& value, TCommandLine& options) {
+  return ReadStartPoint("start", value, options.FirstRun.Start);
 }
 
 QString ReadVelocity(const QString& value, TCommandLine& options) {
-  const std::optional<TVector2> v = ParsePair(value, -WallTolerance, WallTolerance, false);
-  options.FirstRun.Velocity = v;
-  if (!v) {
-    return QStringLiteral(
-               "bad velocity '%1': expected two numbers VX,VY, each from -0.01 to "
-               "0.01, not both 0")
-        .arg(QuotedValue(value));
+  return ReadStartVelocity("velocity", value, options.FirstRun.Velocity);
+}
+
+constexpr char KCompareModels[] = "models";
+
+QString ReadCompare(const QString& value, TCommandLine& options) {
+  if (value.trimmed().toLower() == QLatin1String(KCompareModels)) {
+    options.CompareModels = true;
+    return {};
   }
-  if (v->X == 0.0 && v->Y == 0.0) {
-    return QStringLiteral("bad velocity '%1': the ball would never move").arg(QuotedValue(value));
-  }
-  return {};
+  return QStringLiteral("bad compare '%1': expected models").arg(QuotedValue(value));
+}
+
+QString ReadCompareStart(const QString& value, TCommandLine& options) {
+  return ReadStartPoint("compare-start", value, options.CompareStart);
+}
+
+QString ReadCompareVelocity(const QString& value, TCommandLine& options) {
+  return ReadStartVelocity("compare-velocity", value, options.CompareVelocity);
 }
 
 QString ReadSpeed(const QString& value, TCommandLine& options) {
@@ -429,6 +459,22 @@ const std::vector<TOption>& Options() {
        "Write the coverage plot of both models over the whole run on its own, as SVG or PNG, "
        "without a window.",
        ReadFile<KCoveragePlot, CoveragePlotExtensions, &TCommandLine::CoveragePlot>},
+      {"compare", "models",
+       "Make the outputs of a pair: the run in the stepped model on the left half of --size "
+       "beside the same run in the exact billiard on the right half, whatever --model says; "
+       "--csv and --coverage write one file a side, FILE-left.csv and FILE-right.csv. Needs "
+       "--picture, --video, --csv or --coverage.",
+       ReadCompare},
+      {"compare-start", "X,Y",
+       "Make the outputs of a pair: a second run from X,Y (as --start takes it) on the left "
+       "beside the first run on the right, of the first's length and model, moving by "
+       "--compare-velocity, else by the first run's velocity; files a side as with --compare. "
+       "Not with --compare models or --coverage-plot.",
+       ReadCompareStart},
+      {"compare-velocity", "VX,VY",
+       "The second run of a pair moves by VX,VY a step (as --velocity takes it), from "
+       "--compare-start, else from the first run's start.",
+       ReadCompareVelocity},
       {"size", "WxH",
        QStringLiteral("Draw the picture and video at the window's client size WxH (default %1, "
                       "at least %2).")
@@ -457,6 +503,45 @@ const std::vector<TOption>& Options() {
        &TCommandLine::MarkBall},
   };
   return options;
+}
+
+// A pair of runs asked for where it cannot be given, or files of its sides that would replace
+// one another.
+QString CompareProblem(const TCommandLine& options) {
+  if (!options.Compares()) return {};
+  if (options.CompareModels && (options.CompareStart || options.CompareVelocity)) {
+    return QStringLiteral(
+        "--compare models pairs one run's two models; --compare-start and --compare-velocity "
+        "pair two runs: give one or the other");
+  }
+  if (options.Picture.isEmpty() && options.Video.isEmpty() && options.Csv.isEmpty() &&
+      options.Coverage.isEmpty()) {
+    return QStringLiteral(
+        "--compare, --compare-start and --compare-velocity go with --picture, --video, --csv "
+        "or --coverage");
+  }
+  // The plot shows one run in both models: the pair's only when the pair is that.
+  if (!options.CompareModels && !options.CoveragePlot.isEmpty()) {
+    return QStringLiteral(
+        "--coverage-plot shows one run: it goes with --compare models, not with "
+        "--compare-start or --compare-velocity");
+  }
+  // Each side's files, and the pair's own: a link may make two names one file.
+  std::vector<std::pair<const char*, QString>> files = {
+      {KPicture, options.Picture}, {KVideo, options.Video}, {KCoveragePlot, options.CoveragePlot}};
+  for (const TCompareSide side : {TCompareSide::Left, TCompareSide::Right}) {
+    files.emplace_back(KCsv, CompareSideFile(options.Csv, side));
+    files.emplace_back(KCoverage, CompareSideFile(options.Coverage, side));
+  }
+  for (auto a = files.begin(); a != files.end(); ++a) {
+    for (auto b = std::next(a); b != files.end(); ++b) {
+      if (!a->second.isEmpty() && !b->second.isEmpty() && SameFile(a->second, b->second)) {
+        return QStringLiteral("--%1 and --%2 both write the same file '%3'")
+            .arg(QLatin1String(a->first), QLatin1String(b->first), QuotedValue(b->second));
+      }
+    }
+  }
+  return {};
 }
 
 constexpr char KRunFileSuffix[] = ".caromel";
@@ -659,6 +744,7 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   if (options.Exports() && options.RunAtStart) {
     return usage(QStringLiteral("--run opens the window; the outputs need none"));
   }
+  if (const QString problem = CompareProblem(options); !problem.isEmpty()) return usage(problem);
   if (fileRun) options.OpenedRun = OpenedRun(*fileRun, options);
   return result;
 }
@@ -676,6 +762,15 @@ std::optional<TVector2> ParsePair(const QString& text, double lowest, double hig
     if (!inside) return std::nullopt;
   }
   return TVector2{values[0], values[1]};
+}
+
+QString CompareSideFile(const QString& file, TCompareSide side) {
+  if (file.isEmpty()) return {};
+  const QString mark =
+      side == TCompareSide::Left ? QStringLiteral("-left") : QStringLiteral("-right");
+  const qsizetype dot = file.lastIndexOf(u'.');
+  if (dot < 0 || dot < file.lastIndexOf(u'/')) return file + mark;
+  return file.left(dot) + mark + file.mid(dot);
 }
 
 void ApplySeed(const TCommandLine& options) {

@@ -1,12 +1,13 @@
 #pragma once
 
-// The program's command line: an optional run file (FILE.caromel), --help, --version, --seed N, --start X,Y, --velocity VX,VY,
-// --speed S, --steps N, --model stepped|exact, --run, the outputs --picture, --video, --csv,
-// --coverage and --coverage-plot with --size, --point, --density and --plot (--duration SECONDS
-// with --video), the views --square and --mark-ball (the window's and the outputs'), and Qt's
-// own options (-platform, -style, -display, -session, ...), which are set aside for
-// QApplication. Parsed before the application object exists, so that help, version and a bad
-// command line need no display and never open a window.
+// The program's command line: an optional run file (FILE.caromel), --help, --version, --seed N,
+// --start X,Y, --velocity VX,VY, --speed S, --steps N, --model stepped|exact, --run, the outputs
+// --picture, --video, --csv, --coverage and --coverage-plot with --size, --point, --density and
+// --plot (--duration SECONDS with --video), a pair of runs in the outputs (--compare models,
+// --compare-start X,Y, --compare-velocity VX,VY), the views --square and --mark-ball (the
+// window's and the outputs'), and Qt's own options (-platform, -style, -display, -session, ...),
+// which are set aside for QApplication. Parsed before the application object exists, so that
+// help, version and a bad command line need no display and never open a window.
 //
 // A run file sets the run (start, velocity, steps, model), the speed and the view (--point,
 // --density, --plot, --square, --mark-ball) as those options would; an option given after the
@@ -49,6 +50,15 @@ struct TCommandLine {
   QString Csv;       // .csv: the path
   QString Coverage;  // .csv: how many cells the run has visited, step by step
   QString CoveragePlot;  // .svg or .png: the coverage plot of both models, on its own
+  // A second run beside the first in the outputs (none of them: one run). CompareModels: the
+  // first run in the stepped model on the left, in the exact billiard on the right, whatever
+  // Model says. CompareStart, CompareVelocity: a second run of the first's length and model on
+  // the left, from this start and velocity, each the first run's where not given; the first
+  // run on the right. Never both kinds.
+  bool CompareModels = false;
+  std::optional<TVector2> CompareStart;
+  std::optional<TVector2> CompareVelocity;
+  bool Compares() const { return CompareModels || CompareStart || CompareVelocity; }
   // The window's client size the outputs are drawn at, and what they show.
   QSize Size = WindowSize::DefaultClient;
   bool Point = false;    // the single newest point instead of the trace
@@ -100,6 +110,12 @@ std::optional<TVector2> ParsePair(const QString& text, double lowest, double hig
 // followed by hexadecimal digits, spaces and tabs around ignored) within [lowest, highest].
 std::optional<std::int64_t> ParseWholeNumber(const QString& text, std::int64_t lowest,
                                              std::int64_t highest);
+
+// The two sides of a pair of runs (TCommandLine::Compares).
+enum class TCompareSide { Left, Right };
+// The file one side of a pair writes for an output named file: "-left" or "-right" put before
+// its extension ("out/path.csv": "out/path-left.csv"); empty when file is.
+QString CompareSideFile(const QString& file, TCompareSide side);
 
 // A seed: a whole number within 32 bits.
 std::optional<std::uint32_t> ParseSeed(const QString& text);

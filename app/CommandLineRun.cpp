@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 #include <optional>
+#include <span>
 #include <stop_token>
 
 #include "app/CaromelApplication.h"
@@ -18,6 +19,7 @@
 #include "app/RunVideo.h"
 #include "app/TerminationSignals.h"
 #include "app/ViewOptions.h"
+#include "common/TVector2.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
 
@@ -77,33 +79,63 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   };
   const auto failed = [&] { return TTerminationSignals::Received() ? interrupted(true) : 1; };
 
-  // The run file's run, or the run the window's first "New Simulation" would make.
-  TReplay replay;
-  replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
-  replay.SetRunLength(options.Steps);
-  replay.SetModel(options.Model);
+  // The run file's run, or the run the window's first "New Simulation" would make: the right
+  // side of a pair. The left side of a pair is a second run, made from the first's start and
+  // velocity unless the options choose its own.
+  TReplay right;
+  TReplay left;
+  const auto start = [&](TReplay& replay, TPathModel model) {
+    replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
+    replay.SetRunLength(options.Steps);
+    replay.SetModel(model);
+  };
   try {
+    start(right, options.CompareModels ? TPathModel::Exact : options.Model);
     if (const std::optional<TRunRecord>& opened = options.OpenedRun) {
       // From its start and velocity exactly; a drawn run keeps its seed for the readout.
-      replay.NewRun(TRunStart{opened->Start, opened->Velocity}, opened->Seed);
+      right.NewRun(TRunStart{opened->Start, opened->Velocity}, opened->Seed);
     } else {
-      replay.NewRun(
+      right.NewRun(
           UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
+    }
+    if (options.CompareModels) {
+      // The same run, named as the first is: by its seed when drawn.
+      start(left, TPathModel::Stepped);
+      left.NewRun(TRunStart{right.StartPoint(), right.StartVelocity()},
+                  right.Chosen() ? std::nullopt : std::optional(right.Seed()));
+    } else if (options.Compares()) {
+      start(left, options.Model);
+      left.NewRun(TRunStart{options.CompareStart.value_or(right.StartPoint()),
+                            options.CompareVelocity.value_or(right.StartVelocity())});
     }
   } catch (const std::bad_alloc&) {
     Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
     return 1;
   }
   if (TTerminationSignals::Received()) return interrupted(false);
+  const bool pair = options.Compares();
 
-  if (!options.Csv.isEmpty() && !Report(WritePathCsvFile(replay.Path(), options.Csv)))
-    return failed();
-  if (!options.Coverage.isEmpty() &&
-      !Report(WriteCoverageCsvFile(replay.Path(), options.Coverage))) {
+  // A pair's path and coverage tables: one file a side, each the file of that side's run alone.
+  const auto writeTables = [&](const QString& file, const auto& write) {
+    if (file.isEmpty()) return true;
+    if (!pair) return Report(write(right.Path(), file));
+    return Report(write(left.Path(), CompareSideFile(file, TCompareSide::Left))) &&
+           Report(write(right.Path(), CompareSideFile(file, TCompareSide::Right)));
+  };
+  if (!writeTables(options.Csv, [](std::span<const TVector2> path, const QString& file) {
+        return WritePathCsvFile(path, file);
+      })) {
     return failed();
   }
+  if (!writeTables(options.Coverage, [](std::span<const TVector2> path, const QString& file) {
+        return WriteCoverageCsvFile(path, file);
+      })) {
+    return failed();
+  }
+  // Both models of the first run: the pair's too with --compare models, the only pair it goes
+  // with.
   if (!options.CoveragePlot.isEmpty() &&
-      !Report(WriteCoveragePlotFile(replay, options.CoveragePlot))) {
+      !Report(WriteCoveragePlotFile(right, options.CoveragePlot))) {
     return failed();
   }
 
@@ -121,21 +153,28 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       progress.FrameDone(done, total);
       if (TTerminationSignals::Received()) stop.request_stop();
     };
-    const TVideoResult video =
-        WriteRunVideo(replay, view, options.Size, ratio, options.Video, told, stop.get_token());
+    const TVideoResult video = pair ? WritePairVideo(left, right, view, options.Size, ratio,
+                                                     options.Video, told, stop.get_token())
+                                    : WriteRunVideo(right, view, options.Size, ratio, options.Video,
+                                                    told, stop.get_token());
     if (video.Cancelled) return interrupted(false);
     if (!Report(video.Problem)) return failed();
   }
   if (!options.Picture.isEmpty()) {
     // The end of the run, the readout as the window shows it then.
-    const std::uint32_t speed = replay.Speed();
-    replay.SetSpeed(MaxSpeed);
-    while (!replay.Tick() && replay.Ticking()) {
+    for (TReplay* replay : {&left, &right}) {
+      if (replay->State() == TReplayState::NoRun) continue;
+      const std::uint32_t speed = replay->Speed();
+      replay->SetSpeed(MaxSpeed);
+      while (!replay->Tick() && replay->Ticking()) {
+      }
+      replay->SetSpeed(static_cast<std::int32_t>(speed));
     }
-    replay.SetSpeed(static_cast<std::int32_t>(speed));
     if (TTerminationSignals::Received()) return interrupted(false);
-    if (!Report(WritePngFile(RunPicture(replay, view, options.Size, ratio), options.Picture)))
-      return failed();
+    const QImage picture = pair ? PairPicture(left, right, view, options.Size, ratio)
+                                : RunPicture(right, view, options.Size, ratio);
+    const QString problem = WritePngFile(picture, options.Picture);
+    if (!Report(problem)) return failed();
   }
   return 0;
 }

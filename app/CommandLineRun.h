@@ -1,7 +1,9 @@
 #pragma once
 
 // The command line's outputs (--picture, --video, --csv, --coverage) from one run drawn as the
-// options say, on Qt's offscreen platform: no display is needed, and no window is made.
+// options say, or from a pair of runs side by side (--compare models, --compare-start,
+// --compare-velocity: the picture and video drawn as PairPicture, the tables one file a side,
+// CompareSideFile), on Qt's offscreen platform: no display is needed, and no window is made.
 
 struct TCommandLine;
 

@@ -224,6 +224,141 @@ TVideoResult Cancelled() {
   return {.Cancelled = true, .Problem = {}};
 }
 
+// The frames of one run's video: its first picture, then one a tick.
+class TRunFrames {
+ public:
+  TRunFrames(TReplay& replay, const TViewOptions& view, QSize client, double ratio)
+      : FReplay(replay), FView(view), FPictures(replay, view, client, ratio) {}
+  const QImage& First() { return FPictures.Picture(); }
+  // Ticks the replay; the frame it then shows, row by row, valid until the next call.
+  std::span<const QRgb* const> Next() {
+    FReplay.Tick();
+    if (FReadout.Renews(true, FReplay.Ticking(), FView)) FPictures.RenewReadout();
+    return FPictures.Rows();
+  }
+  // The rows of the last frame that may differ from the one before.
+  const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FPictures.ChangedRows(); }
+
+ private:
+  TReplay& FReplay;
+  TViewOptions FView;
+  TRunPictures FPictures;
+  TReadoutCadence FReadout;
+};
+
+// Two pictures of one height side by side, left's columns first.
+QImage SideBySide(const QImage& left, const QImage& right) {
+  const QImage a = left.convertToFormat(QImage::Format_RGB32);
+  const QImage b = right.convertToFormat(QImage::Format_RGB32);
+  QImage pair(a.width() + b.width(), std::max(a.height(), b.height()), QImage::Format_RGB32);
+  if (pair.isNull()) throw std::bad_alloc();
+  pair.setDevicePixelRatio(a.devicePixelRatio());
+  pair.fill(Qt::black);
+  for (int y = 0; y < a.height(); ++y) {
+    std::memcpy(pair.scanLine(y), a.constScanLine(y), static_cast<std::size_t>(a.width()) * 4);
+  }
+  for (int y = 0; y < b.height(); ++y) {
+    std::memcpy(pair.scanLine(y) + static_cast<std::size_t>(a.width()) * 4, b.constScanLine(y),
+                static_cast<std::size_t>(b.width()) * 4);
+  }
+  return pair;
+}
+
+// The frames of a pair's video: each side's frame, the left's beside the right's, both ticked
+// together; a run that has ended stays at its last frame while the other goes on.
+class TPairFrames {
+ public:
+  TPairFrames(TReplay& left, TReplay& right, const TViewOptions& view, QSize client, double ratio)
+      : FLeft(left, view, PairSideClient(client, true), ratio),
+        FRight(right, view, PairSideClient(client, false), ratio) {}
+  const QImage& First() {
+    const QImage& left = FLeft.First();
+    FFrame = SideBySide(left, FRight.First());
+    FLeftBytes = static_cast<std::size_t>(left.width()) * 4;
+    FRows.resize(static_cast<std::size_t>(FFrame.height()));
+    for (int y = 0; y < FFrame.height(); ++y) {
+      FRows[static_cast<std::size_t>(y)] = reinterpret_cast<const QRgb*>(FFrame.constScanLine(y));
+    }
+    return FFrame;
+  }
+  // Only the rows either side changed are copied into the pair's frame.
+  std::span<const QRgb* const> Next() {
+    FChanged.clear();
+    Take(FLeft.Next(), FLeft.ChangedRows(), 0);
+    Take(FRight.Next(), FRight.ChangedRows(), FLeftBytes);
+    return FRows;
+  }
+  const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FChanged; }
+
+ private:
+  void Take(std::span<const QRgb* const> rows, const std::vector<TVideoWriter::TRows>& changed,
+            std::size_t offset) {
+    const int height = std::min(static_cast<int>(rows.size()), FFrame.height());
+    if (height == 0) return;
+    const std::size_t bytes =
+        offset == 0 ? FLeftBytes : static_cast<std::size_t>(FFrame.width()) * 4 - FLeftBytes;
+    for (const TVideoWriter::TRows& span : changed) {
+      const int last = std::min(span.Last, height - 1);
+      for (int y = std::max(span.First, 0); y <= last; ++y) {
+        // Writing keeps the frame's pixels where they are: FFrame is not shared.
+        std::memcpy(FFrame.scanLine(y) + offset, rows[static_cast<std::size_t>(y)], bytes);
+      }
+      if (span.First <= last) FChanged.push_back({std::max(span.First, 0), last});
+    }
+  }
+
+  TRunFrames FLeft;
+  TRunFrames FRight;
+  QImage FFrame;
+  std::size_t FLeftBytes = 0;
+  std::vector<const QRgb*> FRows;
+  std::vector<TVideoWriter::TRows> FChanged;
+};
+
+// Writes file from the frames make() makes (a TRunFrames or a TPairFrames; it may throw
+// std::bad_alloc), frameCount() of them.
+template <class TMake, class TCount>
+TVideoResult WriteFrames(const QString& file, const TCount& frameCount, const TMake& make,
+                         const TVideoProgress& progress, const std::stop_token& stop) {
+  const std::optional<TVideoFormat> format = VideoFormatOfFileName(file);
+  if (!format) {
+    return {.Problem =
+                QStringLiteral("%1 is not a video file name: it must end in %2")
+                    .arg(ShownFileName(file), VideoExtensionsText())};
+  }
+  const std::int64_t total = frameCount();
+  TVideoWriter writer;
+  QString error;
+  try {
+    auto frames = make();
+    const QImage& first = frames.First();
+    // The command line checks the size at ratio 1; a denser screen's frames may not fit.
+    if (!VideoLimits::Encodable(*format, first.width(), first.height())) {
+      return {.Problem = QStringLiteral("Writing %1 failed: frames of %2x%3 pixels are more than "
+                                        "the video encoder takes")
+                             .arg(ShownFileName(file), QString::number(first.width()),
+                                  QString::number(first.height()))};
+    }
+    const int width = first.width();
+    bool ok = writer.Open(*format, width, first.height(), &error) && writer.AddFrame(first, &error);
+    if (progress) progress(1, total);
+    for (std::int64_t frame = 2; ok && frame <= total; ++frame) {
+      if (stop.stop_requested()) return Cancelled();
+      const std::span<const QRgb* const> rows = frames.Next();
+      ok = writer.AddFrame(rows, width, &error, frames.ChangedRows());
+      if (progress) progress(frame, total);
+    }
+    if (ok) ok = writer.Finish(&error);
+    if (!ok) return {.Problem = QStringLiteral("Writing %1 failed: %2").arg(ShownFileName(file), error)};
+  } catch (const std::bad_alloc&) {
+    return {.Problem = QStringLiteral("Writing %1 failed: not enough memory").arg(ShownFileName(file))};
+  }
+  if (stop.stop_requested()) return Cancelled();
+  const QString problem = WriteVideoFile(writer.Bytes(), file, stop);
+  if (!problem.isEmpty() && stop.stop_requested()) return Cancelled();
+  return {.Problem = problem};
+}
+
 }  // namespace
 
 QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio) {
@@ -241,43 +376,27 @@ std::int64_t VideoFrameCount(const TReplay& replay) {
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
                            const QString& file, const TVideoProgress& progress,
                            std::stop_token stop) {
-  const std::optional<TVideoFormat> format = VideoFormatOfFileName(file);
-  if (!format) {
-    return {.Problem =
-                QStringLiteral("%1 is not a video file name: it must end in %2")
-                    .arg(ShownFileName(file), VideoExtensionsText())};
-  }
-  const std::int64_t total = VideoFrameCount(replay);
-  TVideoWriter writer;
-  QString error;
-  try {
-    TRunPictures pictures(replay, view, client, ratio);
-    const QImage& first = pictures.Picture();
-    // The command line checks the size at ratio 1; a denser screen's frames may not fit.
-    if (!VideoLimits::Encodable(*format, first.width(), first.height())) {
-      return {.Problem = QStringLiteral("Writing %1 failed: frames of %2x%3 pixels are more than "
-                                        "the video encoder takes")
-                             .arg(ShownFileName(file), QString::number(first.width()),
-                                  QString::number(first.height()))};
-    }
-    bool ok = writer.Open(*format, first.width(), first.height(), &error) &&
-              writer.AddFrame(first, &error);
-    if (progress) progress(1, total);
-    TReadoutCadence readout;
-    for (std::int64_t frame = 2; ok && frame <= total; ++frame) {
-      if (stop.stop_requested()) return Cancelled();
-      replay.Tick();
-      if (readout.Renews(true, replay.Ticking(), view)) pictures.RenewReadout();
-      ok = writer.AddFrame(pictures.Rows(), first.width(), &error, pictures.ChangedRows());
-      if (progress) progress(frame, total);
-    }
-    if (ok) ok = writer.Finish(&error);
-    if (!ok) return {.Problem = QStringLiteral("Writing %1 failed: %2").arg(ShownFileName(file), error)};
-  } catch (const std::bad_alloc&) {
-    return {.Problem = QStringLiteral("Writing %1 failed: not enough memory").arg(ShownFileName(file))};
-  }
-  if (stop.stop_requested()) return Cancelled();
-  const QString problem = WriteVideoFile(writer.Bytes(), file, stop);
-  if (!problem.isEmpty() && stop.stop_requested()) return Cancelled();
-  return {.Problem = problem};
+  return WriteFrames(
+      file, [&] { return VideoFrameCount(replay); },
+      [&] { return TRunFrames(replay, view, client, ratio); }, progress, stop);
+}
+
+QSize PairSideClient(QSize client, bool left) {
+  const int leftWidth = client.width() / 2;
+  return {left ? leftWidth : client.width() - leftWidth, client.height()};
+}
+
+QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
+                   QSize client, double ratio) {
+  return SideBySide(RunPicture(left, view, PairSideClient(client, true), ratio),
+                    RunPicture(right, view, PairSideClient(client, false), ratio));
+}
+
+TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,
+                            double ratio, const QString& file, const TVideoProgress& progress,
+                            std::stop_token stop) {
+  // As long as the longer run: the shorter stays at its end meanwhile.
+  return WriteFrames(
+      file, [&] { return std::max(VideoFrameCount(left), VideoFrameCount(right)); },
+      [&] { return TPairFrames(left, right, view, client, ratio); }, progress, stop);
 }

@@ -22,6 +22,15 @@ class TReplay;
 // cannot get its memory.
 QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio);
 
+// A pair of runs side by side, as a window of client size shows them to compare them: the left
+// run's single picture at PairSideClient(client, true) beside the right run's at
+// PairSideClient(client, false), same view, same ratio, each where its replay stands.
+// The client of one side of a pair: the left's width is half the client's (rounded down), the
+// right's the rest; both the client's height.
+QSize PairSideClient(QSize client, bool left);
+QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
+                   QSize client, double ratio);
+
 struct TVideoResult {
   bool Cancelled = false;  // stopped on request: nothing was written
   QString Problem;         // why the video could not be written; empty when written or cancelled
@@ -42,3 +51,8 @@ std::int64_t VideoFrameCount(const TReplay& replay);
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
                            const QString& file, const TVideoProgress& progress,
                            std::stop_token stop = {});
+// The same for a pair (PairPicture), both replays ticked together from where they stand until
+// the longer ends; the shorter stays at its last point meanwhile. Both speeds must be above 0.
+TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,
+                            double ratio, const QString& file, const TVideoProgress& progress,
+                            std::stop_token stop = {});

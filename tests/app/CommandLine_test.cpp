@@ -414,6 +414,58 @@ TEST(CommandLinePlotFile, TakesSvgOrPngAndRefusesTheRest) {
 }
 
 // A message quotes at most 60 characters of what it names, and stays one line.
+// What a pair asks for; its refusals are the program's (CompareExports).
+TEST(CommandLineCompare, TakesThePairAsked) {
+  const struct {
+    const char* name;
+    QStringList args;
+    bool models;
+    std::optional<TVector2> start, velocity;
+  } cases[] = {
+      {"models", {"--compare", " Models", "--csv", "p.csv"}, true, {}, {}},
+      {"start", {"--compare-start", "1,-2", "--picture", "p.png"}, false, TVector2{1, -2}, {}},
+      {"velocity",
+       {"--compare-velocity", " 0.001 , 0", "--video", "p.gif"},
+       false,
+       {},
+       TVector2{0.001, 0}},
+      {"both",
+       {"--compare-start=-7.5,0", "--compare-velocity=0,-0.01", "--coverage", "c.csv"},
+       false,
+       TVector2{-7.5, 0},
+       TVector2{0, -0.01}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+    ASSERT_EQ(r.Action, TCommandLineAction::Run) << r.Output.toStdString();
+    EXPECT_TRUE(r.Options.Compares());
+    EXPECT_EQ(r.Options.CompareModels, c.models);
+    EXPECT_EQ(r.Options.CompareStart, c.start);
+    EXPECT_EQ(r.Options.CompareVelocity, c.velocity);
+  }
+  EXPECT_FALSE(ParseCommandLine({"caromel", "--csv", "p.csv"}).Options.Compares());
+}
+
+TEST(CommandLineCompare, NamesEachSidesFileByTheStem) {
+  const struct {
+    const char* file;
+    const char* left;
+    const char* right;
+  } cases[] = {
+      {"path.csv", "path-left.csv", "path-right.csv"},
+      {"out.d/path.CSV", "out.d/path-left.CSV", "out.d/path-right.CSV"},
+      {"a.b.csv", "a.b-left.csv", "a.b-right.csv"},
+      {".csv", "-left.csv", "-right.csv"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(CompareSideFile(c.file, TCompareSide::Left), QString(c.left));
+    EXPECT_EQ(CompareSideFile(c.file, TCompareSide::Right), QString(c.right));
+  }
+}
+
 TEST(CommandLineMessage, QuotesAShortPieceOfALongValue) {
   const QString huge(100'000, u'7');
   struct Case {
