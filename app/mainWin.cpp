@@ -721,6 +721,10 @@ QString TmainFrm::HelpText() const {
          "<p>A long run starts at once: its path is made while it plays, the replay shows "
          "only points already made, and the panel says how far the making has come. The "
          "exports wait until the whole path is made.</p>"
+         "<p>Aim a run with the mouse: press on the table where the ball should start and "
+         "drag the way it should go; the first bounces are previewed and the readout shows the "
+         "slope. Shift snaps the slope to the nearest fraction p/q (p and q up to 12), Esc "
+         "cancels, and a click without a drag moves only the start.</p>"
          "<p>Right-click the window for a menu of every command.</p>")
           .arg(TickMilliseconds));
 }
