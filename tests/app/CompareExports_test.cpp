@@ -17,6 +17,7 @@
 #include "common/TessaryCommon.h"
 #include "sim/PathCsv.h"
 #include "sim/Replay.h"
+#include "tests/app/ProgramWithoutDisplay.h"
 #include "tests/export/VideoDecoder.h"
 #include "tests/support/ImageCompare.h"
 
@@ -42,19 +43,10 @@ class CompareExports : public ::testing::Test {
 
   // Runs the program in the test's folder with no display at all; returns its exit status.
   int Run(const QStringList& arguments) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(dir.path());
-    program.start(QStringLiteral(CAROMEL_EXE), arguments);
-    EXPECT_TRUE(program.waitForStarted());
-    EXPECT_TRUE(program.waitForFinished(300'000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    errors = QString::fromLocal8Bit(program.readAllStandardError());
-    return program.exitCode();
+    const TProgramEnd end = RunWithoutDisplay(arguments, dir.path());
+    EXPECT_TRUE(end.Normal);
+    errors = end.Errors;
+    return end.ExitCode;
   }
   QString File(const QString& name) const { return dir.filePath(name); }
   QByteArray Read(const QString& name) const {

@@ -20,6 +20,7 @@
 #include "sim/Coverage.h"
 #include "sim/PathCsv.h"
 #include "sim/Replay.h"
+#include "tests/app/ProgramWithoutDisplay.h"
 #include "tests/export/VideoDecoder.h"
 #include "tests/support/ImageCompare.h"
 
@@ -31,19 +32,11 @@ class Exports : public ::testing::Test {
 
   // Runs the program with no display at all; returns its exit status.
   int Run(const QStringList& arguments) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(CAROMEL_EXE), arguments);
-    EXPECT_TRUE(program.waitForStarted());
-    EXPECT_TRUE(program.waitForFinished(300'000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    errors = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
-    return program.exitCode();
+    const TProgramEnd end = RunWithoutDisplay(arguments);
+    EXPECT_TRUE(end.Normal);
+    errors = end.Errors;
+    EXPECT_TRUE(end.Output.isEmpty());
+    return end.ExitCode;
   }
   QString File(const QString& name) const { return dir.filePath(name); }
   static QByteArray Read(const QString& path) {

@@ -16,6 +16,7 @@
 #include "app/RunFile.h"
 #include "app/VideoLength.h"
 #include "common/TessaryCommon.h"
+#include "tests/app/ProgramWithoutDisplay.h"
 
 namespace {
 
@@ -201,18 +202,10 @@ class RunFileOutputs : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(FFolder.isValid()); }
 
   int Run(const QStringList& arguments) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(CAROMEL_EXE), arguments);
-    EXPECT_TRUE(program.waitForStarted());
-    EXPECT_TRUE(program.waitForFinished(300'000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    FErrors = QString::fromLocal8Bit(program.readAllStandardError());
-    return program.exitCode();
+    const TProgramEnd end = RunWithoutDisplay(arguments);
+    EXPECT_TRUE(end.Normal);
+    FErrors = end.Errors;
+    return end.ExitCode;
   }
   QString File(const char* name) const { return FFolder.filePath(QLatin1String(name)); }
   static QByteArray Read(const QString& path) {

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "tests/app/ProgramWithoutDisplay.h"
 #include "tests/export/VideoDecoder.h"
 
 namespace {
@@ -20,17 +21,9 @@ class VideoDuration : public ::testing::Test {
 
   // Runs the program with no display at all; returns its exit status.
   int Run(const QStringList& arguments) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(CAROMEL_EXE), arguments);
-    EXPECT_TRUE(program.waitForStarted());
-    EXPECT_TRUE(program.waitForFinished(300'000));
-    errors = QString::fromLocal8Bit(program.readAllStandardError());
-    return program.exitCode();
+    const TProgramEnd end = RunWithoutDisplay(arguments);
+    errors = end.Errors;
+    return end.ExitCode;
   }
   QString File(const QString& name) const { return dir.filePath(name); }
 
