@@ -397,7 +397,11 @@ void TmainFrm::Refresh(TRefreshCause cause) {
   // The end of the making shows at once too.
   const bool making = FReplay.Making();
   const bool makingChanged = making != std::exchange(FMakingShown, making);
-  const bool tickOnly = cause == TRefreshCause::Tick && !makingChanged;
+  // So does the end of either side of the compare view, while the other runs on.
+  const int complete = (FReplay.State() == TReplayState::Complete ? 1 : 0) +
+                       (Comparing() && FLeft.State() == TReplayState::Complete ? 1 : 0);
+  const bool completeChanged = complete != std::exchange(FSidesComplete, complete);
+  const bool tickOnly = cause == TRefreshCause::Tick && !makingChanged && !completeChanged;
   if (!FReadoutCadence.Renews(tickOnly, AnyTicking(), FView)) return;
   RefreshPlot(scene);
   RefreshReadout(scene);

@@ -322,6 +322,8 @@ class TmainFrm : public QWidget {
   TOtherCurveJob* FLeftCurve = nullptr;  // a child of the window, made with the left side
   std::uint64_t FLeftSceneGeneration = std::numeric_limits<std::uint64_t>::max();
   QString FLeftReadoutShown;
+  // The sides shown complete at the last refresh: the readouts renew when one ends.
+  int FSidesComplete = 0;
   // The current run as it stood before it was last replaced: PreviousRun's next left run.
   std::optional<TRunRecord> FRunBefore;
   const QString FNoMemoryForCompare =

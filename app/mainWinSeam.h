@@ -62,6 +62,9 @@ class TmainFrmSeam {
   TmainFrm::TCompareMode CompareMode() const { return W.FCompare; }
   const TReplay& LeftReplay() const { return W.FLeft; }
   QString LeftReadoutShown() const { return W.FLeftReadoutShown; }
+  bool LeftOtherCurveReady() const {
+    return W.FLeftCurve && W.FLeftCurve->Curve(W.FLeft.PathGeneration()) != nullptr;
+  }
   const std::vector<std::vector<QAction*>>& CommandGroups() const {
     return W.FCommands->Groups();
   }
