@@ -239,6 +239,25 @@ TEST_F(CompareKeys, PreviousRunModeMovesTheRightRunLeft) {
   EXPECT_EQ(frm->SceneBox->accessibleName().toStdString(), "Table");
 }
 
+// Short of memory for the second run, either mode says so and the single view stays as it was.
+TEST_F(CompareKeys, WithoutMemoryForTheSecondRunTheSingleViewStays) {
+  frm->OpenRun(KRunA);
+  frm->OpenRun(KRunB);
+  Tick(2);
+  Key(Qt::Key_P);  // a command: the readout shown is the live one
+  const QImage before = Seam(*frm).ScenePicture();
+  fake->FailReserve = true;
+  for (const auto mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    Key(Qt::Key_K, mods);
+    EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off);
+    EXPECT_FALSE(frm->actCompare->isChecked());
+    EXPECT_FALSE(frm->actComparePrevious->isChecked());
+    EXPECT_EQ(Seam(*frm).Replay().Model(), TPathModel::Stepped);
+    EXPECT_TRUE(SamePixels(Seam(*frm).ScenePicture(), before));
+  }
+  EXPECT_EQ(fake->Errors.size(), 2);
+}
+
 // Runs of different lengths: the shorter stops at its end and says so, the other goes on, and
 // the panel says "Simulation complete." once both are. The shorter half is the single view of
 // its run at its last point.
