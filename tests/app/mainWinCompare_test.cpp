@@ -239,6 +239,21 @@ TEST_F(CompareKeys, PreviousRunModeMovesTheRightRunLeft) {
   EXPECT_EQ(frm->SceneBox->accessibleName().toStdString(), "Table");
 }
 
+// A path still being made holds both sides: neither cursor passes the points the other has.
+TEST_F(CompareKeys, APathBeingMadeHoldsBothSides) {
+  Seam(*frm).SetPathMaking(TPathMaking::OnRequest, 1000);
+  frm->OpenRun(KRunA);
+  Key(Qt::Key_K);  // the exact path is made afresh, its first 1000 points at once
+  ASSERT_TRUE(Seam(*frm).Replay().Making());
+  Tick(3);
+  ExpectOneCursor(999, "held at the exact path's last point made");
+  Seam(*frm).MakeMore(1500);
+  Tick();
+  ExpectOneCursor(1999, "on by the speed");
+  Tick();
+  ExpectOneCursor(2499, "held again");
+}
+
 // Short of memory for the second run, either mode says so and the single view stays as it was.
 TEST_F(CompareKeys, WithoutMemoryForTheSecondRunTheSingleViewStays) {
   frm->OpenRun(KRunA);
