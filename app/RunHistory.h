@@ -25,6 +25,8 @@ class TRunHistory {
   const TRunRecord* GoForward();
   // Undoes the last move, for a run that could not be remade after all.
   void Return(bool wentBack);
+  // The run before the current one, or null when there is none; nothing moves.
+  const TRunRecord* Previous() const { return CanGoBack() ? &FRuns[FCurrent - 1] : nullptr; }
   std::size_t Size() const { return FRuns.size(); }
   // The current run's place, 0 for the oldest held.
   std::size_t Current() const { return FCurrent; }

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -70,6 +71,20 @@ TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int
   return button;
 }
 
+// The compare view's picture: the left half's picture, the right half's beside it (both at the
+// same ratio, of one height).
+QImage SideBySide(const QImage& left, const QImage& right) {
+  QImage picture(left.width() + right.width(), right.height(), QImage::Format_RGB32);
+  picture.setDevicePixelRatio(right.devicePixelRatio());
+  for (int y = 0; y < picture.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    std::copy_n(reinterpret_cast<const QRgb*>(left.constScanLine(y)), left.width(), row);
+    std::copy_n(reinterpret_cast<const QRgb*>(right.constScanLine(y)), right.width(),
+                row + left.width());
+  }
+  return picture;
+}
+
 void MakeBlack(QWidget* widget) {
   widget->setAutoFillBackground(true);
   QPalette pal = widget->palette();
@@ -105,6 +120,8 @@ TmainFrm::~TmainFrm() {
   // The other model's curve stops before the replay it was asked for goes.
   delete FOtherCurve;
   FOtherCurve = nullptr;
+  delete FLeftCurve;
+  FLeftCurve = nullptr;
   // A video not yet written is abandoned, before the services its worker came from go.
   delete FVideoExport;
   FVideoProgress.reset();
@@ -233,20 +250,30 @@ void TmainFrm::CreateCommands() {
        {&actSwitchModel, tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
            "of the stepped path; again for the stepped path. The cursor stays where it is."),
-        {QKeySequence(Qt::Key_M)}, true, [this] { SwitchModel(); }}},
+        {QKeySequence(Qt::Key_M)}, true, [this] { SwitchModel(); }},
+       {&actCompare, tr("Compare"),
+        tr("Shows the stepped path on the left beside the exact billiard on the right, the same "
+           "run moving together; again for the single view of the right one. M does nothing "
+           "while it shows."),
+        {QKeySequence(Qt::Key_K)}, true, [this] { ToggleCompare(TCompareMode::Models); }},
+       {&actComparePrevious, tr("Compare With Previous Run"),
+        tr("Shows the run before this one on the left beside this one on the right, moving "
+           "together; a new run moves the right one over. Again for the single view."),
+        {QKeySequence(Qt::SHIFT | Qt::Key_K)}, true,
+        [this] { ToggleCompare(TCompareMode::PreviousRun); }}},
       {{&actStepForward, tr("Next Point"), tr("While paused: one point on."),
         {QKeySequence(Qt::Key_Right)}, false, [this] { StepBy(1); }},
        {&actStepBack, tr("Previous Point"), tr("While paused: one point back."),
         {QKeySequence(Qt::Key_Left)}, false, [this] { StepBy(-1); }},
        {&actPageForward, tr("Page Forward"), tr("While paused: 1 % of the run on."),
-        {QKeySequence(Qt::Key_PageDown)}, false, [this] { StepBy(FReplay.PageStep()); }},
+        {QKeySequence(Qt::Key_PageDown)}, false, [this] { StepBy(SharedPageStep()); }},
        {&actPageBack, tr("Page Back"), tr("While paused: 1 % of the run back."),
-        {QKeySequence(Qt::Key_PageUp)}, false, [this] { StepBy(-FReplay.PageStep()); }},
+        {QKeySequence(Qt::Key_PageUp)}, false, [this] { StepBy(-SharedPageStep()); }},
        {&actFirstPoint, tr("First Point"), tr("While paused: the start point."),
         {QKeySequence(Qt::Key_Home)}, false, [this] { StepTo(0); }},
        {&actLastPoint, tr("Last Point"), tr("While paused: the last point."),
         {QKeySequence(Qt::Key_End)}, false,
-        [this] { StepTo(static_cast<std::int64_t>(FReplay.Path().size())); }}},
+        [this] { StepTo(LastSharedPoint()); }}},
       {{&actSavePicture, tr("Save Picture..."),
         tr("Saves the table with the readout as a PNG picture."),
         {QKeySequence(Qt::CTRL | Qt::Key_S)}, false, [this] { SaveScenePicture(); }, false},
@@ -299,9 +326,18 @@ void TmainFrm::LayOut() {
   // The readout holds the strip above the scene; the scene fills what lies between it and
   // the panel. Where the table is tall enough to reach the strip or the panel, those cover it.
   // The readout takes the strip's whole width, on a second line where one is too narrow.
-  lblReadout->setGeometry(SceneLayout::ReadoutRect(width()));
+  // In the compare view the current run takes the right half, laid out as a window of its own.
+  const QSize right(RightWidth(), height());
+  lblReadout->setGeometry(SceneLayout::ReadoutRect(right.width()).translated(RightLeft(), 0));
+  SceneBox->setGeometry(SceneLayout::SceneRect(right).translated(RightLeft(), 0));
+  if (LeftSceneBox) {
+    const QSize left(width() / 2, height());
+    lblLeftReadout->setGeometry(SceneLayout::ReadoutRect(left.width()));
+    LeftSceneBox->setGeometry(SceneLayout::SceneRect(left));
+    lblLeftReadout->setVisible(Comparing());
+    LeftSceneBox->setVisible(Comparing());
+  }
   ShowReadout();
-  SceneBox->setGeometry(SceneLayout::SceneRect(size()));
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
   lblSimComplete->move(width() - KLabelRightMargin - lblSimComplete->width(), KLabelTop);
   const int makingLeft = KButtonLeftEnd;
@@ -311,7 +347,11 @@ void TmainFrm::LayOut() {
 }
 
 void TmainFrm::ShowReadout() {
-  lblReadout->setText(SceneLayout::ReadoutLines(ReadoutOnScreen(), width()).join(u'\n'));
+  lblReadout->setText(SceneLayout::ReadoutLines(ReadoutOnScreen(), RightWidth()).join(u'\n'));
+  if (lblLeftReadout) {
+    lblLeftReadout->setText(
+        SceneLayout::ReadoutLines(FLeftReadoutShown, width() / 2).join(u'\n'));
+  }
 }
 
 QSize TmainFrm::OuterSize() const {
@@ -327,12 +367,16 @@ void TmainFrm::FormCreate() {
 
 void TmainFrm::FormResize(QObject* /*sender*/) {
   // The replay stands still or moves on with the next tick: the picture follows the view.
+  // Each half's view is the one a window of that half's client size would have: the frame's
+  // width added to the half's.
   const QSize outer = OuterSize();
-  Scene->SetView(outer.width(), outer.height(), KPanelHeight);
+  const int frameWidth = outer.width() - width();
+  Scene->SetView(RightWidth() + frameWidth, outer.height(), KPanelHeight);
+  if (LeftScene) LeftScene->SetView(width() / 2 + frameWidth, outer.height(), KPanelHeight);
 }
 
 void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
-  Handle([this] { FReplay.Tick(); }, TRefreshCause::Tick);
+  Handle([this] { TickReplays(); }, TRefreshCause::Tick);
 }
 
 void TmainFrm::Handle(const std::function<void()>& handler, TRefreshCause cause) {
@@ -346,20 +390,12 @@ void TmainFrm::Handle(const std::function<void()>& handler, TRefreshCause cause)
 void TmainFrm::Refresh(TRefreshCause cause) {
   // One count of made points for the picture and the readout alike.
   FReplay.Follow();
-  // The canvas the scene is described on follows the view's shape.
-  Scene->SetSquare(FView.Square);
-  const TSceneState scene = DescribeScene(FReplay, FView, Scene->Canvas());
-  if (scene.Table.PathGeneration != FSceneGeneration) {
-    Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
-    FSceneGeneration = scene.Table.PathGeneration;
-  }
-  Scene->SetDensity(scene.Table.Density);
-  Scene->SetMarkBall(scene.Table.MarkBall);
-  Scene->SetShown(scene.Table.Run.First, scene.Table.Run.Last);
-  lblSimComplete->setVisible(FReplay.State() == TReplayState::Complete);
+  const TSceneState scene = ShowOnScene(*Scene, FReplay, FSceneGeneration);
+  const TSceneState leftScene = RefreshLeftScene();
+  lblSimComplete->setVisible(AllComplete());
   RefreshActions();
   // The timer runs exactly while the replay moves on or its path is being made.
-  if (!FReplay.NeedsTicks()) {
+  if (!FReplay.NeedsTicks() && !(Comparing() && FLeft.NeedsTicks())) {
     GLTimer->stop();
   } else if (!GLTimer->isActive()) {
     GLTimer->start();
@@ -368,10 +404,33 @@ void TmainFrm::Refresh(TRefreshCause cause) {
   // The end of the making shows at once too.
   const bool making = FReplay.Making();
   const bool makingChanged = making != std::exchange(FMakingShown, making);
-  const bool tickOnly = cause == TRefreshCause::Tick && !makingChanged;
-  if (!FReadoutCadence.Renews(tickOnly, FReplay.Ticking(), FView)) return;
+  // So does the end of either side of the compare view, while the other runs on.
+  const int complete = (FReplay.State() == TReplayState::Complete ? 1 : 0) +
+                       (Comparing() && FLeft.State() == TReplayState::Complete ? 1 : 0);
+  const bool completeChanged = complete != std::exchange(FSidesComplete, complete);
+  const bool tickOnly = cause == TRefreshCause::Tick && !makingChanged && !completeChanged;
+  if (!FReadoutCadence.Renews(tickOnly, AnyTicking(), FView)) return;
   RefreshPlot(scene);
   RefreshReadout(scene);
+  if (Comparing()) {
+    PlotOn(leftScene, *LeftScene, *FLeftCurve);
+    RefreshLeftReadout(leftScene);
+  }
+}
+
+TSceneState TmainFrm::ShowOnScene(TSceneView& view, const TReplay& replay,
+                                  std::uint64_t& generation) {
+  // The canvas the scene is described on follows the view's shape.
+  view.SetSquare(FView.Square);
+  const TSceneState scene = DescribeScene(replay, FView, view.Canvas());
+  if (scene.Table.PathGeneration != generation) {
+    view.SetPath(replay.Path().data(), static_cast<std::int32_t>(replay.Path().size()));
+    generation = scene.Table.PathGeneration;
+  }
+  view.SetDensity(scene.Table.Density);
+  view.SetMarkBall(scene.Table.MarkBall);
+  view.SetShown(scene.Table.Run.First, scene.Table.Run.Last);
+  return scene;
 }
 
 void TmainFrm::TogglePlot() {
@@ -387,20 +446,25 @@ void TmainFrm::ToggleMarkBall() {
 }
 
 void TmainFrm::RefreshPlot(const TSceneState& scene) {
+  PlotOn(scene, *Scene, *FOtherCurve);
+}
+
+void TmainFrm::PlotOn(const TSceneState& scene, TSceneView& view, TOtherCurveJob& job) {
   if (scene.Plot.Empty()) {
-    Scene->SetOverlay({}, {});
+    view.SetOverlay({}, {});
     return;
   }
+  const TReplay& replay = *scene.Replay;
   const TFirstVisits* otherVisits = nullptr;
   if (FView.Plot) {
-    const std::uint64_t generation = FReplay.PathGeneration();
-    FOtherCurve->Request(generation, OtherModel(FReplay.Model()), FReplay.Path().front(),
-                         FReplay.StartVelocity(), static_cast<std::int32_t>(FReplay.Path().size()));
-    otherVisits = FOtherCurve->Curve(generation);
+    const std::uint64_t generation = replay.PathGeneration();
+    job.Request(generation, OtherModel(replay.Model()), replay.Path().front(),
+                replay.StartVelocity(), static_cast<std::int32_t>(replay.Path().size()));
+    otherVisits = job.Curve(generation);
   }
   // The legend's scale is the picture's as it stands after this change.
-  const std::uint32_t densityMax = scene.Table.Density ? Scene->DensityMaxCount() : 0;
-  Scene->SetOverlay(DrawScenePlot(scene, otherVisits, densityMax), scene.Plot.TopLeft);
+  const std::uint32_t densityMax = scene.Table.Density ? view.DensityMaxCount() : 0;
+  view.SetOverlay(DrawScenePlot(scene, otherVisits, densityMax), scene.Plot.TopLeft);
 }
 
 void TmainFrm::RefreshActions() {
@@ -408,12 +472,17 @@ void TmainFrm::RefreshActions() {
   actShowTrace->setChecked(FView.Trace);
   actDensity->setChecked(FView.Density);
   actSwitchModel->setChecked(FReplay.Model() == TPathModel::Exact);
+  // Comparing the models, the sides are the two models already.
+  actSwitchModel->setEnabled(FCompare != TCompareMode::Models);
+  actCompare->setChecked(FCompare == TCompareMode::Models);
+  actComparePrevious->setChecked(FCompare == TCompareMode::PreviousRun);
   actCoveragePlot->setChecked(FView.Plot);
   actSquareTable->setChecked(FView.Square);
   actMarkBall->setChecked(FView.MarkBall);
-  actPause->setEnabled(state == TReplayState::Running || state == TReplayState::Paused);
-  actPause->setChecked(state == TReplayState::Paused);
-  const bool stepping = state == TReplayState::Paused || state == TReplayState::Complete;
+  // In the compare view the sides pause and step as one: stepping waits until neither runs.
+  actPause->setEnabled(AnyTicking() || AnyPaused());
+  actPause->setChecked(!AnyTicking() && AnyPaused());
+  const bool stepping = !AnyTicking() && state != TReplayState::NoRun;
   for (QAction* step :
        {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint, actLastPoint}) {
     step->setEnabled(stepping);
@@ -441,17 +510,18 @@ void TmainFrm::RefreshReadout(const TSceneState& scene) {
   ShowReadout();
   // A screen reader reads the whole text, however narrow the window.
   lblReadout->setAccessibleName(text);
-  if (FReplay.State() == TReplayState::NoRun) {
-    SceneBox->setAccessibleDescription(tr("Empty table, no run yet"));
-  } else {
-    const std::int64_t coveredPermille =
-        std::int64_t{FReplay.CellsVisited()} * 1000 / TCoverage::Cells;
-    SceneBox->setAccessibleDescription(tr("Table, step %1 of %2, coverage %3.%4 %")
-                                           .arg(FReplay.PointsShown())
-                                           .arg(FReplay.Path().size())
-                                           .arg(coveredPermille / 10)
-                                           .arg(coveredPermille % 10));
-  }
+  SceneBox->setAccessibleDescription(TableDescription(FReplay));
+}
+
+QString TmainFrm::TableDescription(const TReplay& replay) const {
+  if (replay.State() == TReplayState::NoRun) return tr("Empty table, no run yet");
+  const std::int64_t coveredPermille =
+      std::int64_t{replay.CellsVisited()} * 1000 / TCoverage::Cells;
+  return tr("Table, step %1 of %2, coverage %3.%4 %")
+      .arg(replay.PointsShown())
+      .arg(replay.Path().size())
+      .arg(coveredPermille / 10)
+      .arg(coveredPermille % 10);
 }
 
 void TmainFrm::btnRunClick(QObject* /*sender*/) {
@@ -472,6 +542,7 @@ void TmainFrm::IntegratePath() {
       seed, [] { return UniformRandom(); }, FNextRunChoice);
   FNextRunChoice = {};
   AddNewRunToHistory();
+  RunChanged();
 }
 
 void TmainFrm::NewRunFrom(const TRunStart& start) {
@@ -486,6 +557,7 @@ void TmainFrm::NewRunFrom(const TRunStart& start) {
   FReplay.NewRun(start);
   FNextRunChoice = {};
   AddNewRunToHistory();
+  RunChanged();
 }
 
 TRunRecord TmainFrm::CurrentRun() const {
@@ -538,11 +610,14 @@ bool TmainFrm::ShowRun(const TRunRecord& run) {
     FReplay.StepTo(cursor);
     if (!run.Paused) FReplay.TogglePause();
   }
+  RunChanged();
   return true;
 }
 
 void TmainFrm::KeepCurrentRun() {
-  if (FReplay.State() != TReplayState::NoRun) FHistory.Update(CurrentRun());
+  if (FReplay.State() == TReplayState::NoRun) return;
+  FRunBefore = CurrentRun();
+  FHistory.Update(*FRunBefore);
 }
 
 void TmainFrm::AddNewRunToHistory() {
@@ -651,17 +726,26 @@ void TmainFrm::SetSpeed(std::int32_t speed) {
 }
 
 void TmainFrm::TogglePause() {
-  FReplay.TogglePause();
+  if (!Comparing()) {
+    FReplay.TogglePause();
+    return;
+  }
+  // Both pause when either runs, and both resume; a side at its end stays complete.
+  const bool running = AnyTicking();
+  for (TReplay* replay : {&FReplay, &FLeft}) {
+    if (replay->Ticking() == running) replay->TogglePause();
+  }
 }
 
 void TmainFrm::StepBy(std::int64_t delta) {
-  StepTo(FReplay.Cursor().Pos() + delta);
+  StepTo(SharedCursor() + delta);
 }
 
 void TmainFrm::StepTo(std::int64_t index) {
   // The density view steps anywhere from the nearest counts it keeps: a few million points
   // counted at most, whatever the run's length.
   FReplay.StepTo(index);
+  if (Comparing()) FLeft.StepTo(index);
 }
 
 void TmainFrm::SwitchModel() {
@@ -676,6 +760,7 @@ void TmainFrm::ToggleDensity() {
   if (!FView.Density) {
     try {
       FServices->ReserveDensity(*Scene);
+      if (Comparing()) FServices->ReserveDensity(*LeftScene);
     } catch (const std::bad_alloc&) {
       // The action has checked itself: the refresh puts it back.
       Report(FNoMemoryForDensity);
@@ -845,8 +930,13 @@ void TmainFrm::VideoExportFinished(const TVideoResult& result) {
 }
 
 QImage TmainFrm::ScenePicture() {
-  return SceneLayout::ComposePicture(size(), devicePixelRatioF(), Scene->Picture(),
-                                     ReadoutOnScreen());
+  const QImage right = SceneLayout::ComposePicture(QSize(RightWidth(), height()),
+                                                   devicePixelRatioF(), Scene->Picture(),
+                                                   ReadoutOnScreen());
+  if (!Comparing()) return right;
+  const QImage left = SceneLayout::ComposePicture(QSize(width() / 2, height()), devicePixelRatioF(),
+                                                  LeftScene->Picture(), FLeftReadoutShown);
+  return SideBySide(left, right);
 }
 
 void TmainFrm::resizeEvent(QResizeEvent* event) {

@@ -17,7 +17,9 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 #include "app/AimGesture.h"
 #include "app/SceneLayout.h"
@@ -132,6 +134,22 @@ class TmainFrm : public QWidget {
   QAction* actSaveRun = nullptr;
   QAction* actOpenRun = nullptr;
   QAction* actHelp = nullptr;
+
+  // --- The compare view (mainWinCompare.cpp) -------------------------------------------------
+  // Two runs side by side above the panel, moving together: one cursor, one speed, one view and
+  // every stepping key for both. Each half shows exactly what a single window of that half's
+  // client size would show of its run (left: W / 2 columns, right: the rest); the right is
+  // always the current run. Models: the current run with the exact billiard on the right and
+  // the stepped model on the left. PreviousRun: the run shown before this one on the left; a new
+  // run moves the right one over.
+  enum class TCompareMode { Off, Models, PreviousRun };
+  QAction* actCompare = nullptr;          // checkable: the compare view, Models
+  QAction* actComparePrevious = nullptr;  // checkable: the compare view, PreviousRun
+  // The left half, made when the compare view is first shown: its scene (a native OpenGL window
+  // owned by its box) and its readout.
+  TSceneView* LeftScene = nullptr;
+  QWidget* LeftSceneBox = nullptr;
+  QLabel* lblLeftReadout = nullptr;
 
   // Components, owned by the window through Qt's parent-child ownership.
   QTimer* GLTimer = nullptr;
@@ -257,6 +275,66 @@ class TmainFrm : public QWidget {
   QSize OuterSize() const;
   // What the screen shows above the panel: the scene with the readout, opaque.
   QImage ScenePicture();
+
+  // --- The compare view (mainWinCompare.cpp) -------------------------------------------------
+  bool Comparing() const { return FCompare != TCompareMode::Off; }
+  // K and Shift+K: the view in mode, or the single view again when it is in mode already.
+  void ToggleCompare(TCompareMode mode);
+  // Back to the single view of the current run; the left run's memory goes.
+  void LeaveCompare();
+  // Makes the left half's scene, readout and plot job, once.
+  void CreateLeftSide();
+  // The left run for the mode, made afresh (the right one made exact for Models), its cursor
+  // and state those of the right. Short of memory it says so and the single view stays.
+  bool MakeLeftRun();
+  // The current run has been replaced (a new run, one made again from a record): the left
+  // follows it.
+  void RunChanged();
+  // Puts the left run where the right one stands: the same cursor (clamped to its own last
+  // point), paused where the right is paused, else running on from there.
+  void MatchLeftCursor();
+  // One tick for the replays shown: both move on together, neither beyond the points the other
+  // has made.
+  void TickReplays();
+  // Where the shared cursor stands: the further of the two (the shorter run stops at its end),
+  // the current run's alone in the single view.
+  std::int64_t SharedCursor() const;
+  // The stepping keys' reach: the longer run's last point, and 1 % of it.
+  std::int64_t LastSharedPoint() const;
+  std::int64_t SharedPageStep() const;
+  // Whether either replay shown moves on with the ticks; whether either stands paused.
+  bool AnyTicking() const;
+  bool AnyPaused() const;
+  bool AllComplete() const;
+  // The left side's refresh, after the right one's (Refresh).
+  TSceneState RefreshLeftScene();
+  void RefreshLeftReadout(const TSceneState& scene);
+  // The tables' accessible names and the halves' places follow the mode.
+  void NameTables();
+  // The width of the half the current run takes (the client's in the single view), and where it
+  // starts.
+  int RightWidth() const { return Comparing() ? width() - width() / 2 : width(); }
+  int RightLeft() const { return Comparing() ? width() / 2 : 0; }
+  // The scene shows replay in the current view: its path, points, density and marks.
+  TSceneState ShowOnScene(TSceneView& scene, const TReplay& replay, std::uint64_t& generation);
+  // The coverage plot (or legend) of scene on view, the other model's curve asked of job.
+  void PlotOn(const TSceneState& scene, TSceneView& view, TOtherCurveJob& job);
+  // What the table's accessible description says of replay.
+  QString TableDescription(const TReplay& replay) const;
+
+  TCompareMode FCompare = TCompareMode::Off;
+  TReplay FLeft;
+  TOtherCurveJob* FLeftCurve = nullptr;  // a child of the window, made with the left side
+  std::uint64_t FLeftSceneGeneration = std::numeric_limits<std::uint64_t>::max();
+  QString FLeftReadoutShown;
+  // The sides shown complete at the last refresh: the readouts renew when one ends.
+  int FSidesComplete = 0;
+  // The current run as it stood before it was last replaced: PreviousRun's next left run.
+  std::optional<TRunRecord> FRunBefore;
+  const QString FNoMemoryForCompare =
+      tr("There is not enough memory for a second run beside this one.\nThe single view is "
+         "kept.");
+  // -------------------------------------------------------------------------------------------
 
   // What the window says when memory runs out, made while there is memory to make them.
   const QString FNoMemoryForRun =

@@ -58,6 +58,13 @@ class TmainFrmSeam {
   }
   bool ExportingVideo() const { return W.FVideoExport != nullptr; }
   bool ExportingPath() const { return W.FPathExport != nullptr; }
+  // The compare view: its mode, and the left side's replay and readout shown.
+  TmainFrm::TCompareMode CompareMode() const { return W.FCompare; }
+  const TReplay& LeftReplay() const { return W.FLeft; }
+  QString LeftReadoutShown() const { return W.FLeftReadoutShown; }
+  bool LeftOtherCurveReady() const {
+    return W.FLeftCurve && W.FLeftCurve->Curve(W.FLeft.PathGeneration()) != nullptr;
+  }
   const std::vector<std::vector<QAction*>>& CommandGroups() const {
     return W.FCommands->Groups();
   }

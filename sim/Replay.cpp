@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cinttypes>
 #include <cstdio>
+#include <limits>
 
 #include <chrono>
 #include <system_error>
@@ -211,10 +212,15 @@ std::int32_t TReplay::MadePermille() const {
 }
 
 bool TReplay::Tick() {
+  return Tick(std::numeric_limits<std::int64_t>::max());
+}
+
+bool TReplay::Tick(std::int64_t upTo) {
   Follow();
   if (FState != TReplayState::Running) return false;
   // A cursor ahead of the points made waits for them.
-  const std::int32_t limit = FMadeSeen - 1;
+  const auto limit = static_cast<std::int32_t>(
+      std::min<std::int64_t>(FMadeSeen - 1, std::max<std::int64_t>(upTo, 0)));
   if (limit < LastIndex() && FCursor.Pos() >= limit) return false;
   const bool completed = FCursor.Step(limit) && limit == LastIndex();
   if (completed) FState = TReplayState::Complete;

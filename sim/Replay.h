@@ -73,6 +73,8 @@ class TReplay {
   // it is made, in thousandths, cut.
   bool Making() const { return FState != TReplayState::NoRun && FMadeSeen < PathSize(); }
   std::int32_t MadePermille() const;
+  // Points of the current run's path made, as of the last Follow; 0 before the first run.
+  std::int32_t MadeCount() const { return FState == TReplayState::NoRun ? 0 : FMadeSeen; }
   // Waits for a path being made on the worker to be complete, then follows.
   void WaitUntilMade();
   // With OnRequest: makes up to count more points of a path being made, on this thread, and
@@ -114,6 +116,9 @@ class TReplay {
   // the last point made) and completes when it reaches the last point; in every other state
   // nothing moves. Returns whether this tick revealed the last point.
   bool Tick();
+  // The same tick, the cursor moving on no further than upTo (0 or more): two replays shown
+  // side by side keep one cursor when each is held to the points the other has made.
+  bool Tick(std::int64_t upTo);
   // The index of the newest point revealed: the cursor, or the last point made when the cursor
   // is beyond it; -1 before the first run. Which points a picture shows is the view's choice
   // (see TViewOptions).

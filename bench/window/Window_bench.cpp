@@ -19,6 +19,10 @@
 //   curve made before the clocks start, against the same replay with it hidden: the plot's
 //   cost to the window.
 //
+// - the compare view: the same window with K pressed before the run (the stepped path on the
+//   left, the exact billiard on the right, one cursor), idle and replaying, against ours in the
+//   single view: what the second half costs.
+//
 // Only one window is alive at a time (two would both pulse). The measures are interleaved,
 // round after round: ours idle, baseline idle, ours replay, ours replay with the plot hidden and
 // shown, baseline replay. The claims are medians of the ratios of neighbouring pairs.
@@ -86,6 +90,10 @@ constexpr double KPaceTarget = 1.1;
 // The plot is renewed with the readout, a few times a second: within the noise of a replay's
 // CPU time, no worse than without it.
 constexpr double KPlotRatioTarget = 1.03;
+// Two halves replayed together against one whole: at most 1.6 times the CPU. Idle, the compare
+// view draws nothing more than the single view: unchanged within the noise.
+constexpr double KCompareRatioTarget = 1.6;
+constexpr double KCompareIdleRatioTarget = 1.10;
 
 void RunEventLoopFor(int ms) {
   QEventLoop loop;
@@ -400,6 +408,16 @@ class TOursHeld : public TOurs {
   bool FPlot;
 };
 
+// Ours in the compare view of the models (K), entered before the run starts.
+class TOursCompare : public TOurs {
+ public:
+  const char* Name() const override { return "ours-compare"; }
+  void Create() override {
+    TOurs::Create();
+    Frm()->actCompare->trigger();
+  }
+};
+
 class TBaseline : public TSide {
  public:
   const char* Name() const override { return "baseline"; }
@@ -417,6 +435,7 @@ class TBaseline : public TSide {
 TOurs GOurs;
 TOursHeld GOursNoPlot(false);
 TOursHeld GOursPlot(true);
+TOursCompare GOursCompare;
 TBaseline GBaseline;
 
 // ---------------------------------------------------------------------------------------------
@@ -443,6 +462,7 @@ struct TSeries {
 TSeries GIdle[2];    // [0] ours, [1] baseline
 TSeries GReplay[2];  // [0] ours, [1] baseline
 TSeries GReplayPlot[2];  // ours with the coverage plot [0] hidden, [1] shown
+TSeries GCompare[2];     // ours in the compare view, [0] idle, [1] replay
 
 void ShowAndSettle(TSide& side) {
   side.Create();
@@ -509,9 +529,10 @@ TSample MeasureReplay(TSide& side) {
 // a core and the pace are counters.
 void RunMeasure(benchmark::State& state, TSide& side, bool replay) {
   const int index = &side == &GBaseline ? 1 : 0;
-  TSeries& series = &side == &GOursNoPlot ? GReplayPlot[0]
-                    : &side == &GOursPlot  ? GReplayPlot[1]
-                                           : (replay ? GReplay : GIdle)[index];
+  TSeries& series = &side == &GOursNoPlot    ? GReplayPlot[0]
+                    : &side == &GOursPlot    ? GReplayPlot[1]
+                    : &side == &GOursCompare ? GCompare[replay ? 1 : 0]
+                                             : (replay ? GReplay : GIdle)[index];
   for (auto _ : state) {
     state.PauseTiming();
     ShowAndSettle(side);
@@ -545,8 +566,10 @@ void Register(int rounds) {
           ->Unit(benchmark::kMillisecond);
     };
     add("idle/ours", GOurs, false);
+    add("idle/ours-compare", GOursCompare, false);
     add("idle/baseline", GBaseline, false);
     add("replay/ours", GOurs, true);
+    add("replay/ours-compare", GOursCompare, true);
     add("replay/ours-no-plot", GOursNoPlot, true);
     add("replay/ours-plot", GOursPlot, true);
     add("replay/baseline", GBaseline, true);
@@ -648,6 +671,21 @@ void PrintSummary() {
     PrintList("replay ours, plot shown CPU", GReplayPlot[1].Cpu, 1e3, 0, " ms");
     ReportRatio("Replay CPU at speed 10000, plot shown / hidden", GReplayPlot[1].Cpu,
                 GReplayPlot[0].Cpu, KPlotRatioTarget);
+  }
+
+  if (GCompare[0].Cpu.size() == GIdle[0].Cpu.size() &&
+      GCompare[1].Cpu.size() == GReplay[0].Cpu.size()) {
+    std::printf("\nThe compare view (K) against the single view, the same run:\n");
+    PrintList("idle compare CPU", GCompare[0].Cpu, 1e3, 0, " ms");
+    PrintList("replay compare CPU", GCompare[1].Cpu, 1e3, 0, " ms");
+    PrintList("replay compare % of a core", GCompare[1].Share, 100, 1, " %");
+    if (!GCompare[1].Pace.empty()) {
+      PrintList("replay compare pace", GCompare[1].Pace, 1, 3, " x nominal");
+    }
+    ReportRatio("Idle CPU, compare / single", GCompare[0].Cpu, GIdle[0].Cpu,
+                KCompareIdleRatioTarget);
+    ReportRatio("Replay CPU at speed 10000, compare / single", GCompare[1].Cpu, GReplay[0].Cpu,
+                KCompareRatioTarget);
   }
 
   const double coverageTick = CoverageSecondsPerTick();

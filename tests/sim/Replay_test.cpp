@@ -95,6 +95,25 @@ TEST_F(ReplayTest, CompletesOnTheLastTickAndStaysComplete) {
   }
 }
 
+// A tick held to a point moves the cursor no further, waits there, and completes only at the
+// run's last point.
+TEST_F(ReplayTest, ATickHeldToAPointGoesNoFurther) {
+  replay.SetSpeed(400'000);
+  NewRun();
+  EXPECT_FALSE(replay.Tick(250'000));
+  EXPECT_EQ(replay.Cursor().Pos(), 250'000);
+  EXPECT_FALSE(replay.Tick(250'000));
+  EXPECT_EQ(replay.Cursor().Pos(), 250'000) << "waits at the point";
+  EXPECT_EQ(replay.State(), TReplayState::Running);
+  EXPECT_FALSE(replay.Tick(500'000));
+  EXPECT_EQ(replay.Cursor().Pos(), 500'000);
+  EXPECT_FALSE(replay.Tick(PathLength + 5));
+  EXPECT_EQ(replay.Cursor().Pos(), 900'000);
+  EXPECT_TRUE(replay.Tick(PathLength + 5)) << "beyond the last point: the tick as ever";
+  EXPECT_EQ(replay.Cursor().Pos(), PathLength - 1);
+  EXPECT_EQ(replay.MadeCount(), PathLength);
+}
+
 TEST_F(ReplayTest, SpeedZeroNeverCompletes) {
   replay.SetSpeed(0);
   NewRun();
