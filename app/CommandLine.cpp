@@ -611,6 +611,20 @@ void ApplyRunFile(const TRunRecord& run, const std::function<bool(const char*)>&
   for (const auto& flag : flags) {
     if (!givenAfter(flag.Name)) options.*flag.Flag = flag.Value;
   }
+  // The pair a file holds is the outputs' pair unless one is given after the file; the window
+  // takes it from the opened run.
+  if (!givenAfter("compare") && !givenAfter("compare-start") && !givenAfter("compare-velocity")) {
+    options.CompareModels = false;
+    options.CompareStart.reset();
+    options.CompareVelocity.reset();
+    const bool pairs = !options.Picture.isEmpty() || !options.Video.isEmpty() ||
+                       !options.Csv.isEmpty() || !options.Coverage.isEmpty();
+    if (pairs && run.Compare.With == TCompareWith::OtherModel) options.CompareModels = true;
+    if (pairs && run.Compare.With == TCompareWith::Run) {
+      options.CompareStart = run.Compare.Start;
+      options.CompareVelocity = run.Compare.Velocity;
+    }
+  }
 }
 
 // The file's run as the options now make it.
@@ -629,6 +643,21 @@ TRunRecord OpenedRun(const TRunRecord& file, const TCommandLine& options) {
   run.View.Square = options.Square;
   run.View.MarkBall = options.MarkBall;
   run.Cursor = std::min<std::int64_t>(run.Cursor, run.Steps - 1);
+  if (options.CompareModels) {
+    run.Compare = TCompareRecord{};
+    run.Compare.With = TCompareWith::OtherModel;
+  } else if (options.Compares()) {
+    // The file's own left run where the options name it, else a run of the first's length and
+    // model from the start and velocity given.
+    const TVector2 start = options.CompareStart.value_or(run.Start);
+    const TVector2 velocity = options.CompareVelocity.value_or(run.Velocity);
+    const bool theFiles = file.Compare.With == TCompareWith::Run &&
+                          SameBits(start, file.Compare.Start) &&
+                          SameBits(velocity, file.Compare.Velocity);
+    if (!theFiles) {
+      run.Compare = TCompareRecord{TCompareWith::Run, start, velocity, run.Steps, run.Model, {}};
+    }
+  }
   return run;
 }
 

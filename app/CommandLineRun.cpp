@@ -103,6 +103,13 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       start(left, TPathModel::Stepped);
       left.NewRun(TRunStart{right.StartPoint(), right.StartVelocity()},
                   right.Chosen() ? std::nullopt : std::optional(right.Seed()));
+    } else if (const std::optional<TRunRecord>& opened = options.OpenedRun;
+               options.Compares() && opened && opened->Compare.With == TCompareWith::Run) {
+      // A run file's left run: its own length, model and seed.
+      const TCompareRecord& beside = opened->Compare;
+      start(left, beside.Model);
+      left.SetRunLength(beside.Steps);
+      left.NewRun(TRunStart{beside.Start, beside.Velocity}, beside.Seed);
     } else if (options.Compares()) {
       start(left, options.Model);
       left.NewRun(TRunStart{options.CompareStart.value_or(right.StartPoint()),

@@ -167,6 +167,51 @@ bool ReadFormat(TFields& fields, const QJsonObject& object) {
   return true;
 }
 
+// The run shown beside: "compare": "models", or the left run's own start, velocity, steps,
+// model and seed; none when missing.
+void ReadCompare(TFields& fields, const QJsonObject& object, TCompareRecord& compare) {
+  const QJsonValue value = object.value(QLatin1String("compare"));
+  if (value.isUndefined()) return;
+  if (value.toString() == QLatin1String("models")) {
+    compare.With = TCompareWith::OtherModel;
+    return;
+  }
+  if (!value.isObject()) {
+    fields.Fail(QStringLiteral("\"compare\" must be \"models\" or the left run's object, not %1.")
+                    .arg(ValueText(value)));
+    return;
+  }
+  const QJsonObject left = value.toObject();
+  const auto what = [](const char* field) {
+    return QStringLiteral("\"%1\" in \"compare\"").arg(QLatin1String(field));
+  };
+  const auto start = fields.Read(
+      left, "start", what("start"), true,
+      [](const QJsonValue& v) { return PairOf(v, -TableHalfSize, TableHalfSize, true); },
+      QStringLiteral("hold two numbers, each greater than -8 and less than 8"));
+  const auto velocity = fields.Read(
+      left, "velocity", what("velocity"), true,
+      [](const QJsonValue& v) { return PairOf(v, -WallTolerance, WallTolerance, false); },
+      QStringLiteral("hold two numbers within -0.01 and 0.01"));
+  const auto steps = fields.Read(
+      left, "steps", what("steps"), true,
+      [](const QJsonValue& v) { return WholeOf(v, MinPathLength, MaxPathLength); },
+      QStringLiteral("be a whole number from %1 to %2").arg(MinPathLength).arg(MaxPathLength));
+  const auto model = fields.Read(left, "model", what("model"), true, ModelOf,
+                                 QStringLiteral("be \"stepped\" or \"exact\""));
+  const auto seed = fields.Read(
+      left, "seed", what("seed"), false,
+      [](const QJsonValue& v) { return WholeOf(v, 0, KLargestSeed); },
+      QStringLiteral("be a whole number from 0 to %1").arg(KLargestSeed));
+  if (!start || !velocity || !steps || !model || !fields.Problem().isEmpty()) return;
+  compare.With = TCompareWith::Run;
+  compare.Start = *start;
+  compare.Velocity = *velocity;
+  compare.Steps = static_cast<std::int32_t>(*steps);
+  compare.Model = *model;
+  if (seed) compare.Seed = static_cast<std::uint32_t>(*seed);
+}
+
 // What is missing of the replay and the view stays as a new record has it.
 void ReadRun(TFields& fields, const QJsonObject& object, TRunRecord& run) {
   const auto whole = [](std::int64_t lowest, std::int64_t highest) {
@@ -221,6 +266,7 @@ void ReadRun(TFields& fields, const QJsonObject& object, TRunRecord& run) {
   if (cursor) run.Cursor = *cursor;
   const auto paused = fields.Read(object, "paused", false, FlagOf, KTrueOrFalse);
   if (paused) run.Paused = *paused;
+  ReadCompare(fields, object, run.Compare);
 }
 
 // "line L, column C" of a byte offset into text, the column counted in characters.
@@ -269,6 +315,18 @@ QByteArray RunFileBytes(const TRunRecord& run) {
       {"paused", run.Paused},
   };
   if (run.Seed) object.insert(QLatin1String("seed"), static_cast<qint64>(*run.Seed));
+  if (run.Compare.With == TCompareWith::OtherModel) {
+    object.insert(QLatin1String("compare"), QLatin1String("models"));
+  } else if (run.Compare.With == TCompareWith::Run) {
+    QJsonObject left{
+        {"start", PairValue(run.Compare.Start)},
+        {"velocity", PairValue(run.Compare.Velocity)},
+        {"steps", run.Compare.Steps},
+        {"model", QLatin1String(ModelName(run.Compare.Model))},
+    };
+    if (run.Compare.Seed) left.insert(QLatin1String("seed"), static_cast<qint64>(*run.Compare.Seed));
+    object.insert(QLatin1String("compare"), left);
+  }
   return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

@@ -14,6 +14,22 @@
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
 
+// What the compare view shows on the left of a run: nothing, the same run in the stepped model
+// (the run itself then follows the exact billiard), or a run of its own.
+enum class TCompareWith { Nothing, OtherModel, Run };
+
+struct TCompareRecord {
+  TCompareWith With = TCompareWith::Nothing;
+  // With Run: the left run, made from these as the run itself is (its seed when drawn).
+  TVector2 Start;
+  TVector2 Velocity;
+  std::int32_t Steps = PathLength;
+  TPathModel Model = TPathModel::Stepped;
+  std::optional<std::uint32_t> Seed;
+
+  friend bool operator==(const TCompareRecord&, const TCompareRecord&) = default;
+};
+
 struct TRunRecord {
   // Each coordinate within (-8, 8), each component within [-0.01, 0.01] (as TRunChoice).
   TVector2 Start;
@@ -32,6 +48,8 @@ struct TRunRecord {
   // runs on from there, or stands complete at the last point).
   std::int64_t Cursor = 0;
   bool Paused = false;
+  // The run shown beside it in the compare view, if any.
+  TCompareRecord Compare;
 
   friend bool operator==(const TRunRecord&, const TRunRecord&) = default;
 };

@@ -573,6 +573,12 @@ TRunRecord TmainFrm::CurrentRun() const {
   run.View.ReadoutEveryTicks = TViewOptions{}.ReadoutEveryTicks;
   run.Cursor = made ? std::min<std::int64_t>(FReplay.Cursor().Pos(), run.Steps - 1) : 0;
   run.Paused = FReplay.State() == TReplayState::Paused;
+  if (FCompare == TCompareMode::Models) {
+    run.Compare.With = TCompareWith::OtherModel;
+  } else if (FCompare == TCompareMode::PreviousRun && FRunBefore) {
+    run.Compare = TCompareRecord{TCompareWith::Run, FRunBefore->Start, FRunBefore->Velocity,
+                                 FRunBefore->Steps, FRunBefore->Model, FRunBefore->Seed};
+  }
   return run;
 }
 
@@ -637,7 +643,9 @@ void TmainFrm::GoForwardInHistory() {
 void TmainFrm::OpenRun(const TRunRecord& run) {
   Handle([this, &run] {
     KeepCurrentRun();
-    if (ShowRun(run)) AddNewRunToHistory();
+    if (!ShowRun(run)) return;
+    AddNewRunToHistory();
+    ShowCompare(run.Compare);
   });
 }
 
@@ -666,7 +674,9 @@ void TmainFrm::OpenRunFile(const QString& path) {
     return;
   }
   KeepCurrentRun();
-  if (ShowRun(*file.Run)) AddNewRunToHistory();
+  if (!ShowRun(*file.Run)) return;
+  AddNewRunToHistory();
+  ShowCompare(file.Run->Compare);
 }
 
 namespace {

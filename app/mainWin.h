@@ -280,6 +280,11 @@ class TmainFrm : public QWidget {
   bool Comparing() const { return FCompare != TCompareMode::Off; }
   // K and Shift+K: the view in mode, or the single view again when it is in mode already.
   void ToggleCompare(TCompareMode mode);
+  // The compare view in mode, from the single view or the other mode; FRunBefore holds the left
+  // run for PreviousRun.
+  void EnterCompare(TCompareMode mode);
+  // The compare view a run record asks for (a run file's pair); nothing for a record without one.
+  void ShowCompare(const TCompareRecord& compare);
   // Back to the single view of the current run; the left run's memory goes.
   void LeaveCompare();
   // Makes the left half's scene, readout and plot job, once.

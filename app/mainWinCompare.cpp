@@ -55,6 +55,25 @@ void TmainFrm::ToggleCompare(TCompareMode mode) {
     }
     FRunBefore = *previous;
   }
+  EnterCompare(mode);
+}
+
+void TmainFrm::ShowCompare(const TCompareRecord& compare) {
+  if (compare.With == TCompareWith::OtherModel) {
+    if (FCompare != TCompareMode::Models) EnterCompare(TCompareMode::Models);
+  } else if (compare.With == TCompareWith::Run) {
+    TRunRecord left;
+    left.Start = compare.Start;
+    left.Velocity = compare.Velocity;
+    left.Steps = compare.Steps;
+    left.Model = compare.Model;
+    left.Seed = compare.Seed;
+    FRunBefore = left;
+    EnterCompare(TCompareMode::PreviousRun);
+  }
+}
+
+void TmainFrm::EnterCompare(TCompareMode mode) {
   CreateLeftSide();
   FCompare = mode;
   if (!MakeLeftRun()) {

@@ -27,6 +27,9 @@ void ExpectSameRun(const TRunRecord& read, const TRunRecord& written) {
   EXPECT_TRUE(SameBits(read.Start.Y, written.Start.Y)) << read.Start.Y;
   EXPECT_TRUE(SameBits(read.Velocity.X, written.Velocity.X)) << read.Velocity.X;
   EXPECT_TRUE(SameBits(read.Velocity.Y, written.Velocity.Y)) << read.Velocity.Y;
+  EXPECT_TRUE(SameBits(read.Compare.Start.X, written.Compare.Start.X)) << read.Compare.Start.X;
+  EXPECT_TRUE(SameBits(read.Compare.Velocity.Y, written.Compare.Velocity.Y))
+      << read.Compare.Velocity.Y;
   EXPECT_EQ(read, written);
 }
 
@@ -104,6 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
                                       r.Steps = 5000;
                                       r.Cursor = 4999;
                                       r.Paused = true;
+                                    })},
+                      RoundTripCase{"besideTheOtherModel", MovingRun([](TRunRecord& r) {
+                                      r.Model = TPathModel::Exact;
+                                      r.Compare.With = TCompareWith::OtherModel;
+                                    })},
+                      RoundTripCase{"besideADrawnRun", MovingRun([](TRunRecord& r) {
+                                      r.Compare = {TCompareWith::Run, {-0.0, KBelowEight},
+                                                   {KSubnormal, -0.01}, 2, TPathModel::Exact,
+                                                   0xffffffffu};
+                                    })},
+                      RoundTripCase{"besideAChosenRun", MovingRun([](TRunRecord& r) {
+                                      r.Compare = {TCompareWith::Run, {0.1, 0.2}, {0.004, 0.002},
+                                                   MaxPathLength, TPathModel::Stepped, {}};
                                     })}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -267,6 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "1000."},
         BadCase{"pausedAsText", With(R"("paused": "yes")"),
                 "\"paused\" must be true or false, not \"yes\"."},
+        BadCase{"compareOther", With(R"("compare": "previous")"),
+                "\"compare\" must be \"models\" or the left run's object, not \"previous\"."},
+        BadCase{"compareWithoutModel",
+                With(R"("compare": {"start": [1, 2], "velocity": [0.001, 0], "steps": 10})"),
+                "\"model\" in \"compare\" is missing."},
+        BadCase{"compareStartOnTheWall",
+                With(R"("compare": {"start": [-8, 2], "velocity": [0.001, 0], "steps": 10,
+                                    "model": "exact"})"),
+                "\"start\" in \"compare\" must hold two numbers, each greater than -8 and less "
+                "than 8, not [-8,2]."},
         BadCase{
             "longValueCut",
             With(

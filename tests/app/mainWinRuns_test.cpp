@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "app/mainWin.h"
@@ -247,6 +248,47 @@ TEST_F(WindowRuns, AFileThatIsNotARunKeepsTheCurrentRun) {
   Key(Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(fake->Errors.isEmpty()) << "Cancel says nothing";
   ExpectSame(Seen(), before, "cancelled");
+}
+
+// A run saved in the compare view keeps its pair: opened again, the window shows both sides as
+// they were, beside the other model or beside the run before it.
+TEST_F(WindowRuns, ARunFileKeepsThePairOfTheCompareView) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto save = [&](const char* name) {
+    fake->SaveAs = dir.filePath(name);
+    Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+  };
+  DrawnRun(7);
+  Tick(2);
+  Key(Qt::Key_K);
+  Key(Qt::Key_P);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TmainFrm::TCompareMode::Models);
+  const TSeen models = Seen();
+  save("models.caromel");
+
+  Key(Qt::Key_K);
+  frm->SetRunLength(KSteps / 2);
+  Seam(*frm).NewRunFrom(TRunStart{{1, 2}, {0.003, -0.001}});
+  Key(Qt::Key_K, Qt::ShiftModifier);
+  Tick(3);
+  Key(Qt::Key_P);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TmainFrm::TCompareMode::PreviousRun);
+  const TSeen previous = Seen();
+  save("previous.caromel");
+  ASSERT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join(u'\n').toStdString();
+
+  Key(Qt::Key_K, Qt::ShiftModifier);
+  DrawnRun(9);
+  for (const auto& [name, seen, mode] :
+       {std::tuple{"models.caromel", &models, TmainFrm::TCompareMode::Models},
+        std::tuple{"previous.caromel", &previous, TmainFrm::TCompareMode::PreviousRun},
+        std::tuple{"models.caromel", &models, TmainFrm::TCompareMode::Models}}) {
+    fake->OpenAs = dir.filePath(name);
+    Key(Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(Seam(*frm).CompareMode(), mode) << name;
+    ExpectSame(Seen(), *seen, name);
+  }
 }
 
 }  // namespace
