@@ -39,6 +39,22 @@ class CompareExports : public ::testing::Test {
     run.write(R"({"format": "caromel-run", "version": 1, "start": [0.5, -3],
       "velocity": [0.003, 0.0017], "steps": 100000, "model": "exact", "seed": 1234,
       "view": {"trace": true, "density": true, "markBall": true}})");
+    // A pair kept by Save Run in the compare view: beside a drawn run of its own length and
+    // model, or beside the other model; and each side kept alone.
+    const auto write = [this](const char* name, const QByteArray& text) {
+      QFile file(File(name));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    };
+    const QByteArray right = R"("format": "caromel-run", "version": 1, "start": [0.1, 0.2],
+      "velocity": [0.004, 0.002], "steps": 100000, "model": "exact", "view": {"plot": true})";
+    write("pair.caromel", "{" + right + R"(, "compare": {"start": [-1, 2.5],
+      "velocity": [0.002, -0.001], "steps": 60000, "model": "stepped", "seed": 77}})");
+    write("models.caromel", "{" + right + R"(, "compare": "models"})");
+    write("right.caromel", "{" + right + "}");
+    write("left.caromel", R"({"format": "caromel-run", "version": 1, "start": [-1, 2.5],
+      "velocity": [0.002, -0.001], "steps": 60000, "model": "stepped", "seed": 77,
+      "view": {"plot": true}})");
   }
 
   // Runs the program in the test's folder with no display at all; returns its exit status.
@@ -125,6 +141,10 @@ const PairCase KPairs[] = {
      {"run.caromel", "--compare", "models"},
      {"run.caromel", "--model", "stepped"},
      {"run.caromel"}},
+    // A run file's own pair: its left run's own length, model and seed.
+    {"aRunFilesPair", {"pair.caromel"}, {"left.caromel"}, {"right.caromel"}},
+    {"aRunFilesModels", {"models.caromel"}, {"right.caromel", "--model", "stepped"},
+     {"right.caromel"}},
 };
 
 TEST_F(CompareExports, PictureIsEachRunsOwnPictureAtHalfTheWidth) {
@@ -233,11 +253,12 @@ TEST_F(CompareExports, BadCombinationsAreUsageErrors) {
       {"the plot of one of two runs",
        {"--compare-start", "1,1", "--picture", "pair.png", "--coverage-plot", "plot.svg"}},
   };
+  const QStringList before = Files();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Run(c.arguments), 2) << "files named in the test's folder";
     EXPECT_EQ(errors.count(u'\n'), 1) << errors.toStdString();
-    EXPECT_EQ(Files(), QStringList{"run.caromel"}) << "nothing written";
+    EXPECT_EQ(Files(), before) << "nothing written";
   }
 }
 
