@@ -45,10 +45,10 @@ void TVideoExport::Run() {
     const TVideoProgress progress = [this](std::int64_t done, std::int64_t /*total*/) {
       FrameDone(done);
     };
-    result = FLeft ? WritePairVideo(*FLeft, FReplay, FView, FClient, FRatio, FFile, progress,
-                                    FStop.get_token())
-                   : WriteRunVideo(FReplay, FView, FClient, FRatio, FFile, progress,
-                                   FStop.get_token());
+    result =
+        FLeft ? WritePairVideo(*FLeft, FReplay, FView, FClient, FRatio, FFile, progress,
+                               FStop.get_token())
+              : WriteRunVideo(FReplay, FView, FClient, FRatio, FFile, progress, FStop.get_token());
   } catch (const std::bad_alloc&) {
     result.Problem = FFailed;
   } catch (const std::exception& e) {

@@ -57,7 +57,7 @@ class TVideoExport : public QObject {
   void FrameDone(std::int64_t done);
 
   // Only the worker touches these once it has started.
-  TReplay FReplay;              // the run, or a pair's right side
+  TReplay FReplay;               // the run, or a pair's right side
   std::optional<TReplay> FLeft;  // a pair's left side
   TViewOptions FView;
   QSize FClient;

@@ -33,7 +33,7 @@ constexpr std::size_t KFrames = 1 + 10;
 
 struct ViewCase {
   const char* name;
-  QStringList options;  // what the command line says
+  QStringList options;                          // what the command line says
   bool trace, density, plot, square, markBall;  // the same in the window
 };
 
@@ -45,8 +45,8 @@ class CompareMatchesTheWindow : public ::testing::TestWithParam<ViewCase> {
   bool Export(const QStringList& arguments) {
     const TProgramEnd end = RunWithoutDisplay(
         QStringList{"--seed", QString::number(KSeed), "--size",
-                    QStringLiteral("%1x%2").arg(KClient.width()).arg(KClient.height()),
-                    "--compare", "models"} +
+                    QStringLiteral("%1x%2").arg(KClient.width()).arg(KClient.height()), "--compare",
+                    "models"} +
         GetParam().options + arguments);
     EXPECT_TRUE(end.Errors.isEmpty()) << end.Errors.toStdString();
     return end.Normal && end.ExitCode == 0;
@@ -161,12 +161,11 @@ TEST_P(CompareMatchesTheWindow, ExportVideoWritesThePairsGif) {
 
 INSTANTIATE_TEST_SUITE_P(
     Views, CompareMatchesTheWindow,
-    ::testing::Values(ViewCase{"trace", {}, true, false, false, false, false},
-                      ViewCase{"density_and_plot",
-                               {"--density", "--plot"}, true, true, true, false, false},
-                      ViewCase{"square_marked",
-                               {"--square", "--mark-ball"}, true, false, false, true, true},
-                      ViewCase{"point", {"--point"}, false, false, false, false, false}),
+    ::testing::Values(
+        ViewCase{"trace", {}, true, false, false, false, false},
+        ViewCase{"density_and_plot", {"--density", "--plot"}, true, true, true, false, false},
+        ViewCase{"square_marked", {"--square", "--mark-ball"}, true, false, false, true, true},
+        ViewCase{"point", {"--point"}, false, false, false, false, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
