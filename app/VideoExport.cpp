@@ -1,6 +1,7 @@
 #include "app/VideoExport.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -18,6 +19,20 @@ TVideoExport::TVideoExport(TWindowServices& services, TReplay replay, const TVie
   FWorker = services.StartWorker([this] { Run(); });
 }
 
+TVideoExport::TVideoExport(TWindowServices& services, TReplay left, TReplay right,
+                           const TViewOptions& view, QSize client, double ratio,
+                           const QString& file, QObject* parent)
+    : QObject(parent),
+      FReplay(std::move(right)),
+      FLeft(std::move(left)),
+      FView(view),
+      FClient(client),
+      FRatio(ratio),
+      FFile(file),
+      FFrameCount(std::max(VideoFrameCount(*FLeft), VideoFrameCount(FReplay))) {
+  FWorker = services.StartWorker([this] { Run(); });
+}
+
 TVideoExport::~TVideoExport() {
   FStop.request_stop();
   FWorker.reset();
@@ -27,9 +42,13 @@ TVideoExport::~TVideoExport() {
 void TVideoExport::Run() {
   TVideoResult result;
   try {
-    result = WriteRunVideo(
-        FReplay, FView, FClient, FRatio, FFile,
-        [this](std::int64_t done, std::int64_t /*total*/) { FrameDone(done); }, FStop.get_token());
+    const TVideoProgress progress = [this](std::int64_t done, std::int64_t /*total*/) {
+      FrameDone(done);
+    };
+    result =
+        FLeft ? WritePairVideo(*FLeft, FReplay, FView, FClient, FRatio, FFile, progress,
+                               FStop.get_token())
+              : WriteRunVideo(FReplay, FView, FClient, FRatio, FFile, progress, FStop.get_token());
   } catch (const std::bad_alloc&) {
     result.Problem = FFailed;
   } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 #include "app/ProgressPost.h"
@@ -30,10 +31,14 @@ class TVideoExport : public QObject {
   // worker thread comes from services.
   TVideoExport(TWindowServices& services, TReplay replay, const TViewOptions& view, QSize client,
                double ratio, const QString& file, QObject* parent = nullptr);
+  // The same for a pair side by side (see WritePairVideo): left and right, replays of their
+  // own at one speed above 0, as a window of client size shows them to compare them.
+  TVideoExport(TWindowServices& services, TReplay left, TReplay right, const TViewOptions& view,
+               QSize client, double ratio, const QString& file, QObject* parent = nullptr);
   // Stops the worker and waits for it: a video not yet written is not written.
   ~TVideoExport() override;
 
-  // The frames the video will have.
+  // The frames the video will have: a pair's, as many as the longer run needs.
   std::int64_t FrameCount() const { return FFrameCount; }
   // Asks the worker to stop at its next frame, or to abandon the file being written; Finished
   // then says Cancelled.
@@ -52,7 +57,8 @@ class TVideoExport : public QObject {
   void FrameDone(std::int64_t done);
 
   // Only the worker touches these once it has started.
-  TReplay FReplay;
+  TReplay FReplay;               // the run, or a pair's right side
+  std::optional<TReplay> FLeft;  // a pair's left side
   TViewOptions FView;
   QSize FClient;
   double FRatio;

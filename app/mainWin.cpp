@@ -282,7 +282,8 @@ void TmainFrm::CreateCommands() {
         {QKeySequence(Qt::CTRL | Qt::Key_E)}, false, [this] { ExportPathCsv(); }},
        {&actExportVideo, tr("Export Video..."),
         tr("Writes the run from its start as a video (MP4, WebM or GIF), at the current speed "
-           "or in a length you choose, in the current view at the window's size."),
+           "or in a length you choose, in the current view at the window's size; in the compare "
+           "view, both runs side by side."),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, false, [this] { ExportVideo(); }}},
       {{&actPreviousRun, tr("Previous Run"),
         tr("Goes back to the run made before this one, made again where it stood."),
@@ -488,7 +489,7 @@ void TmainFrm::RefreshActions() {
     step->setEnabled(stepping);
   }
   // The exports write the whole path: they wait until it is made.
-  const bool made = !FReplay.Making();
+  const bool made = !FReplay.Making() && !(Comparing() && FLeft.Making());
   actExportVideo->setEnabled(FVideoExport == nullptr && made);
   actExportPath->setEnabled(FPathExport == nullptr && made);
   actPreviousRun->setEnabled(FHistory.CanGoBack());
@@ -887,9 +888,17 @@ void TmainFrm::ExportVideo() {
     return;
   }
   // Everything a choice of length needs, taken now: the dialog is modal, but the replay ticks.
-  const auto points = static_cast<std::int64_t>(FReplay.Path().size());
+  // In the compare view the video is the pair as the window shows it, as long as the longer run.
+  const bool pair = Comparing() && FLeft.State() != TReplayState::NoRun;
+  const auto points = static_cast<std::int64_t>(
+      pair ? std::max(FReplay.Path().size(), FLeft.Path().size()) : FReplay.Path().size());
   const auto speed = static_cast<std::int32_t>(FReplay.Speed());
-  const QSize frame = SceneLayout::PictureSize(size()) * devicePixelRatioF();
+  const auto sideFrame = [this](bool left) {
+    return SceneLayout::PictureSize(PairSideClient(size(), left)) * devicePixelRatioF();
+  };
+  const QSize frame =
+      pair ? QSize(sideFrame(true).width() + sideFrame(false).width(), sideFrame(false).height())
+           : SceneLayout::PictureSize(size()) * devicePixelRatioF();
   const auto plan = [points, speed, format = *format, frame](const TVideoLength& length) {
     return PlanVideo(points, speed, length, format, frame);
   };
@@ -909,8 +918,15 @@ void TmainFrm::ExportVideo() {
   }
   TReplay replay = FReplay.FromStart();
   replay.SetSpeed(chosen.Speed);
-  FVideoExport = new TVideoExport(*FServices, std::move(replay), FView, size(),
-                                  devicePixelRatioF(), fileName, this);
+  if (pair) {
+    TReplay left = FLeft.FromStart();
+    left.SetSpeed(chosen.Speed);
+    FVideoExport = new TVideoExport(*FServices, std::move(left), std::move(replay), FView, size(),
+                                    devicePixelRatioF(), fileName, this);
+  } else {
+    FVideoExport = new TVideoExport(*FServices, std::move(replay), FView, size(),
+                                    devicePixelRatioF(), fileName, this);
+  }
   FVideoProgress = FServices->ShowProgress(
       this, tr("Export Video"),
       tr("Writing %1: %2 frames")

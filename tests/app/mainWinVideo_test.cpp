@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 
+#include "app/RunRecord.h"
 #include "app/mainWin.h"
 #include "app/mainWinSeam.h"
 #include "common/TessaryCommon.h"
@@ -199,6 +200,45 @@ TEST_F(WindowVideo, AVideoThatCannotBeWrittenSaysWhyOnce) {
   Export(QString());  // the file dialog cancelled
   EXPECT_FALSE(Seam(*frm).ExportingVideo());
   EXPECT_TRUE(fake->Errors.isEmpty());
+}
+
+// In the compare view the video is the pair as the window shows it, from the start of both and
+// as long as the longer run: the previous run, on the left, is the longer here, and the current
+// one stays at its last point meanwhile.
+TEST_F(WindowVideo, InTheCompareViewThePairLastsAsLongAsTheLongerRun) {
+  TRunRecord longer;
+  longer.Start = {1.25, -3.5};
+  longer.Velocity = {0.0071, 0.0043};
+  longer.Steps = 50'000;
+  longer.Speed = 1000;
+  TRunRecord shorter = longer;
+  shorter.Start = {-6.0, 2.75};
+  shorter.Steps = 20'000;
+  frm->OpenRun(longer);
+  frm->OpenRun(shorter);
+  frm->SetSpeed(1000);
+  Key(Qt::Key_K, Qt::ShiftModifier);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TmainFrm::TCompareMode::PreviousRun);
+  Tick(3);
+  // 1 + 49 999 / 1000 rounded up; the current run alone would give 21.
+  constexpr std::int64_t KPairFrames = 51;
+  Export("pair.gif");
+  ASSERT_TRUE(fake->VideoPlanShown);
+  EXPECT_EQ(fake->VideoPlanShown->Frames, KPairFrames) << "the length dialog counts the longer run";
+  EXPECT_EQ(fake->Progress.Total, KPairFrames);
+  ASSERT_TRUE(Finished());
+  EXPECT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join('\n').toStdString();
+
+  const TDecodedVideo video = Decode("pair.gif");
+  ASSERT_TRUE(video.Error.isEmpty()) << video.Error.toStdString();
+  ASSERT_EQ(static_cast<std::int64_t>(video.Frames.size()), KPairFrames);
+  for (int tick = 0; tick < 100 && Seam(*frm).LeftReplay().State() != TReplayState::Complete;
+       ++tick) {
+    Tick();
+  }
+  ASSERT_EQ(Seam(*frm).LeftReplay().State(), TReplayState::Complete);
+  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+  EXPECT_TRUE(SamePixels(video.Frames.back(), Seam(*frm).ScenePicture()));
 }
 
 // The desktop's progress dialog leaves the window usable and cancels through its button.
