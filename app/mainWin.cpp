@@ -193,19 +193,24 @@ void TmainFrm::CreateComponents() {
 }
 
 void TmainFrm::CreateScene() {
-  Scene = new TSceneView;
-  // Clicks, hover and keys belong to the widgets: the scene only shows.
-  Scene->setFlag(Qt::WindowTransparentForInput);
-  Scene->setFlag(Qt::WindowDoesNotAcceptFocus);
-  SceneBox = QWidget::createWindowContainer(Scene, this);
-  SceneBox->setFocusPolicy(Qt::NoFocus);
-  SceneBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+  Scene = MakeScene(SceneBox);
   SceneBox->setAccessibleName(tr("Table"));
+}
+
+TSceneView* TmainFrm::MakeScene(QWidget*& box) {
+  auto* scene = new TSceneView;
+  // Clicks, hover and keys belong to the widgets: the scene only shows.
+  scene->setFlag(Qt::WindowTransparentForInput);
+  scene->setFlag(Qt::WindowDoesNotAcceptFocus);
+  box = QWidget::createWindowContainer(scene, this);
+  box->setFocusPolicy(Qt::NoFocus);
+  box->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(
-      Scene, &TSceneView::DensityOutOfMemory, this, [this] { Handle([this] { DensityFailed(); }); },
+      scene, &TSceneView::DensityOutOfMemory, this, [this] { Handle([this] { DensityFailed(); }); },
       Qt::QueuedConnection);
-  connect(Scene, &TSceneView::PictureOutOfMemory, this, &TmainFrm::PaintFailed,
+  connect(scene, &TSceneView::PictureOutOfMemory, this, &TmainFrm::PaintFailed,
           Qt::QueuedConnection);
+  return scene;
 }
 
 void TmainFrm::CreateCommands() {

@@ -179,6 +179,9 @@ class TmainFrm : public QWidget {
 
   void CreateComponents();
   void CreateScene();
+  // A scene window that only shows, in a container box on the window: its failures short of
+  // memory reach the window's handlers.
+  TSceneView* MakeScene(QWidget*& box);
   void CreateCommands();
   void BindButton(TGlimmButton2* button, QAction* action);
   void LayOut();

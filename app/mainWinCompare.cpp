@@ -13,19 +13,8 @@
 
 void TmainFrm::CreateLeftSide() {
   if (LeftScene) return;
-  LeftScene = new TSceneView;
-  // As the right one: the scene only shows.
-  LeftScene->setFlag(Qt::WindowTransparentForInput);
-  LeftScene->setFlag(Qt::WindowDoesNotAcceptFocus);
-  LeftSceneBox = QWidget::createWindowContainer(LeftScene, this);
-  LeftSceneBox->setFocusPolicy(Qt::NoFocus);
-  LeftSceneBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+  LeftScene = MakeScene(LeftSceneBox);
   LeftSceneBox->hide();
-  connect(
-      LeftScene, &TSceneView::DensityOutOfMemory, this,
-      [this] { Handle([this] { DensityFailed(); }); }, Qt::QueuedConnection);
-  connect(LeftScene, &TSceneView::PictureOutOfMemory, this, &TmainFrm::PaintFailed,
-          Qt::QueuedConnection);
 
   lblLeftReadout = new QLabel(this);
   lblLeftReadout->setFont(lblReadout->font());

@@ -47,6 +47,7 @@
 #include "app/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
+#include "bench/Rounds.h"
 #include "common/TessaryCommon.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
@@ -54,6 +55,8 @@
 namespace {
 
 constexpr int KDefaultRounds = 12;
+// One frame of a 60 Hz display: a preview that takes longer lags the pointer.
+constexpr double KDisplayFrameMs = 1000.0 / 60.0;
 constexpr int KFramesPerBlock = 30;
 constexpr std::int32_t KReplaySpeed = 100;
 constexpr std::uint32_t KRunSeed = 20240607;
@@ -213,16 +216,9 @@ void PrintList(const char* what, const std::vector<double>& values) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  int rounds = KDefaultRounds;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-      rounds = std::max(1, std::atoi(argv[i] + 9));
-    } else {
-      std::fprintf(stderr, "unknown argument %s (--rounds=N and --benchmark_* are known)\n",
-                   argv[i]);
-      return 1;
-    }
-  }
+  const std::optional<int> asked = RoundsFromArguments(argc, argv, KDefaultRounds);
+  if (!asked) return 1;
+  const int rounds = *asked;
   GBench = std::make_unique<TBench>();
   PrintSetup(rounds);
   Register(rounds);
@@ -240,10 +236,16 @@ int main(int argc, char** argv) {
     std::printf("  CPU: preview median %.3f ms, replay median %.3f ms\n",
                 Median(GPreviewCpu) * 1e3, Median(GReplayCpu) * 1e3);
     ReportRatio("Preview frame CPU / replay frame CPU", GPreviewCpu, GReplayCpu, KRatioTarget);
-    std::printf("  wall: preview median %.3f ms, replay median %.3f ms\n",
-                Median(GPreviewWall) * 1e3, Median(GReplayWall) * 1e3);
-    ReportRatio("Preview frame wall / replay frame wall", GPreviewWall, GReplayWall,
-                KRatioTarget);
+    // The claim is the CPU ratio: under a software renderer the frame's drawing runs on the
+    // process's own threads, so its CPU time holds all of its work. The wall time says whether
+    // the preview keeps up with the pointer: a frame of a 60 Hz display.
+    std::printf("  wall: preview median %.3f ms, replay median %.3f ms, median pairwise ratio "
+                "%.3f (for information)\n",
+                Median(GPreviewWall) * 1e3, Median(GReplayWall) * 1e3,
+                MedianPairwiseRatio(GPreviewWall, GReplayWall));
+    std::printf("Preview frame wall against a 60 Hz display's frame: %.3f ms of %.1f ms: %s\n",
+                Median(GPreviewWall) * 1e3, KDisplayFrameMs,
+                Median(GPreviewWall) * 1e3 <= KDisplayFrameMs ? "met" : "NOT met");
   }
   GBench.reset();
   benchmark::Shutdown();

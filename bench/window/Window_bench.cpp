@@ -61,6 +61,7 @@
 #include "app/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
+#include "bench/Rounds.h"
 #include "common/TessaryCommon.h"
 #include "common/Tick.h"
 #include "controls/GlimmButton2.h"
@@ -724,16 +725,9 @@ void PrintSummary() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  int rounds = KDefaultRounds;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
-      rounds = std::max(1, std::atoi(argv[i] + 9));
-    } else {
-      std::fprintf(stderr, "unknown argument %s (--rounds=N and --benchmark_* are known)\n",
-                   argv[i]);
-      return 1;
-    }
-  }
+  const std::optional<int> asked = RoundsFromArguments(argc, argv, KDefaultRounds);
+  if (!asked) return 1;
+  const int rounds = *asked;
   PrintSetup(rounds);
   Register(rounds);
   benchmark::RunSpecifiedBenchmarks();
