@@ -9,6 +9,7 @@
 #include <QOpenGLContext>
 #include <QPluginLoader>
 #include <QSet>
+#include <algorithm>
 
 #include <xcb/xcb.h>
 
@@ -100,10 +101,25 @@ std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
   const QString display = QtOptionValue(qtArguments, QStringLiteral("display"))
                               .value_or(qEnvironmentVariable("DISPLAY"));
   if (CanReachX11(display)) return std::nullopt;
-  if (names.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return std::nullopt;
-  const QString why =
+  QString why =
       display.isEmpty() ? QStringLiteral("DISPLAY and WAYLAND_DISPLAY are unset")
                         : QStringLiteral("the X display %1 cannot be reached").arg(Quoted(display));
+  if (names.isEmpty() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    // Without an X display Qt goes to Wayland, which it can only do with its Wayland plugin;
+    // without it, it would abort. Without any plugin found, let Qt look.
+    const QSet<QString> keys =
+        PlatformKeys(QtOptionValue(qtArguments, QStringLiteral("platformpluginpath")));
+    const bool wayland = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
+      return key.startsWith(QLatin1String("wayland"));
+    });
+    if (wayland || keys.isEmpty()) return std::nullopt;
+    why = QStringLiteral(
+        "WAYLAND_DISPLAY is set but Qt's Wayland platform plugin (qt6-wayland) is not "
+        "installed, and %1")
+              .arg(display.isEmpty() ? QStringLiteral("DISPLAY is unset")
+                                     : QStringLiteral("the X display %1 cannot be reached")
+                                           .arg(Quoted(display)));
+  }
   return TPlatformProblem{
       1, QStringLiteral("caromel: no display to open the window on: %1; start it from a "
                         "desktop session, or set DISPLAY or WAYLAND_DISPLAY (--picture, --video, "

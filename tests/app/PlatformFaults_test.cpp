@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -100,5 +102,30 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              "no usable OpenGL context"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+// A Wayland session without an X display, where Qt's Wayland plugin is not installed: Qt would
+// abort on its own; the program says why in one line instead. Where the plugin is installed,
+// Qt takes the session and there is nothing to say.
+TEST(PlatformFaultsWayland, WithoutItsPluginEndInOneLine) {
+  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+  if (!platforms.entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty())
+    GTEST_SKIP() << "Qt's Wayland plugin is installed here";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("caromel-test-none"));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(CAROMEL_EXE), QStringList{});
+  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForFinished(60'000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+  EXPECT_EQ(program.exitCode(), 1);
+  const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_EQ(errors.count(u'\n'), 1) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("Qt's Wayland platform plugin (qt6-wayland) is not "
+                                             "installed, and DISPLAY is unset")))
+      << errors.toStdString();
+}
 
 }  // namespace
