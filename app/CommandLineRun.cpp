@@ -129,12 +129,12 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return Report(write(left.Path(), CompareSideFile(file, TCompareSide::Left))) &&
            Report(write(right.Path(), CompareSideFile(file, TCompareSide::Right)));
   };
-  if (!writeTables(options.Csv, [](std::span<const TVector2> path, const QString& file) {
+  if (!writeTables(options.Csv, [](const TPointSource& path, const QString& file) {
         return WritePathCsvFile(path, file);
       })) {
     return failed();
   }
-  if (!writeTables(options.Coverage, [](std::span<const TVector2> path, const QString& file) {
+  if (!writeTables(options.Coverage, [](const TPointSource& path, const QString& file) {
         return WriteCoverageCsvFile(path, file);
       })) {
     return failed();

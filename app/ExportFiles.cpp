@@ -16,7 +16,7 @@ QString WritePngFile(const QImage& picture, const QString& fileName) {
   });
 }
 
-QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName,
+QString WritePathCsvFile(const TPointSource& path, const QString& fileName,
                          const TWriteProgress& progress, std::stop_token stop) {
   // A piece at a time: the text of a long run is several times the size of its path.
   constexpr std::size_t KLinesAPiece = 1 << 16;
@@ -43,8 +43,8 @@ QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName
   return WriteFileSafely(fileName, pieces, stop);
 }
 
-QString WriteCoverageCsvFile(std::span<const TVector2> path, const QString& fileName) {
-  const std::string text = FormatCoverageCsv(path.data(), static_cast<std::int32_t>(path.size()));
+QString WriteCoverageCsvFile(const TPointSource& path, const QString& fileName) {
+  const std::string text = FormatCoverageCsv(path, static_cast<std::int32_t>(path.size()));
   return WriteFileSafely(fileName, [&](QIODevice& device) {
     return device.write(text.data(), static_cast<qint64>(text.size())) ==
            static_cast<qint64>(text.size());

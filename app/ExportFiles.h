@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "common/PointSource.h"
 #include "common/TVector2.h"
 
 // Each returns an empty string, or a one-line reason naming the file.
@@ -23,7 +24,7 @@ using TWriteProgress = std::function<void(std::int64_t done, std::int64_t total)
 // between pieces, within a few milliseconds, and until the file is put in place: the write then
 // fails as any other would, leaving nothing behind, and the caller knows from its stop token
 // that it was a stop.
-QString WritePathCsvFile(std::span<const TVector2> path, const QString& fileName,
+QString WritePathCsvFile(const TPointSource& path, const QString& fileName,
                          const TWriteProgress& progress = {}, std::stop_token stop = {});
 // How coverage grows along the path (FormatCoverageCsv).
-QString WriteCoverageCsvFile(std::span<const TVector2> path, const QString& fileName);
+QString WriteCoverageCsvFile(const TPointSource& path, const QString& fileName);

@@ -39,7 +39,7 @@ QStringList CoveragePlotExtensions() {
 TBothModels BothModelsOfRun(const TReplay& replay) {
   const auto count = static_cast<std::int32_t>(replay.Path().size());
   TCoverage own;
-  own.Reset(replay.Path().data(), count);
+  own.Reset(replay.Path());
   own.CellsVisited(count - 1);
   TBothModels both;
   TFirstVisits& ownVisits = replay.Model() == TPathModel::Exact ? both.Exact : both.Stepped;

@@ -10,7 +10,7 @@ TSceneState DescribeScene(const TReplay& replay, const TViewOptions& view,
   TSceneState scene;
   const TShownPoints shown = replay.Shown(view.AllPointsUpToNewest());
   scene.Table = {.Canvas = canvas,
-                 .Points = replay.Path().data(),
+                 .Points = replay.Path(),
                  .PathGeneration = replay.PathGeneration(),
                  .Run = shown,
                  .Density = view.Density,

@@ -430,7 +430,7 @@ TSceneState TmainFrm::ShowOnScene(TSceneView& view, const TReplay& replay,
   view.SetSquare(FView.Square);
   const TSceneState scene = DescribeScene(replay, FView, view.Canvas());
   if (scene.Table.PathGeneration != generation) {
-    view.SetPath(replay.Path().data(), static_cast<std::int32_t>(replay.Path().size()));
+    view.SetPath(replay.Path());
     generation = scene.Table.PathGeneration;
   }
   view.SetDensity(scene.Table.Density);

@@ -43,7 +43,7 @@ class TmainFrmSeam {
   void WaitUntilMade() { W.FReplay.WaitUntilMade(); }
   bool Paused() const { return W.FReplay.State() == TReplayState::Paused; }
   std::uint32_t RunSeed() const { return W.FReplay.Seed(); }
-  std::span<const TVector2> Path() const { return W.FReplay.Path(); }
+  TPointSource Path() const { return W.FReplay.Path(); }
   // A copy of the run's points, to compare with a later run's.
   std::vector<TVector2> Points() const { return {Path().begin(), Path().end()}; }
   const TPlaybackCursor& Cursor() const { return W.FReplay.Cursor(); }

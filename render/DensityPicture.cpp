@@ -48,45 +48,52 @@ std::int64_t TDensityPicture::PixelOf(const TVector2& point) const {
   return static_cast<std::int64_t>(pixel->Y) * FGeometry.Width + pixel->X;
 }
 
-void TDensityPicture::Add(const TVector2* points, std::int32_t first, std::int32_t last) {
+void TDensityPicture::Add(const TPointSource& points, std::int32_t first, std::int32_t last) {
   if (first > last) return;
   const std::uint32_t oldMax = FMaxCount;
   BeginTouching();
-  for (std::int32_t i = first; i <= last; ++i) {
-    const std::int64_t pixel = PixelOf(points[i]);
-    if (pixel < 0) continue;
-    const std::uint32_t count = ++FCounts[static_cast<std::size_t>(pixel)];
-    FMaxCount = std::max(FMaxCount, count);
-    Touch(pixel);
-  }
+  points.ForEachBlock(first, last, [this](const TVector2* block, std::int64_t, std::int64_t n) {
+    for (std::int64_t j = 0; j < n; ++j) {
+      const std::int64_t pixel = PixelOf(block[j]);
+      if (pixel < 0) continue;
+      const std::uint32_t count = ++FCounts[static_cast<std::size_t>(pixel)];
+      FMaxCount = std::max(FMaxCount, count);
+      Touch(pixel);
+    }
+  });
   Recolour(FMaxCount != oldMax);
 }
 
-void TDensityPicture::AddCountsOnly(const TVector2* points, std::int32_t first, std::int32_t last) {
-  for (std::int32_t i = first; i <= last; ++i) {
-    const std::int64_t pixel = PixelOf(points[i]);
-    if (pixel < 0) continue;
-    FMaxCount = std::max(FMaxCount, ++FCounts[static_cast<std::size_t>(pixel)]);
-    FColoursBehind = true;
-  }
+void TDensityPicture::AddCountsOnly(const TPointSource& points, std::int32_t first,
+                                    std::int32_t last) {
+  points.ForEachBlock(first, last, [this](const TVector2* block, std::int64_t, std::int64_t n) {
+    for (std::int64_t j = 0; j < n; ++j) {
+      const std::int64_t pixel = PixelOf(block[j]);
+      if (pixel < 0) continue;
+      FMaxCount = std::max(FMaxCount, ++FCounts[static_cast<std::size_t>(pixel)]);
+      FColoursBehind = true;
+    }
+  });
 }
 
 void TDensityPicture::RefreshColours() {
   if (FColoursBehind) RecolourAll();
 }
 
-void TDensityPicture::Remove(const TVector2* points, std::int32_t first, std::int32_t last) {
+void TDensityPicture::Remove(const TPointSource& points, std::int32_t first, std::int32_t last) {
   if (first > last) return;
   bool maxMayDrop = false;
   BeginTouching();
-  for (std::int32_t i = first; i <= last; ++i) {
-    const std::int64_t pixel = PixelOf(points[i]);
-    if (pixel < 0) continue;
-    std::uint32_t& count = FCounts[static_cast<std::size_t>(pixel)];
-    maxMayDrop = maxMayDrop || count == FMaxCount;
-    --count;
-    Touch(pixel);
-  }
+  points.ForEachBlock(first, last, [&](const TVector2* block, std::int64_t, std::int64_t n) {
+    for (std::int64_t j = 0; j < n; ++j) {
+      const std::int64_t pixel = PixelOf(block[j]);
+      if (pixel < 0) continue;
+      std::uint32_t& count = FCounts[static_cast<std::size_t>(pixel)];
+      maxMayDrop = maxMayDrop || count == FMaxCount;
+      --count;
+      Touch(pixel);
+    }
+  });
   const std::uint32_t oldMax = FMaxCount;
   if (maxMayDrop)
     FMaxCount = FCounts.empty() ? 0 : *std::max_element(FCounts.begin(), FCounts.end());

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/ColourRamp.h"
+#include "common/PointSource.h"
 #include "common/TVector2.h"
 #include "common/TableGeometry.h"
 #include "common/InclusiveRange.h"
@@ -47,11 +48,18 @@ class TDensityPicture {
   // No point counted, every pixel black, for a window of this geometry (negative sizes are
   // taken as 0). Every row counts as changed.
   void Reset(const TGeometry& geometry);
-  // Counts points[first..last] (none when first > last) on top of those counted so far.
-  void Add(const TVector2* points, std::int32_t first, std::int32_t last);
-  // Counts points[first..last] like Add, but leaves the colours as they were, out of date, until
+  // Counts points first..last of points (none when first > last; within its size) on top of
+  // those counted so far. The forms with an array read points[first..last].
+  void Add(const TPointSource& points, std::int32_t first, std::int32_t last);
+  void Add(const TVector2* points, std::int32_t first, std::int32_t last) {
+    Add(Prefix(points, last), first, last);
+  }
+  // Counts points first..last like Add, but leaves the colours as they were, out of date, until
   // the next Add, Remove or RefreshColours: for counts kept ready while they are not shown.
-  void AddCountsOnly(const TVector2* points, std::int32_t first, std::int32_t last);
+  void AddCountsOnly(const TPointSource& points, std::int32_t first, std::int32_t last);
+  void AddCountsOnly(const TVector2* points, std::int32_t first, std::int32_t last) {
+    AddCountsOnly(Prefix(points, last), first, last);
+  }
   // Counts points on the pixel at index (as Counts() lays them out), colours left behind
   // as with AddCountsOnly: for a caller that has the point's pixel at hand already.
   void CountPixel(std::int64_t index, std::uint32_t points = 1) {
@@ -67,9 +75,12 @@ class TDensityPicture {
   }
   // Brings every colour up to date with the counts, when AddCountsOnly left them behind.
   void RefreshColours();
-  // Takes points[first..last] back out of the counts; each must have been counted. The counts
+  // Takes points first..last back out of the counts; each must have been counted. The counts
   // are then exactly those of the points still counted, as if only they had been added.
-  void Remove(const TVector2* points, std::int32_t first, std::int32_t last);
+  void Remove(const TPointSource& points, std::int32_t first, std::int32_t last);
+  void Remove(const TVector2* points, std::int32_t first, std::int32_t last) {
+    Remove(Prefix(points, last), first, last);
+  }
 
   const TGeometry& Geometry() const { return FGeometry; }
   // Width * Height counts, row by row from the window's bottom row up (OpenGL's order): the
@@ -93,6 +104,10 @@ class TDensityPicture {
   static QRgb RampColour(int step);
 
  private:
+  // points[0..last] as a source.
+  static TPointSource Prefix(const TVector2* points, std::int32_t last) {
+    return {points, static_cast<std::size_t>(std::max(last + 1, 0))};
+  }
   // Index into Counts() of the pixel a point counts for, or -1 outside the window.
   std::int64_t PixelOf(const TVector2& point) const;
   QRgb ColourOf(std::uint32_t count) const;

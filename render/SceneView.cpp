@@ -25,10 +25,10 @@ TSceneView::~TSceneView() {
   }
 }
 
-void TSceneView::SetPath(const TVector2* points, std::int32_t count) {
+void TSceneView::SetPath(const TPointSource& points) {
   // No early return on equal arguments: the storage is refilled by every run.
   FPoints = points;
-  FCount = points == nullptr ? 0 : std::max(count, 0);
+  FCount = static_cast<std::int32_t>(points.size());
   ++FPathGeneration;
   update();
 }

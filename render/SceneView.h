@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/PointSource.h"
 #include "common/TVector2.h"
 #include "render/DensityPicture.h"
 #include "render/TablePicture.h"
@@ -48,9 +49,12 @@ class TSceneView : public QOpenGLWindow {
   explicit TSceneView(QWindow* parent = nullptr);
   ~TSceneView() override;
 
-  // The path's points, not owned; count may be 0. Calling it again (also with the same
-  // storage, which a new run refills) means the content changed.
-  void SetPath(const TVector2* points, std::int32_t count);
+  // The path's points (stored ones not owned); they may be none. Calling it again (also with
+  // the same storage, which a new run refills) means the content changed.
+  void SetPath(const TPointSource& points);
+  void SetPath(const TVector2* points, std::int32_t count) {
+    SetPath(TPointSource(points, static_cast<std::size_t>(std::max(count, 0))));
+  }
   // The points to show, first..last inclusive; none when first > last.
   void SetShown(std::int32_t first, std::int32_t last);
   // The main window's outer width and height (frame included), and how far the scene
@@ -202,7 +206,7 @@ class TSceneView : public QOpenGLWindow {
   // Lets go of the texture, made in context.
   void ReleaseGL(QOpenGLContext& ctx);
 
-  const TVector2* FPoints = nullptr;
+  TPointSource FPoints;
   std::int32_t FCount = 0;
   std::int32_t FFirst = 0;
   std::int32_t FLast = -1;

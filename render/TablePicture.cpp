@@ -185,7 +185,7 @@ bool TTablePicture::EnsureFirstLit(const TState& state) {
   return true;
 }
 
-void TTablePicture::RecordFirstLit(const TVector2* points, std::int32_t first, std::int32_t last) {
+void TTablePicture::RecordFirstLit(const TPointSource& points, std::int32_t first, std::int32_t last) {
   ForEachMark<false>(points, first, last,
                      [this](QRgb*, std::int32_t* lit, int from, int to, std::int32_t i) {
                        for (int c = from; c < to; ++c) lit[c] = std::min(lit[c], i);
@@ -350,8 +350,8 @@ void TTablePicture::ComposeDensity(bool allRows) {
 }
 
 template <bool kCountDensity, typename TMark>
-void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std::int32_t last,
-                                TMark mark) {
+void TTablePicture::ForEachMark(const TPointSource& points, std::int32_t first,
+                                std::int32_t last, TMark mark) {
   if (first > last || FImage.isNull()) return;
   const int width = FImage.width(), height = FImage.height();
   const int size = FPointSize;
@@ -363,8 +363,13 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
   int lastC0 = std::numeric_limits<int>::min(), lastR0 = 0;
   std::int64_t countedPixel = -1;  // the density pixel of the points not yet counted
   std::uint32_t pending = 0;
-  for (std::int32_t i = first; i <= last; ++i) {
-    const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, points[i]);
+  // Block by block; what one block leaves (the last square marked, the pixel being counted)
+  // carries over to the next, as if the points came in one piece.
+  points.ForEachBlock(first, last, [&](const TVector2* block, std::int64_t blockFirst,
+                                       std::int64_t blockCount) {
+  for (std::int64_t j = 0; j < blockCount; ++j) {
+    const auto i = static_cast<std::int32_t>(blockFirst + j);
+    const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, block[j]);
     const double x = at.X - toFirst, y = at.Y - toFirst;
     // floor(x) in [1 - size, width) and floor(y) in [1 - size, height): some pixel on the
     // canvas. Compared as doubles first: a point far outside (or not a number) never reaches a
@@ -401,13 +406,14 @@ void TTablePicture::ForEachMark(const TVector2* points, std::int32_t first, std:
     lowRow = std::min(lowRow, height - rEnd);
     highRow = std::max(highRow, height - 1 - rBegin);
   }
+  });
   if constexpr (kCountDensity) {
     if (pending > 0) FDensity.CountPixel(countedPixel, pending);
   }
   FMarkedRows = lowRow <= highRow ? TRows{lowRow, highRow} : TRows{};
 }
 
-void TTablePicture::DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last,
+void TTablePicture::DrawPoints(const TPointSource& points, std::int32_t first, std::int32_t last,
                                bool record, bool countDensity) {
   // Growing the trace past every point the map has seen: a pixel the picture shows white is in
   // the map already (or is the outline's, which the map need not hold), so only pixels still
@@ -483,7 +489,9 @@ void TTablePicture::RemoveMarks() {
 
 void TTablePicture::DrawMarks(const TState& state) {
   const TRun run = state.Run;
-  if (!state.MarkBall || FImage.isNull() || state.Points == nullptr || run.First > run.Last) return;
+  if (!state.MarkBall || FImage.isNull() || run.First > run.Last || run.Last < 0 ||
+      static_cast<std::size_t>(run.Last) >= state.Points.size())
+    return;
   DrawStartMark(TableGeometry::WindowPointOf(FCanvas.View, state.Points[0]));
   DrawRing(TableGeometry::WindowPointOf(FCanvas.View, state.Points[run.Last]));
 }

@@ -57,6 +57,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/PointSource.h"
 #include "common/TVector2.h"
 #include "common/TableGeometry.h"
 #include "common/InclusiveRange.h"
@@ -75,12 +76,13 @@ class TTablePicture {
   };
   // Points First..Last inclusive of the path; none when First > Last.
   using TRun = TInclusiveRange<std::int32_t>;
-  // Everything the picture shows. The points are not owned; Run lies within them.
+  // Everything the picture shows. Stored points are not owned; Run lies within them. Computed
+  // points are made a block at a time as they are drawn.
   // PathGeneration changes whenever the points' content may have changed (a new run refills
   // the same storage), so that nothing of the old content is kept.
   struct TState {
     TCanvas Canvas;
-    const TVector2* Points = nullptr;
+    TPointSource Points;
     std::uint64_t PathGeneration = 0;
     TRun Run;
     bool Density = false;
@@ -160,16 +162,16 @@ class TTablePicture {
   void ComposeDensity(bool allRows);
   // Lights the marks of points[first..last]; with record, also enters them in the first-lit map.
   // With countDensity, also counts them in the density counts (colours left behind).
-  void DrawPoints(const TVector2* points, std::int32_t first, std::int32_t last, bool record,
+  void DrawPoints(const TPointSource& points, std::int32_t first, std::int32_t last, bool record,
                   bool countDensity = false);
   // Calls mark(imageLine, firstLitLine or null, fromColumn, toColumn, index) for every row of
   // every mark of points[first..last] on the canvas; FMarkedRows gets the image rows reached.
   template <bool kCountDensity, typename TMark>
-  void ForEachMark(const TVector2* points, std::int32_t first, std::int32_t last, TMark mark);
+  void ForEachMark(const TPointSource& points, std::int32_t first, std::int32_t last, TMark mark);
   // Makes the first-lit map hold this path's content, from scratch when it held another;
   // false when it cannot get its memory.
   bool EnsureFirstLit(const TState& state);
-  void RecordFirstLit(const TVector2* points, std::int32_t first, std::int32_t last);
+  void RecordFirstLit(const TPointSource& points, std::int32_t first, std::int32_t last);
   // The trace of points 0..last from the first-lit map, the outline on top: one pass over the
   // pixels, whatever the number of points.
   void ComposeTrace(std::int32_t last);

@@ -16,9 +16,9 @@ constexpr std::int32_t KNever = std::numeric_limits<std::int32_t>::max();
 
 }  // namespace
 
-void TCoverage::Reset(const TVector2* points, std::int32_t count) {
+void TCoverage::Reset(const TPointSource& points) {
   FPoints = points;
-  FCount = points == nullptr ? 0 : std::max(count, 0);
+  FCount = static_cast<std::int32_t>(points.size());
   FFirstVisit.assign(Cells, KNever);
   FVisitOrder.clear();
   FVisitOrder.reserve(Cells);
@@ -30,21 +30,24 @@ std::int32_t TCoverage::CellsVisited(std::int32_t last) {
   last = std::min(last, FCount - 1);
   if (last < 0) return 0;
   int lastColumn = -1, lastRow = -1;
-  for (std::int32_t i = FSeenTo + 1; i <= last; ++i) {
-    const int column = CellOf(FPoints[i].X);
-    const int row = CellOf(FPoints[i].Y);
-    // Neighbouring points mostly share a cell, whose first visit is then known already.
-    if (column == lastColumn && row == lastRow) continue;
-    lastColumn = column;
-    lastRow = row;
-    if (column < 0 || row < 0) continue;
-    std::int32_t& first = FFirstVisit[static_cast<std::size_t>(row * Grid + column)];
-    if (first == KNever) {
-      first = i;
-      ++FVisitedBySeen;
-      FVisitOrder.push_back(i);
+  FPoints.ForEachBlock(FSeenTo + 1, last, [&](const TVector2* points, std::int64_t from,
+                                              std::int64_t count) {
+    for (std::int64_t j = 0; j < count; ++j) {
+      const int column = CellOf(points[j].X);
+      const int row = CellOf(points[j].Y);
+      // Neighbouring points mostly share a cell, whose first visit is then known already.
+      if (column == lastColumn && row == lastRow) continue;
+      lastColumn = column;
+      lastRow = row;
+      if (column < 0 || row < 0) continue;
+      std::int32_t& first = FFirstVisit[static_cast<std::size_t>(row * Grid + column)];
+      if (first == KNever) {
+        first = static_cast<std::int32_t>(from + j);
+        ++FVisitedBySeen;
+        FVisitOrder.push_back(first);
+      }
     }
-  }
+  });
   FSeenTo = std::max(FSeenTo, last);
   if (last == FSeenTo) return FVisitedBySeen;
   return static_cast<std::int32_t>(
@@ -88,10 +91,11 @@ std::vector<TCoverageSample> TCoverage::Curve(std::int32_t last) const {
   return curve;
 }
 
-std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count) {
+std::vector<TCoverageSample> CoverageCurve(const TPointSource& points, std::int32_t count) {
   std::vector<TCoverageSample> curve;
   TCoverage coverage;
-  coverage.Reset(points, count);
+  count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(points.size()));
+  coverage.Reset(points);
   for (const std::int32_t step : CoverageSteps(count)) {
     curve.push_back({step, coverage.CellsVisited(step - 1)});
   }
@@ -178,7 +182,7 @@ TFirstVisits ModelFirstVisits(TPathModel model, TVector2 start, TVector2 velocit
   return visits;
 }
 
-std::string FormatCoverageCsv(const TVector2* points, std::int32_t count) {
+std::string FormatCoverageCsv(const TPointSource& points, std::int32_t count) {
   std::string text = "step,cells,percent\n";
   char percentText[32];
   for (const TCoverageSample& sample : CoverageCurve(points, count)) {

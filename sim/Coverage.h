@@ -5,11 +5,13 @@
 // up to the newest shown lies in it. Kept up to date from the points revealed since the last
 // question, so following a replay costs a look at each new point once.
 
+#include <algorithm>
 #include <cstdint>
 #include <stop_token>
 #include <string>
 #include <vector>
 
+#include "common/PointSource.h"
 #include "common/TVector2.h"
 #include "common/TableGeometry.h"
 #include "sim/ExactPath.h"
@@ -38,8 +40,12 @@ class TCoverage {
   // The cell column (or row) of a coordinate, or -1 off the table (TableGeometry::CellOf).
   static int CellOf(double coordinate) { return TableGeometry::CellOf(coordinate); }
 
-  // A new path, not owned: nothing visited yet. count may be 0.
-  void Reset(const TVector2* points, std::int32_t count);
+  // A new path, read from points (a stored one is not owned): nothing visited yet. It may be
+  // empty.
+  void Reset(const TPointSource& points);
+  void Reset(const TVector2* points, std::int32_t count) {
+    Reset(TPointSource(points, static_cast<std::size_t>(std::max(count, 0))));
+  }
 
   // Cells visited by points 0..last (clamped to the path). Growing last only looks at the
   // points beyond those seen before; a smaller last is answered from the cells' first visits.
@@ -53,7 +59,7 @@ class TCoverage {
   TFirstVisits FirstVisits(std::int32_t last) const;
 
  private:
-  const TVector2* FPoints = nullptr;
+  TPointSource FPoints;
   std::int32_t FCount = 0;
   std::vector<std::int32_t> FFirstVisit;  // per cell, the first point in it, or Cells-wide "never"
   // The first visits in the order the points made them, which is ascending: points are entered
@@ -67,14 +73,21 @@ class TCoverage {
 // count, and count itself; none for an empty run. Steps count points from 1, as the readout.
 std::vector<std::int32_t> CoverageSteps(std::int32_t count);
 
-// How coverage grows along points[0..count-1], as comma-separated text: a header line
+// How coverage grows along points 0..count-1, as comma-separated text: a header line
 // "step,cells,percent", then a line per step of CoverageSteps(count) with the cells visited by
 // the first `step` points (as the readout counts them) and their share of TCoverage::Cells in
 // percent, exact, in the shortest form that reads back to the same value.
-std::string FormatCoverageCsv(const TVector2* points, std::int32_t count);
+std::string FormatCoverageCsv(const TPointSource& points, std::int32_t count);
+inline std::string FormatCoverageCsv(const TVector2* points, std::int32_t count) {
+  return FormatCoverageCsv(TPointSource(points, static_cast<std::size_t>(std::max(count, 0))),
+                           count);
+}
 
-// The coverage of points[0..count-1] at each step of CoverageSteps(count).
-std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count);
+// The coverage of points 0..count-1 at each step of CoverageSteps(count).
+std::vector<TCoverageSample> CoverageCurve(const TPointSource& points, std::int32_t count);
+inline std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count) {
+  return CoverageCurve(TPointSource(points, static_cast<std::size_t>(std::max(count, 0))), count);
+}
 
 // The same curve for the run of count points that model makes from start and velocity, made a
 // piece at a time without storing the path: memory bounded whatever count is. Gives up, and

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/PointSource.h"
 #include "common/TVector2.h"
 
 // Which path a run follows: the stepped integrator (IntegrateFrom) or the exact billiard.
@@ -41,3 +42,9 @@ void ExactPathFrom(std::vector<TVector2>& path, TVector2 velocity);
 // time.
 void ExactPointsFrom(TVector2 start, TVector2 velocity, std::int64_t firstK, TVector2* out,
                      std::size_t count);
+
+// The count points of the exact billiard from start with velocity as a computed source: point
+// 0 is start, point k is ExactPointsFrom's, bit for bit the path ExactPathFrom stores.
+inline TPointSource ExactPointSource(TVector2 start, TVector2 velocity, std::size_t count) {
+  return TPointSource::Computed(ExactPointsFrom, start, velocity, count);
+}

@@ -21,26 +21,30 @@ std::string_view PathCsvHeader() {
   return KHeader;
 }
 
-void AppendPathCsvLines(std::span<const TVector2> path, std::size_t first, std::size_t last,
+void AppendPathCsvLines(const TPointSource& path, std::size_t first, std::size_t last,
                         std::string& out) {
+  if (path.empty()) return;
   last = std::min(last, path.size() - 1);
-  if (path.empty() || first > last) return;
+  if (first > last) return;
   const std::size_t start = out.size();
   out.resize(start + (last - first + 1) * KMaxLine);
   char* at = out.data() + start;
   char* const end = out.data() + out.size();
-  for (std::size_t i = first; i <= last; ++i) {
-    at = std::to_chars(at, end, static_cast<std::uint64_t>(i + 1)).ptr;
-    *at++ = ',';
-    at = PutDouble(at, end, path[i].X);
-    *at++ = ',';
-    at = PutDouble(at, end, path[i].Y);
-    *at++ = '\n';
-  }
+  path.ForEachBlock(static_cast<std::int64_t>(first), static_cast<std::int64_t>(last),
+                    [&](const TVector2* points, std::int64_t from, std::int64_t count) {
+                      for (std::int64_t j = 0; j < count; ++j) {
+                        at = std::to_chars(at, end, static_cast<std::uint64_t>(from + j + 1)).ptr;
+                        *at++ = ',';
+                        at = PutDouble(at, end, points[j].X);
+                        *at++ = ',';
+                        at = PutDouble(at, end, points[j].Y);
+                        *at++ = '\n';
+                      }
+                    });
   out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
-void FormatPathCsv(std::span<const TVector2> path, std::string& out) {
+void FormatPathCsv(const TPointSource& path, std::string& out) {
   out.clear();
   out.reserve(KHeader.size() + path.size() * KMaxLine);
   out.append(KHeader);

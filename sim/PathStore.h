@@ -5,6 +5,10 @@
 // only. Room for a long run is taken without touching it, so that asking for 1.6 GB costs
 // nothing until the points are written, and the writing (with its page faults) can happen on
 // a worker thread.
+//
+// Storage follows the runs it serves: a run reuses storage that holds it unless the storage is
+// far larger than the run needs (KeepsFor), so that after a long run a short one gives the long
+// one's memory back rather than keeping it for good.
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +30,14 @@ class TPathStore {
   TPathStore& operator=(const TPathStore&) = delete;
 
   std::size_t Capacity() const { return FCapacity; }
+  // Whether storage of capacity points is kept for a run of size points: it holds them, and it
+  // is at most twice their number or at most KKeptAnyway points. Otherwise the run gets storage
+  // of its own size and the larger storage is given back.
+  static bool KeepsFor(std::size_t capacity, std::size_t size) {
+    return size <= capacity && (capacity <= KKeptAnyway || capacity / 2 <= size);
+  }
+  // 2^21 points, 32 MiB: small enough to keep whatever the run.
+  static constexpr std::size_t KKeptAnyway = std::size_t{1} << 21;
   // The run's length: points 0..Size()-1 are made, or being made. Set while no maker runs and
   // nobody else reads; within Capacity(). Resetting the size makes no point.
   std::size_t Size() const { return FSize; }

@@ -44,6 +44,9 @@ TReplay TReplay::FromStart() const {
   FPath->WaitForMaker();
   TReplay replay;
   replay.FPath = FPath;
+  replay.FStart = FStart;
+  replay.FPathSize = FPathSize;
+  replay.FComputed = FComputed;
   replay.FVelocity = FVelocity;
   replay.FSeed = FSeed;
   replay.FChosen = FChosen;
@@ -57,7 +60,7 @@ TReplay TReplay::FromStart() const {
   if (FState != TReplayState::NoRun) {
     replay.FState = TReplayState::Running;
     replay.TakeMade();
-    replay.FCoverage.Reset(FPath->Data(), PathSize());
+    replay.FCoverage.Reset(replay.Path());
     replay.CountCoverage();
   }
   return replay;
@@ -80,11 +83,16 @@ void TReplay::SetRunLength(std::int32_t length) {
   FRunLength = std::clamp(length, MinPathLength, MaxPathLength);
 }
 
+TPointSource TReplay::Path() const {
+  if (FComputed) return ExactPointSource(FStart, FStartVelocity, static_cast<std::size_t>(FPathSize));
+  return FPath->Points();
+}
+
 void TReplay::ReservePath() {
   const auto length = static_cast<std::size_t>(FRunLength);
-  if (OwnsPath() && FPath->Capacity() >= length) {
+  if (FModel == TPathModel::Exact || (OwnsPath() && TPathStore::KeepsFor(FPath->Capacity(), length))) {
     FNextPath.reset();
-  } else if (!FNextPath || FNextPath->Capacity() < length) {
+  } else if (!FNextPath || !TPathStore::KeepsFor(FNextPath->Capacity(), length)) {
     FNextPath.reset();  // a smaller reserve goes before the larger one is asked for
     FNextPath = std::make_shared<TPathStore>(length);
   }
@@ -92,6 +100,12 @@ void TReplay::ReservePath() {
 
 TPathStore& TReplay::TakeStorage() {
   ReservePath();  // the only step that can fail, before anything changes
+  if (FModel == TPathModel::Exact) {
+    // A computed path stores nothing: whatever storage the last run had is given back.
+    auto none = std::make_shared<TPathStore>(0);
+    FPath = std::move(none);
+    return *FPath;
+  }
   // Only this replay hands out its storage, so a path owned at ReservePath is owned still.
   if (FNextPath) {
     FPath = std::move(FNextPath);
@@ -114,8 +128,13 @@ void TReplay::NewRun(const TRunStart& start, std::optional<std::uint32_t> seed) 
 
 void TReplay::StartRun(const TRunStart& start, std::uint32_t seed, bool chosen) {
   TPathStore& path = TakeStorage();
-  path.Resize(static_cast<std::size_t>(FRunLength));
-  path.Data()[0] = start.Point;
+  FComputed = FModel == TPathModel::Exact;
+  FPathSize = FRunLength;
+  FStart = start.Point;
+  if (!FComputed) {
+    path.Resize(static_cast<std::size_t>(FPathSize));
+    path.Data()[0] = start.Point;
+  }
   FStartVelocity = start.Velocity;
   FSeed = seed;
   FChosen = chosen;
@@ -123,7 +142,7 @@ void TReplay::StartRun(const TRunStart& start, std::uint32_t seed, bool chosen) 
   FState = TReplayState::Running;
   MakePath();
   ++FPathGeneration;
-  FCoverage.Reset(path.Data(), PathSize());
+  FCoverage.Reset(Path());
   CountCoverage();
 }
 
@@ -133,24 +152,36 @@ void TReplay::SwitchModel() {
     FModel = other;
     return;
   }
-  if (!OwnsPath()) {
-    // Another replay reads this path: the new one goes into storage of its own.
-    auto fresh = std::make_shared<TPathStore>(FPath->Size());
-    fresh->Resize(FPath->Size());
-    fresh->Data()[0] = FPath->Data()[0];
+  const auto size = static_cast<std::size_t>(FPathSize);
+  if (other == TPathModel::Exact) {
+    // Computed: the stored path is given back (to a replay that still reads it, if any).
+    auto none = std::make_shared<TPathStore>(0);
+    FPath = std::move(none);
+  } else if (!OwnsPath() || !TPathStore::KeepsFor(FPath->Capacity(), size)) {
+    // Another replay reads this storage, or there is none fit for the path: it goes into
+    // storage of its own.
+    auto fresh = std::make_shared<TPathStore>(size);
     FPath = std::move(fresh);
   } else {
     FPath->StopMaker();
-    FPath->Resize(FPath->Size());
+  }
+  FComputed = other == TPathModel::Exact;
+  if (!FComputed) {
+    FPath->Resize(size);
+    FPath->Data()[0] = FStart;
   }
   FModel = other;
   MakePath();
   ++FPathGeneration;
-  FCoverage.Reset(FPath->Data(), PathSize());
+  FCoverage.Reset(Path());
   CountCoverage();
 }
 
 void TReplay::MakePath() {
+  if (FComputed) {
+    TakeMade();
+    return;
+  }
   TPathStore& store = *FPath;
   const std::size_t size = store.Size();
   FVelocity = FStartVelocity;
@@ -183,6 +214,12 @@ void TReplay::MakePath() {
 }
 
 void TReplay::TakeMade() {
+  if (FComputed) {
+    // Every point of a computed path is there from the start.
+    FMadeSeen = FPathSize;
+    FVelocity = FStartVelocity;
+    return;
+  }
   FMadeSeen = static_cast<std::int32_t>(FPath->Made());
   if (FMadeSeen == PathSize()) FVelocity = FPath->EndVelocity;
 }
@@ -297,8 +334,7 @@ std::string TReplay::ReadoutText() const {
   // A drawn run is named by the seed it was drawn from, a chosen one by what was chosen.
   char name[128];
   if (FChosen) {
-    const TVector2 start = FPath->Data()[0];
-    std::snprintf(name, sizeof name, "start %.6g,%.6g   velocity %.6g,%.6g", start.X, start.Y,
+    std::snprintf(name, sizeof name, "start %.6g,%.6g   velocity %.6g,%.6g", FStart.X, FStart.Y,
                   FStartVelocity.X, FStartVelocity.Y);
   } else {
     std::snprintf(name, sizeof name, "seed 0x%08" PRIx32, FSeed);

@@ -1,6 +1,7 @@
 #pragma once
 
-// One run of the program: the stored path, the velocity it ended with, the playback cursor,
+// One run of the program: its points (stored for the stepped model, computed from the closed
+// form for the exact one, which stores nothing), the velocity it ended with, the playback cursor,
 // the generator state the run was drawn from, and where the replay stands. Plain C++: the
 // window ticks it every 30 ms while it is running and hands the scene the points to show.
 //
@@ -23,6 +24,7 @@
 
 #include "common/TVector2.h"
 #include "common/InclusiveRange.h"
+#include "common/PointSource.h"
 #include "sim/Coverage.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
@@ -167,7 +169,7 @@ class TReplay {
   // the readout then names them in place of the seed.
   bool Chosen() const { return FChosen; }
   // The current run's first point; the origin before the first run.
-  TVector2 StartPoint() const { return FState == TReplayState::NoRun ? TVector2{} : FPath->Data()[0]; }
+  TVector2 StartPoint() const { return FState == TReplayState::NoRun ? TVector2{} : FStart; }
   // The velocity the run started with, and its slope VY/VX as text: a number, "vertical"
   // when VX is 0, "none" for a ball at rest.
   TVector2 StartVelocity() const { return FStartVelocity; }
@@ -190,21 +192,29 @@ class TReplay {
   std::string MakingText() const;
 
   // The run's points, made or not: only those up to the newest are safe to read while the path
-  // is being made.
-  std::span<const TVector2> Path() const { return FPath->Points(); }
+  // is being made. The stepped model's are stored (in storage that stays while a replay holds
+  // it); the exact model's are computed and cost no storage. Empty before the first run.
+  TPointSource Path() const;
+  // Points of room the current run's storage holds: 0 for a computed run.
+  std::size_t StoredCapacity() const { return FPath->Capacity(); }
   // The velocity the path ends with (as of the last Follow: the start velocity until made).
   TVector2 Velocity() const { return FVelocity; }
   const TPlaybackCursor& Cursor() const { return FCursor; }
 
  private:
-  std::int32_t PathSize() const { return static_cast<std::int32_t>(FPath->Size()); }
+  std::int32_t PathSize() const { return FPathSize; }
   std::int32_t LastIndex() const { return PathSize() - 1; }
   void CountCoverage();
   // Whether no other replay holds the path's storage, so that a new run may write into it.
   bool OwnsPath() const;
 
-  // Never null, except in a moved-from replay.
+  // The stepped path's storage, empty for a computed one. Never null, except in a moved-from
+  // replay.
   std::shared_ptr<TPathStore> FPath;
+  // The current run's first point and number of points, and whether its points are computed.
+  TVector2 FStart;
+  std::int32_t FPathSize = 0;
+  bool FComputed = false;
   // Storage reserved for the next run while FPath is shared or too small; null otherwise.
   std::shared_ptr<TPathStore> FNextPath;
   TPathMaking FMaking = TPathMaking::AtOnce;

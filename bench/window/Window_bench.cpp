@@ -298,7 +298,7 @@ class TFormerWindow : public QWidget {
   void NewRun(std::int32_t speed) {
     FReplay.SetSpeed(speed);
     FReplay.NewRun(UniformRandomState(), [] { return UniformRandom(); });
-    Scene->SetPath(FReplay.Path().data(), static_cast<std::int32_t>(FReplay.Path().size()));
+    Scene->SetPath(FReplay.Path().Stored(), static_cast<std::int32_t>(FReplay.Path().size()));
     const TShownPoints shown = FReplay.Shown(btnShowTrace->Down());
     Scene->SetShown(shown.First, shown.Last);
     lblSimComplete->hide();

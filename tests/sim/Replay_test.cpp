@@ -479,7 +479,7 @@ TEST_F(ReplayTest, AReplayFromTheStartSharesThePathThatNewRunsLeaveIntact) {
   const TVector2* storage = nullptr;
   {
     TReplay again = replay.FromStart();
-    EXPECT_EQ(again.Path().data(), replay.Path().data()) << "shared, not copied";
+    EXPECT_EQ(again.Path().Stored(), replay.Path().Stored()) << "shared, not copied";
     EXPECT_EQ(again.State(), TReplayState::Running);
     EXPECT_EQ(again.ReadoutText(), fresh.ReadoutText());
     EXPECT_EQ(again.Velocity(), fresh.Velocity());
@@ -487,11 +487,11 @@ TEST_F(ReplayTest, AReplayFromTheStartSharesThePathThatNewRunsLeaveIntact) {
     EXPECT_EQ(replay.Newest(), 1000);
 
     NewRun(7);
-    EXPECT_NE(replay.Path().data(), again.Path().data());
+    EXPECT_NE(replay.Path().Stored(), again.Path().Stored());
     EXPECT_EQ(Points(again), first) << "the shared run is intact";
-    storage = replay.Path().data();
+    storage = replay.Path().Stored();
     NewRun(8);
-    EXPECT_EQ(replay.Path().data(), storage) << "the new storage is the replay's own";
+    EXPECT_EQ(replay.Path().Stored(), storage) << "the new storage is the replay's own";
 
     for (int tick = 1; tick <= 1000; ++tick) {
       ASSERT_EQ(again.Tick(), fresh.Tick()) << tick;
@@ -500,7 +500,7 @@ TEST_F(ReplayTest, AReplayFromTheStartSharesThePathThatNewRunsLeaveIntact) {
     EXPECT_EQ(again.State(), TReplayState::Complete);
   }
   NewRun(9);
-  EXPECT_EQ(replay.Path().data(), storage) << "storage nobody else holds is reused";
+  EXPECT_EQ(replay.Path().Stored(), storage) << "storage nobody else holds is reused";
 }
 
 // Whoever draws the path starts afresh exactly when its points change: a new run or a switch of
@@ -601,12 +601,10 @@ TEST(ReplayMaking, TheReplayFollowsThePointsMade) {
   replay.SwitchModel();
   EXPECT_EQ(replay.Model(), TPathModel::Exact);
   EXPECT_EQ(replay.Cursor().Pos(), 3'000) << "the cursor is kept";
-  EXPECT_EQ(replay.Newest(), 99) << "the new path shows what of it is made";
-  EXPECT_EQ(replay.MakingText().rfind("making the exact path", 0), 0u);
-  replay.MakeMore(20'000);
-  EXPECT_FALSE(replay.Making());
+  EXPECT_FALSE(replay.Making()) << "the exact path is computed: nothing to make";
   EXPECT_EQ(replay.Newest(), 3'000);
   EXPECT_EQ(replay.MakingText(), "");
+  EXPECT_EQ(replay.StoredCapacity(), 0u);
 
   TReplay atOnce;
   atOnce.SetRunLength(10'000);
@@ -616,6 +614,17 @@ TEST(ReplayMaking, TheReplayFollowsThePointsMade) {
   atOnce.TogglePause();
   atOnce.StepTo(3'000);
   EXPECT_EQ(replay.CellsVisited(), atOnce.CellsVisited());
+
+  // Back to the stepped model, whose path is made afresh.
+  replay.SwitchModel();
+  EXPECT_EQ(replay.Model(), TPathModel::Stepped);
+  EXPECT_EQ(replay.Cursor().Pos(), 3'000) << "the cursor is kept";
+  EXPECT_EQ(replay.Newest(), 99) << "the new path shows what of it is made";
+  EXPECT_EQ(replay.MakingText().rfind("making the stepped path", 0), 0u);
+  replay.MakeMore(20'000);
+  EXPECT_FALSE(replay.Making());
+  EXPECT_EQ(replay.Newest(), 3'000);
+  EXPECT_EQ(replay.MakingText(), "");
 
   replay.TogglePause();
   replay.SetSpeed(1'000'000);
@@ -636,4 +645,64 @@ TEST(ReplayMaking, ANewRunSupersedesAPathBeingMade) {
   atOnce.SetRunLength(3'000'000);
   atOnce.NewRun(2, [] { return 0.3; });
   EXPECT_EQ(Points(replay.FromStart()), Points(atOnce));
+}
+
+// Storage follows the runs: a run far shorter than the storage at hand gets storage of its own
+// size and the larger one is given back; one that fits well enough reuses it; a run of the exact
+// model stores nothing, and neither does a switch to it.
+TEST(ReplayStorage, StorageFarLargerThanTheRunIsGivenBack) {
+  struct TStep {
+    const char* name;
+    TPathModel model;
+    std::int32_t length;
+    std::size_t capacity;  // after the run
+  };
+  constexpr std::size_t KKept = TPathStore::KKeptAnyway;
+  const TStep steps[] = {
+      {"a long run", TPathModel::Stepped, 3'000'000, 3'000'000},
+      {"a run of a third gives the rest back", TPathModel::Stepped, 1'000'000, 1'000'000},
+      {"a longer run grows it", TPathModel::Stepped, 1'500'000, 1'500'000},
+      {"small storage is kept", TPathModel::Stepped, 10'000, 1'500'000},
+      {"half of a long one is kept", TPathModel::Stepped, static_cast<std::int32_t>(KKept) * 2,
+       KKept * 2},
+      {"", TPathModel::Stepped, static_cast<std::int32_t>(KKept), KKept * 2},
+      {"less than half is not", TPathModel::Stepped, static_cast<std::int32_t>(KKept) - 1,
+       KKept - 1},
+      {"an exact run stores nothing", TPathModel::Exact, 3'000'000, 0},
+      {"a stepped run after it", TPathModel::Stepped, 1'000'000, 1'000'000},
+  };
+  TReplay replay;
+  for (const TStep& s : steps) {
+    replay.SetModel(s.model);
+    replay.SetRunLength(s.length);
+    replay.NewRun(7, [] { return 0.3; });
+    EXPECT_EQ(replay.StoredCapacity(), s.capacity) << s.name;
+    EXPECT_EQ(replay.Path().size(), static_cast<std::size_t>(s.length)) << s.name;
+    EXPECT_EQ(replay.Path().IsComputed(), s.model == TPathModel::Exact) << s.name;
+  }
+  replay.SwitchModel();
+  EXPECT_EQ(replay.Model(), TPathModel::Exact);
+  EXPECT_EQ(replay.StoredCapacity(), 0u) << "a switch to the exact model gives the path back";
+  replay.SwitchModel();
+  EXPECT_EQ(replay.StoredCapacity(), 1'000'000u) << "and back to stepped stores it again";
+
+  // Storage another replay still reads is left to it; the new run gets storage of its size.
+  replay.SetRunLength(3'000'000);
+  replay.NewRun(8, [] { return 0.3; });
+  const TReplay reader = replay.FromStart();
+  replay.SetRunLength(100'000);
+  replay.NewRun(9, [] { return 0.3; });
+  EXPECT_EQ(replay.StoredCapacity(), 100'000u);
+  EXPECT_EQ(reader.StoredCapacity(), 3'000'000u);
+  EXPECT_EQ(reader.Path().size(), 3'000'000u);
+}
+
+// The rule in numbers.
+TEST(ReplayStorage, KeepsForHoldsTheRunWithinTwiceItsSize) {
+  constexpr std::size_t KKept = TPathStore::KKeptAnyway;
+  EXPECT_FALSE(TPathStore::KeepsFor(10, 11)) << "too small";
+  EXPECT_TRUE(TPathStore::KeepsFor(KKept, 2)) << "small storage is always kept";
+  EXPECT_TRUE(TPathStore::KeepsFor(100'000'000, 50'000'000));
+  EXPECT_FALSE(TPathStore::KeepsFor(100'000'000, 49'999'999));
+  EXPECT_FALSE(TPathStore::KeepsFor(100'000'000, 1'000'000));
 }
