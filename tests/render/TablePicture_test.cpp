@@ -20,6 +20,7 @@
 
 #include "common/MarkColours.h"
 #include "common/TessaryCommon.h"
+#include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
 
 namespace {
@@ -66,7 +67,7 @@ QImage Drawn(const TCanvas& canvas, const std::vector<TVector2>& points) {
   TTablePicture picture;
   TState state;
   state.Canvas = canvas;
-  state.Points = points.data();
+  state.Points = points;
   state.Run = {0, static_cast<std::int32_t>(points.size()) - 1};
   EXPECT_EQ(picture.Redraw(state), TTablePicture::TResult::Done);
   return picture.Image();
@@ -234,7 +235,7 @@ TEST(TTablePicture, MarkedBallIsARingCentredOnTheNewestPoint) {
     const TCanvas canvas{side, side, TableGeometry::SquareViewportOf(side, side, c.ratio), c.ratio};
     const std::vector<TVector2> points = {{-3.0, -3.0}, {2.0, 2.0}, c.ball};
     TTablePicture picture;
-    ASSERT_EQ(picture.Redraw({canvas, points.data(), 1, {c.first, 2}, c.density, true}),
+    ASSERT_EQ(picture.Redraw({canvas, points, 1, {c.first, 2}, c.density, true}),
               TTablePicture::TResult::Done);
     const QImage& image = picture.Image();
     // Per colour, the bounding box of its pixels in window coordinates (centres).
@@ -290,7 +291,7 @@ TEST(TTablePicture, EmptyCanvasHasNoPicture) {
   for (const TCanvas& canvas : {TCanvas{0, 0, {0, 0, 0, 0}, 1}, TCanvas{100, 0, {0, 20, 100, 0}, 1},
                                 TCanvas{0, 100, {0, 0, 0, 100}, 1}}) {
     for (const bool density : {false, true}) {
-      EXPECT_EQ(picture.Show({canvas, points.data(), 1, {0, 0}, density}),
+      EXPECT_EQ(picture.Show({canvas, points, 1, {0, 0}, density}),
                 TTablePicture::TResult::Done);
       EXPECT_TRUE(picture.Image().isNull());
     }
@@ -355,7 +356,7 @@ TEST_F(KeptPicture, EqualsTheFullRedrawAtEveryStep) {
   const std::vector<TVector2>& other = RealPath(77);
   const TCanvas canvas{784, 478, TableGeometry::ViewportOf(784, 564, 68), 1};
   const TCanvas dense{1568, 956, TableGeometry::ViewportOf(784, 564, 68, 2), 2};
-  FState = {canvas, path.data(), 1, {}, false};
+  FState = {canvas, path, 1, {}, false};
   struct TStep {
     const char* name;
     std::int32_t first, last;
@@ -402,7 +403,7 @@ TEST_F(KeptPicture, EqualsTheFullRedrawAtEveryStep) {
   for (const TStep& s : steps) {
     if (s.canvas != nullptr) FState.Canvas = *s.canvas;
     if (s.path != nullptr) {
-      FState.Points = s.path->data();
+      FState.Points = *s.path;
       ++FState.PathGeneration;
     }
     FState.Run = {s.first, s.last};
@@ -420,7 +421,7 @@ TEST_F(KeptPicture, DensityStepsBackFromCopiesOfItsCounts) {
   FPicture.SetKeepDensityReady(true);
   FPicture.SetCheckpointEvery(100'000);
   const TCanvas canvas{640, 400, TableGeometry::ViewportOf(640, 486, 68), 1};
-  FState = {canvas, path.data(), 1, {}, false};
+  FState = {canvas, path, 1, {}, false};
   for (std::int32_t last = 0; last < PathLength; last += 150'000) {
     FState.Run = {0, last};
     Step("the trace grows", last == 0);
@@ -449,7 +450,7 @@ TEST_F(KeptPicture, DensityStepsBackFromCopiesOfItsCounts) {
   for (const TStep& s : steps) {
     if (s.canvas != nullptr) FState.Canvas = *s.canvas;
     if (s.path != nullptr) {
-      FState.Points = s.path->data();
+      FState.Points = *s.path;
       ++FState.PathGeneration;
     }
     FState.Run = {0, s.last};
@@ -463,7 +464,7 @@ TEST_F(KeptPicture, DensityKeptReadyWhileTheTraceGrows) {
   const std::vector<TVector2>& path = RealPath(20240607);
   const std::vector<TVector2>& other = RealPath(77);
   FPicture.SetKeepDensityReady(true);
-  FState = {{640, 400, TableGeometry::ViewportOf(640, 486, 68), 1}, path.data(), 1, {}, false};
+  FState = {{640, 400, TableGeometry::ViewportOf(640, 486, 68), 1}, path, 1, {}, false};
   struct TStep {
     const char* name;
     std::int32_t last;
@@ -485,7 +486,7 @@ TEST_F(KeptPicture, DensityKeptReadyWhileTheTraceGrows) {
   };
   for (const TStep& s : steps) {
     if (s.path != nullptr) {
-      FState.Points = s.path->data();
+      FState.Points = *s.path;
       ++FState.PathGeneration;
     }
     FState.Run = {0, s.last};
@@ -503,7 +504,7 @@ TEST_F(KeptPicture, MarksFollowTheBallAndLeaveNothingBehind) {
   const TCanvas square{640, 400, TableGeometry::SquareViewportOf(640, 400), 1};
   const TCanvas dense{1280, 800, TableGeometry::SquareViewportOf(1280, 800, 2), 2};
   FPicture.SetKeepDensityReady(true);
-  FState = {stretched, path.data(), 1, {}, false, true};
+  FState = {stretched, path, 1, {}, false, true};
   struct TStep {
     const char* name;
     std::int32_t first, last;
@@ -545,7 +546,7 @@ TEST_F(KeptPicture, MarksFollowTheBallAndLeaveNothingBehind) {
 
 TEST_F(KeptPicture, DensityWithoutMemoryLetsGoOfTheCountsAndTheTraceStillShows) {
   const std::vector<TVector2>& path = RealPath(20240607);
-  FState = {{400, 300, TableGeometry::ViewportOf(400, 300), 1}, path.data(), 1, {0, 1'000}, true};
+  FState = {{400, 300, TableGeometry::ViewportOf(400, 300), 1}, path, 1, {0, 1'000}, true};
   Step("the density view", true);
   FPicture.SetDensityAllocationFails(true);
   ++FState.PathGeneration;  // the counts must be made afresh
@@ -559,3 +560,59 @@ TEST_F(KeptPicture, DensityWithoutMemoryLetsGoOfTheCountsAndTheTraceStillShows) 
 }
 
 }  // namespace
+
+// A run whose points are computed (the exact billiard's closed form, read a block at a time)
+// makes the same pictures as the same run stored, through every way the picture is kept: the
+// trace growing tick by tick across blocks, the first-lit map, stepping back, the density view
+// with its counts kept ready, moved and copied, and the marks.
+TEST(TTablePictureSource, AComputedRunDrawsAsTheSameRunStored) {
+  constexpr std::int32_t KCount = 300'001;
+  const TVector2 start{1.2345678901234567, -3.3333333333333335};
+  const TVector2 velocity{0.0071234567, -0.0043210987};
+  std::vector<TVector2> stored(KCount);
+  stored[0] = start;
+  ExactPathFrom(stored, velocity);
+
+  TTablePicture fromStored, fromComputed;
+  for (TTablePicture* picture : {&fromStored, &fromComputed}) {
+    picture->SetKeepDensityReady(true);
+    picture->SetCheckpointEvery(50'000);
+  }
+  TState a;
+  a.Canvas = {200, 160, TableGeometry::ViewportOf(200, 160, 0, 1.0), 1.0};
+  a.Points = stored;
+  a.PathGeneration = 1;
+  a.MarkBall = true;
+  TState b = a;
+  b.Points = ExactPointSource(start, velocity, KCount);
+  ASSERT_TRUE(b.Points.IsComputed());
+
+  struct TStep {
+    const char* name;
+    std::int32_t first, last;
+    bool density;
+  };
+  const TStep steps[] = {
+      {"the first point", 0, 0, false},
+      {"a tick", 0, 3'000, false},
+      {"a tick across a block", 0, 9'000, false},
+      {"many ticks", 0, 250'000, false},
+      {"back", 0, 1'234, false},
+      {"the newest alone", 77'777, 77'777, false},
+      {"forward again", 0, 260'000, false},
+      {"the density view", 0, 260'000, true},
+      {"the density view back", 0, 100'000, true},
+      {"the density view on to the end", 0, KCount - 1, true},
+      {"the density view back a page", 0, KCount - 3'001, true},
+      {"the trace of all", 0, KCount - 1, false},
+  };
+  for (const TStep& s : steps) {
+    a.Run = b.Run = {s.first, s.last};
+    a.Density = b.Density = s.density;
+    ASSERT_EQ(fromStored.Show(a), TTablePicture::TResult::Done) << s.name;
+    ASSERT_EQ(fromComputed.Show(b), TTablePicture::TResult::Done) << s.name;
+    EXPECT_TRUE(fromComputed.Image() == fromStored.Image()) << s.name;
+    EXPECT_TRUE(fromComputed.DensityCounts() == fromStored.DensityCounts()) << s.name;
+    EXPECT_EQ(fromComputed.FullRedrawCount(), fromStored.FullRedrawCount()) << s.name;
+  }
+}
