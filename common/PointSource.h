@@ -35,8 +35,7 @@ class TPointSource {
   TPointSource(const TVector2* points, std::size_t count)
       : FStored(count == 0 ? nullptr : points), FSize(points == nullptr ? 0 : count) {}
   TPointSource(std::span<const TVector2> points) : TPointSource(points.data(), points.size()) {}
-  TPointSource(const std::vector<TVector2>& points)
-      : TPointSource(points.data(), points.size()) {}
+  TPointSource(const std::vector<TVector2>& points) : TPointSource(points.data(), points.size()) {}
   // count points of closedForm from start and velocity, none stored.
   static TPointSource Computed(TClosedForm closedForm, TVector2 start, TVector2 velocity,
                                std::size_t count) {

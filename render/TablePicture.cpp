@@ -365,48 +365,49 @@ void TTablePicture::ForEachMark(const TPointSource& points, std::int32_t first,
   std::uint32_t pending = 0;
   // Block by block; what one block leaves (the last square marked, the pixel being counted)
   // carries over to the next, as if the points came in one piece.
-  points.ForEachBlock(first, last, [&](const TVector2* block, std::int64_t blockFirst,
-                                       std::int64_t blockCount) {
-  for (std::int64_t j = 0; j < blockCount; ++j) {
-    const auto i = static_cast<std::int32_t>(blockFirst + j);
-    const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, block[j]);
-    const double x = at.X - toFirst, y = at.Y - toFirst;
-    // floor(x) in [1 - size, width) and floor(y) in [1 - size, height): some pixel on the
-    // canvas. Compared as doubles first: a point far outside (or not a number) never reaches a
-    // conversion.
-    if (!(x >= 1 - size && x < width && y >= 1 - size && y < height)) continue;
-    if constexpr (kCountDensity) {
-      // The density view's pixel of the point (TableGeometry::PixelOf), from the same window
-      // coordinate. Neighbouring points often share it: they are counted together.
-      if (at.X >= 0 && at.X < width && at.Y >= 0 && at.Y < height) {
-        const std::int64_t pixel = static_cast<std::int64_t>(at.Y) * width + static_cast<int>(at.X);
-        if (pixel != countedPixel) {
-          if (pending > 0) FDensity.CountPixel(countedPixel, pending);
-          countedPixel = pixel;
-          pending = 0;
+  points.ForEachBlock(
+      first, last, [&](const TVector2* block, std::int64_t blockFirst, std::int64_t blockCount) {
+        for (std::int64_t j = 0; j < blockCount; ++j) {
+          const auto i = static_cast<std::int32_t>(blockFirst + j);
+          const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, block[j]);
+          const double x = at.X - toFirst, y = at.Y - toFirst;
+          // floor(x) in [1 - size, width) and floor(y) in [1 - size, height): some pixel on the
+          // canvas. Compared as doubles first: a point far outside (or not a number) never reaches
+          // a conversion.
+          if (!(x >= 1 - size && x < width && y >= 1 - size && y < height)) continue;
+          if constexpr (kCountDensity) {
+            // The density view's pixel of the point (TableGeometry::PixelOf), from the same window
+            // coordinate. Neighbouring points often share it: they are counted together.
+            if (at.X >= 0 && at.X < width && at.Y >= 0 && at.Y < height) {
+              const std::int64_t pixel =
+                  static_cast<std::int64_t>(at.Y) * width + static_cast<int>(at.X);
+              if (pixel != countedPixel) {
+                if (pending > 0) FDensity.CountPixel(countedPixel, pending);
+                countedPixel = pixel;
+                pending = 0;
+              }
+              ++pending;
+            }
+          }
+          int c0 = static_cast<int>(x), r0 = static_cast<int>(y);
+          c0 -= c0 > x ? 1 : 0;
+          r0 -= r0 > y ? 1 : 0;
+          // Neighbouring points often share their square: the earlier one has marked it already.
+          if (c0 == lastC0 && r0 == lastR0) continue;
+          lastC0 = c0;
+          lastR0 = r0;
+          const int cBegin = std::max(c0, 0), cEnd = std::min(c0 + size, width);
+          const int rBegin = std::max(r0, 0), rEnd = std::min(r0 + size, height);
+          for (int r = rBegin; r < rEnd; ++r) {
+            const int imageRow = height - 1 - r;
+            mark(reinterpret_cast<QRgb*>(bits + imageRow * stride),
+                 lit == nullptr ? nullptr : lit + static_cast<std::ptrdiff_t>(imageRow) * width,
+                 cBegin, cEnd, i);
+          }
+          lowRow = std::min(lowRow, height - rEnd);
+          highRow = std::max(highRow, height - 1 - rBegin);
         }
-        ++pending;
-      }
-    }
-    int c0 = static_cast<int>(x), r0 = static_cast<int>(y);
-    c0 -= c0 > x ? 1 : 0;
-    r0 -= r0 > y ? 1 : 0;
-    // Neighbouring points often share their square: the earlier one has marked it already.
-    if (c0 == lastC0 && r0 == lastR0) continue;
-    lastC0 = c0;
-    lastR0 = r0;
-    const int cBegin = std::max(c0, 0), cEnd = std::min(c0 + size, width);
-    const int rBegin = std::max(r0, 0), rEnd = std::min(r0 + size, height);
-    for (int r = rBegin; r < rEnd; ++r) {
-      const int imageRow = height - 1 - r;
-      mark(reinterpret_cast<QRgb*>(bits + imageRow * stride),
-           lit == nullptr ? nullptr : lit + static_cast<std::ptrdiff_t>(imageRow) * width, cBegin,
-           cEnd, i);
-    }
-    lowRow = std::min(lowRow, height - rEnd);
-    highRow = std::max(highRow, height - 1 - rBegin);
-  }
-  });
+      });
   if constexpr (kCountDensity) {
     if (pending > 0) FDensity.CountPixel(countedPixel, pending);
   }

@@ -30,24 +30,24 @@ std::int32_t TCoverage::CellsVisited(std::int32_t last) {
   last = std::min(last, FCount - 1);
   if (last < 0) return 0;
   int lastColumn = -1, lastRow = -1;
-  FPoints.ForEachBlock(FSeenTo + 1, last, [&](const TVector2* points, std::int64_t from,
-                                              std::int64_t count) {
-    for (std::int64_t j = 0; j < count; ++j) {
-      const int column = CellOf(points[j].X);
-      const int row = CellOf(points[j].Y);
-      // Neighbouring points mostly share a cell, whose first visit is then known already.
-      if (column == lastColumn && row == lastRow) continue;
-      lastColumn = column;
-      lastRow = row;
-      if (column < 0 || row < 0) continue;
-      std::int32_t& first = FFirstVisit[static_cast<std::size_t>(row * Grid + column)];
-      if (first == KNever) {
-        first = static_cast<std::int32_t>(from + j);
-        ++FVisitedBySeen;
-        FVisitOrder.push_back(first);
-      }
-    }
-  });
+  FPoints.ForEachBlock(
+      FSeenTo + 1, last, [&](const TVector2* points, std::int64_t from, std::int64_t count) {
+        for (std::int64_t j = 0; j < count; ++j) {
+          const int column = CellOf(points[j].X);
+          const int row = CellOf(points[j].Y);
+          // Neighbouring points mostly share a cell, whose first visit is then known already.
+          if (column == lastColumn && row == lastRow) continue;
+          lastColumn = column;
+          lastRow = row;
+          if (column < 0 || row < 0) continue;
+          std::int32_t& first = FFirstVisit[static_cast<std::size_t>(row * Grid + column)];
+          if (first == KNever) {
+            first = static_cast<std::int32_t>(from + j);
+            ++FVisitedBySeen;
+            FVisitOrder.push_back(first);
+          }
+        }
+      });
   FSeenTo = std::max(FSeenTo, last);
   if (last == FSeenTo) return FVisitedBySeen;
   return static_cast<std::int32_t>(

@@ -84,13 +84,15 @@ void TReplay::SetRunLength(std::int32_t length) {
 }
 
 TPointSource TReplay::Path() const {
-  if (FComputed) return ExactPointSource(FStart, FStartVelocity, static_cast<std::size_t>(FPathSize));
+  if (FComputed)
+    return ExactPointSource(FStart, FStartVelocity, static_cast<std::size_t>(FPathSize));
   return FPath->Points();
 }
 
 void TReplay::ReservePath() {
   const auto length = static_cast<std::size_t>(FRunLength);
-  if (FModel == TPathModel::Exact || (OwnsPath() && TPathStore::KeepsFor(FPath->Capacity(), length))) {
+  if (FModel == TPathModel::Exact ||
+      (OwnsPath() && TPathStore::KeepsFor(FPath->Capacity(), length))) {
     FNextPath.reset();
   } else if (!FNextPath || !TPathStore::KeepsFor(FNextPath->Capacity(), length)) {
     FNextPath.reset();  // a smaller reserve goes before the larger one is asked for
