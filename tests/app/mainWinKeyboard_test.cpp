@@ -298,7 +298,7 @@ TEST_F(WindowExtras, MSwitchesTheModelAndKeepsTheCursor) {
   EXPECT_EQ(Seam(*frm).ScenePicture(), FullRedraw()) << "the picture shows the exact path";
 
   Key(Qt::Key_M);
-  EXPECT_TRUE(SameBits(Seam(*frm).Path(), stepped)) << "the stepped path again, bit for bit";
+  EXPECT_TRUE(SameBits(Seam(*frm).Points(), stepped)) << "the stepped path again, bit for bit";
   EXPECT_EQ(Seam(*frm).Cursor().Pos(), 300);
   EXPECT_FALSE(frm->actSwitchModel->isChecked());
   EXPECT_EQ(Seam(*frm).ScenePicture(), FullRedraw());
@@ -406,7 +406,7 @@ TEST_F(WindowExtras, ASeedRepeatsItsRunBitForBit) {
     auto again = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
     ApplySeed(ParseCommandLine({"caromel", "--seed", seed}).Options);
     again->btnRunClick(again->btnRun);
-    EXPECT_TRUE(SameBits(Seam(*again).Path(), *path)) << seed.toStdString();
+    EXPECT_TRUE(SameBits(Seam(*again).Points(), *path)) << seed.toStdString();
   }
 }
 
@@ -426,7 +426,7 @@ TEST_F(WindowExtras, ExportedCsvReadsBackBitForBit) {
   const QByteArray text = file.readAll();
   std::vector<TVector2> back;
   ASSERT_TRUE(ParsePathCsv(std::string_view(text.constData(), text.size()), back));
-  EXPECT_TRUE(SameBits(back, Seam(*frm).Path()));
+  EXPECT_TRUE(SameBits(back, Seam(*frm).Points()));
 }
 
 TEST_F(WindowExtras, SavedPictureIsTheScene) {
