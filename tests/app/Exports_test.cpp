@@ -128,7 +128,7 @@ TEST_F(Exports, CoverageAndPathFollowTheLengthAndModel) {
   std::string path;
   FormatPathCsv(replay.Path(), path);
   EXPECT_TRUE(Read(File("path.csv")) == QByteArray::fromStdString(path));
-  const std::string coverage = FormatCoverageCsv(replay.Path().Stored(), 154'321);
+  const std::string coverage = FormatCoverageCsv(replay.Path(), 154'321);
   EXPECT_TRUE(Read(File("coverage.csv")) == QByteArray::fromStdString(coverage));
   EXPECT_TRUE(Read(File("coverage.csv")).contains("\n154321,"));
 }

@@ -84,7 +84,7 @@ TEST(Coverage, WholeRunOfAFixedSeed) {
   while (!replay.Tick()) {
   }
   TCoverage once;
-  once.Reset(replay.Path().Stored(), PathLength);
+  once.Reset(replay.Path());
   EXPECT_EQ(once.CellsVisited(PathLength - 1), replay.CellsVisited());
   EXPECT_EQ(replay.CellsVisited(), 52'668);
 }
@@ -244,7 +244,7 @@ TEST(CoverageCurve, ReplaysCurveIsTheTableUpToTheNewestPoint) {
   replay.SetRunLength(123'457);
   replay.SetSpeed(10'000);
   replay.NewRun(1, [] { return 0.25; }, {TVector2{0.1, 0.2}, TVector2{0.004, 0.0024721360}});
-  const std::vector<TCoverageSample> table = CoverageCurve(replay.Path().Stored(), 123'457);
+  const std::vector<TCoverageSample> table = CoverageCurve(replay.Path(), 123'457);
   const auto upTo = [&](std::int64_t points) {
     std::vector<TCoverageSample> prefix;
     for (const TCoverageSample& s : table) {
