@@ -85,8 +85,13 @@ TEST_F(WindowMaking, CommandsWhileThePathIsMadeShowWhatIsMade) {
 
   Key(Qt::Key_M);
   EXPECT_EQ(replay.Model(), TPathModel::Exact);
-  EXPECT_EQ(replay.Newest(), 4'999) << "the exact path shows what of it is made";
+  EXPECT_FALSE(replay.Making()) << "the exact path is computed: nothing to make";
+  EXPECT_EQ(replay.Newest(), 12'000) << "the cursor kept is shown at once";
   ExpectOnePoint("switch model");
+  Key(Qt::Key_M);
+  EXPECT_EQ(replay.Model(), TPathModel::Stepped);
+  EXPECT_EQ(replay.Newest(), 4'999) << "the stepped path made afresh shows what of it is made";
+  ExpectOnePoint("switch model back");
   Key(Qt::Key_C);
   Key(Qt::Key_T, Qt::ControlModifier);
   ExpectOnePoint("plot and point view");
@@ -106,7 +111,7 @@ TEST_F(WindowMaking, CommandsWhileThePathIsMadeShowWhatIsMade) {
   EXPECT_TRUE(frm->actExportPath->isEnabled());
   EXPECT_TRUE(frm->actExportVideo->isEnabled());
   ExpectOnePoint("made");
-  EXPECT_EQ(Seam(*frm).Points(), MadeAtOnce(TPathModel::Exact));
+  EXPECT_EQ(Seam(*frm).Points(), MadeAtOnce(TPathModel::Stepped));
 }
 
 // With the worker itself: the window ticks, and answers, until the path is made, and ends with
