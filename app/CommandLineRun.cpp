@@ -242,7 +242,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     const QString problem = WritePngFile(picture, options.Picture);
     if (!Report(problem)) return failed();
   }
-  if (TTerminationSignals::Received()) return interrupted(false);
+  if (StopAsked("commit", 0)) return interrupted(false);
   if (!Report(outputs.Commit())) return failed();
   return 0;
 }

@@ -26,6 +26,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath);
 // a stop request at least once a block of this many points.
 inline constexpr std::int32_t KStopCheckBlock = 1 << 16;
 
-// For tests: told at each look for a stop request, with the step ("run", "pair", "picture")
-// and the points (ticks for "picture") done in it so far. Empty by default.
+// For tests: told at each look for a stop request, with the step ("run", "pair", "picture",
+// and "commit" just before the files are put in place) and the points (ticks for "picture")
+// done in it so far. Empty by default.
 void SetStopCheckHookForTesting(std::function<void(std::string_view step, std::int64_t done)> hook);

@@ -276,6 +276,12 @@ QString TOutputBatch::Commit() {
       return kept.File.Close();
     }
     const QByteArray& from = kept.File.Path();
+    // Only a regular file is replaced, as when the file was written: an exchange would as
+    // happily swap in a folder made meanwhile.
+    struct stat now {};
+    if (::lstat(kept.Target.constData(), &now) == 0 && !S_ISREG(now.st_mode)) {
+      return S_ISDIR(now.st_mode) ? EISDIR : EEXIST;
+    }
     if (Rename2(from, kept.Target, RENAME_EXCHANGE) == 0) {
       kept.Exchanged = true;
       return 0;
