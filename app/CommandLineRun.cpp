@@ -237,8 +237,12 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       replay->SetSpeed(static_cast<std::int32_t>(speed));
     }
     if (TTerminationSignals::Received()) return interrupted(false);
-    const QImage picture = pair ? PairPicture(left, right, view, options.Size, ratio)
-                                : RunPicture(right, view, options.Size, ratio);
+    // Drawing 10^8 points takes a while: a stop is heard once a block of them.
+    std::int64_t drawn = 0;
+    const auto stopDrawing = [&drawn] { return StopAsked("drawing", ++drawn); };
+    const QImage picture = pair ? PairPicture(left, right, view, options.Size, ratio, stopDrawing)
+                                : RunPicture(right, view, options.Size, ratio, stopDrawing);
+    if (TTerminationSignals::Received()) return interrupted(false);
     const QString problem = WritePngFile(picture, options.Picture);
     if (!Report(problem)) return failed();
   }

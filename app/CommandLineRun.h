@@ -27,6 +27,6 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath);
 inline constexpr std::int32_t KStopCheckBlock = 1 << 16;
 
 // For tests: told at each look for a stop request, with the step ("run", "pair", "picture",
-// and "commit" just before the files are put in place) and the points (ticks for "picture")
-// done in it so far. Empty by default.
+// "drawing", and "commit" just before the files are put in place) and the points done in it so
+// far (ticks for "picture", blocks for "drawing"). Empty by default.
 void SetStopCheckHookForTesting(std::function<void(std::string_view step, std::int64_t done)> hook);

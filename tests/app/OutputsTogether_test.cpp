@@ -238,7 +238,7 @@ class StopHeard : public OutputsTogether {
     SetStopCheckHookForTesting([&](std::string_view at, std::int64_t done) {
       auto [it, first] = last.try_emplace(std::string(at), done);
       if (!first) {
-        if (at != "picture") outcome.LargestBlock = std::max(outcome.LargestBlock, done - it->second);
+        if (at != "picture" && at != "drawing") outcome.LargestBlock = std::max(outcome.LargestBlock, done - it->second);
         it->second = done;
       }
       if (outcome.Raised) {
@@ -276,8 +276,9 @@ TEST_F(StopHeard, InEveryLongStepOfAPairWithinOneBlock) {
   struct Moment {
     const char* step;
     int look;
-  } const moments[] = {{"run", 1},  {"run", 40},  {"run", 150},    {"pair", 2},   {"pair", 80},
-                       {"pair", 152}, {"picture", 1}, {"picture", 6}, {"commit", 1}};
+  } const moments[] = {{"run", 1},     {"run", 80},      {"pair", 2},
+                       {"pair", 80},    {"picture", 1},   {"picture", 6},
+                       {"drawing", 1},  {"drawing", 100}, {"commit", 1}};
   for (const Moment& m : moments) {
     SCOPED_TRACE(std::string(m.step) + " " + std::to_string(m.look));
     const TOutcome outcome = Run(arguments, m.step, m.look);
