@@ -15,7 +15,8 @@
 // data. The data goes to a new file beside the target, which is synced to disk, closed and then
 // renamed over the target (a target that does not exist yet is made by giving the new file its
 // name); an existing target's permissions carry over, and a symbolic link is
-// followed and its target replaced. Only a regular file is replaced: a device, FIFO, socket or
+// followed and its target replaced (links that loop, or run deeper than the system follows,
+// are refused with ELOOP's text). Only a regular file is replaced: a device, FIFO, socket or
 // other special file is refused and left as it is. Any name the file system allows works, up
 // to its longest, and the name's bytes are those DecodeFileName took it from (FileNames.h); a
 // message shows it with ShownFileName. The device passed to write() is unbuffered and cannot
