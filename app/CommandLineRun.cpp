@@ -192,7 +192,10 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return failed();
   }
   if (!writeTables(options.Coverage, [](std::span<const TVector2> path, const QString& file) {
-        return WriteCoverageCsvFile(path, file);
+        std::int64_t counted = 0;
+        return WriteCoverageCsvFile(path, file, [&counted] {
+          return StopAsked("coverage", counted++ * KCoverageStopBlock);
+        });
       })) {
     return failed();
   }

@@ -26,7 +26,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath);
 // a stop request at least once a block of this many points.
 inline constexpr std::int32_t KStopCheckBlock = 1 << 16;
 
-// For tests: told at each look for a stop request, with the step ("run", "pair", "picture",
-// "drawing", and "commit" just before the files are put in place) and the points done in it so
+// For tests: told at each look for a stop request, with the step ("run", "pair", "coverage",
+// "picture", "drawing", and "commit" just before the files are put in place) and the points done in it so
 // far (ticks for "picture", blocks for "drawing"). Empty by default.
 void SetStopCheckHookForTesting(std::function<void(std::string_view step, std::int64_t done)> hook);

@@ -6,6 +6,7 @@
 // question, so following a replay costs a look at each new point once.
 
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -71,10 +72,15 @@ std::vector<std::int32_t> CoverageSteps(std::int32_t count);
 // "step,cells,percent", then a line per step of CoverageSteps(count) with the cells visited by
 // the first `step` points (as the readout counts them) and their share of TCoverage::Cells in
 // percent, exact, in the shortest form that reads back to the same value.
-std::string FormatCoverageCsv(const TVector2* points, std::int32_t count);
+// stopAsked, when given, is asked once every KCoverageStopBlock points counted; when it answers
+// true the counting ends there, and the text or curve is unfinished, to be thrown away.
+std::string FormatCoverageCsv(const TVector2* points, std::int32_t count,
+                              const std::function<bool()>& stopAsked = {});
 
 // The coverage of points[0..count-1] at each step of CoverageSteps(count).
-std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count);
+std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count,
+                                           const std::function<bool()>& stopAsked = {});
+inline constexpr std::int32_t KCoverageStopBlock = 1 << 16;
 
 // The same curve for the run of count points that model makes from start and velocity, made a
 // piece at a time without storing the path: memory bounded whatever count is. Gives up, and

@@ -277,7 +277,8 @@ TEST_F(StopHeard, InEveryLongStepOfAPairWithinOneBlock) {
     const char* step;
     int look;
   } const moments[] = {{"run", 1},     {"run", 80},      {"pair", 2},
-                       {"pair", 80},    {"picture", 1},   {"picture", 6},
+                       {"pair", 80},    {"coverage", 1},  {"coverage", 100},
+                       {"picture", 1},  {"picture", 6},
                        {"drawing", 1},  {"drawing", 100}, {"commit", 1}};
   for (const Moment& m : moments) {
     SCOPED_TRACE(std::string(m.step) + " " + std::to_string(m.look));
