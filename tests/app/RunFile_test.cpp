@@ -64,7 +64,7 @@ TRunRecord MovingRun(F edit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunFileRoundTrip,
-    ::testing::Values(RoundTripCase{"defaults", {}},
+    ::testing::Values(RoundTripCase{"defaults", MovingRun([](TRunRecord&) {})},
                       RoundTripCase{"tenths", MovingRun([](TRunRecord& r) {
                                       r.Start = {0.1, -0.7};
                                       r.Velocity = {0.001, -0.003};
