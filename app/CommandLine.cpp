@@ -19,6 +19,7 @@
 #include "app/RunFile.h"
 #include "app/SceneLayout.h"
 #include "app/VideoLength.h"
+#include "app/ValueLimits.h"
 #include "app/WindowSize.h"
 #include "common/TessaryCommon.h"
 #include "export/VideoLimits.h"
@@ -194,8 +195,6 @@ QString SizeText(QSize size) {
   return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-// The largest --size either way.
-constexpr int KMaximumSide = 16384;
 
 // Reads an option's one value into the command line. Returns an empty string, or the problem
 // for the usage line.
@@ -221,28 +220,26 @@ QString ReadSeed(const QString& value, TCommandLine& options) {
 
 // A start point as --start and --compare-start (name) take it.
 QString ReadStartPoint(const char* name, const QString& value, std::optional<TVector2>& start) {
-  start = ParsePair(value, -TableHalfSize, TableHalfSize, true);
+  const TNumberRange& range = ValueLimits::StartCoordinate;
+  start = ParsePair(value, range.Lowest, range.Highest, range.Open);
   if (start) return {};
-  return QStringLiteral(
-             "bad %1 '%2': expected two numbers X,Y, each greater than -8 and "
-             "less than 8")
-      .arg(QLatin1String(name), QuotedValue(value));
+  return QStringLiteral("bad %1 '%2': expected two numbers X,Y, each %3")
+      .arg(QLatin1String(name), QuotedValue(value), range.Words());
 }
 
 // A velocity as --velocity and --compare-velocity (name) take it.
 QString ReadStartVelocity(const char* name, const QString& value,
                           std::optional<TVector2>& velocity) {
-  const std::optional<TVector2> v = ParsePair(value, -WallTolerance, WallTolerance, false);
+  const TNumberRange& range = ValueLimits::VelocityComponent;
+  const std::optional<TVector2> v = ParsePair(value, range.Lowest, range.Highest, range.Open);
   velocity = v;
   if (!v) {
-    return QStringLiteral(
-               "bad %1 '%2': expected two numbers VX,VY, each from -0.01 to "
-               "0.01, not both 0")
-        .arg(QLatin1String(name), QuotedValue(value));
+    return QStringLiteral("bad %1 '%2': expected two numbers VX,VY, each %3, not both 0")
+        .arg(QLatin1String(name), QuotedValue(value), range.Words());
   }
-  if (v->X == 0.0 && v->Y == 0.0) {
-    return QStringLiteral("bad %1 '%2': the ball would never move")
-        .arg(QLatin1String(name), QuotedValue(value));
+  if (!ValueLimits::Moves(*v)) {
+    return QStringLiteral("bad %1 '%2': %3")
+        .arg(QLatin1String(name), QuotedValue(value), ValueLimits::NeverMoves());
   }
   return {};
 }
@@ -274,10 +271,11 @@ QString ReadCompareVelocity(const QString& value, TCommandLine& options) {
 }
 
 QString ReadSpeed(const QString& value, TCommandLine& options) {
-  const std::optional<std::int64_t> speed = ParseWholeNumber(value, 0, MaxSpeed);
+  const TWholeRange& range = ValueLimits::Speed;
+  const std::optional<std::int64_t> speed = ParseWholeNumber(value, range.Lowest, range.Highest);
   if (!speed) {
-    return QStringLiteral("bad speed '%1': expected a whole number from 0 to %2")
-        .arg(QuotedValue(value), QString::number(MaxSpeed));
+    return QStringLiteral("bad speed '%1': expected a whole number %2")
+        .arg(QuotedValue(value), range.Words());
   }
   options.Speed = static_cast<std::int32_t>(*speed);
   return {};
@@ -285,9 +283,9 @@ QString ReadSpeed(const QString& value, TCommandLine& options) {
 
 QString ReadDuration(const QString& value, TCommandLine& options) {
   const std::optional<double> seconds = ParseNumber(value);
-  if (!seconds || *seconds <= 0 || *seconds > MaxVideoSeconds) {
+  if (!seconds || !ValueLimits::VideoSecondsAllowed(*seconds)) {
     return QStringLiteral("bad duration '%1': expected a number of seconds above 0, at most %2")
-        .arg(QuotedValue(value), QString::number(MaxVideoSeconds));
+        .arg(QuotedValue(value), QString::number(ValueLimits::LongestVideoSeconds));
   }
   options.Duration = seconds;
   return {};
@@ -310,10 +308,11 @@ QString ApplyDuration(TCommandLine& options) {
 }
 
 QString ReadSteps(const QString& value, TCommandLine& options) {
-  const std::optional<std::int64_t> steps = ParseWholeNumber(value, MinPathLength, MaxPathLength);
+  const TWholeRange& range = ValueLimits::Steps;
+  const std::optional<std::int64_t> steps = ParseWholeNumber(value, range.Lowest, range.Highest);
   if (!steps) {
-    return QStringLiteral("bad steps '%1': expected a whole number from %2 to %3")
-        .arg(QuotedValue(value), QString::number(MinPathLength), QString::number(MaxPathLength));
+    return QStringLiteral("bad steps '%1': expected a whole number %2")
+        .arg(QuotedValue(value), range.Words());
   }
   options.Steps = static_cast<std::int32_t>(*steps);
   return {};
@@ -380,15 +379,20 @@ QStringList CsvFiles() {
 }
 
 QString ReadSize(const QString& value, TCommandLine& options) {
-  const QSize least = WindowSize::MinimumOuter;
+  const TWholeRange& width = ValueLimits::Width;
+  const TWholeRange& height = ValueLimits::Height;
   const QStringList parts = value.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
   const std::optional<std::int64_t> w =
-      parts.size() == 2 ? ParseWholeNumber(parts[0], least.width(), KMaximumSide) : std::nullopt;
+      parts.size() == 2 ? ParseWholeNumber(parts[0], width.Lowest, width.Highest) : std::nullopt;
   const std::optional<std::int64_t> h =
-      parts.size() == 2 ? ParseWholeNumber(parts[1], least.height(), KMaximumSide) : std::nullopt;
+      parts.size() == 2 ? ParseWholeNumber(parts[1], height.Lowest, height.Highest) : std::nullopt;
   if (!w || !h) {
+    const auto size = [](std::int64_t x, std::int64_t y) {
+      return SizeText(QSize(static_cast<int>(x), static_cast<int>(y)));
+    };
     return QStringLiteral("bad size '%1': expected WxH, from %2 to %3")
-        .arg(QuotedValue(value), SizeText(least), SizeText({KMaximumSide, KMaximumSide}));
+        .arg(QuotedValue(value), size(width.Lowest, height.Lowest),
+             size(width.Highest, height.Highest));
   }
   options.Size = QSize(static_cast<int>(*w), static_cast<int>(*h));
   return {};

@@ -8,15 +8,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <string_view>
+#include <utility>
 
 #include "app/CaromelApplication.h"
 #include "app/CommandLine.h"
 #include "app/ExportFiles.h"
 #include "app/PlotFile.h"
 #include "app/RunVideo.h"
+#include "app/SafeFileWrite.h"
 #include "app/TerminationSignals.h"
 #include "app/ViewOptions.h"
 #include "common/TVector2.h"
@@ -60,7 +64,49 @@ class TTerminalProgress {
   std::chrono::steady_clock::time_point FLast{};
 };
 
+std::function<void(std::string_view, std::int64_t)> GStopCheckHook;
+
+// Whether the command is to stop: looked at between blocks of every long step, so that a
+// termination signal ends it within one block's work.
+bool StopAsked(std::string_view step, std::int64_t done) {
+  if (GStopCheckHook) GStopCheckHook(step, done);
+  return TTerminationSignals::Received() != 0;
+}
+
+// Makes the rest of replay's path (made on request) a block at a time. Returns false when a
+// stop was asked for first.
+bool MakeWholePath(TReplay& replay, std::string_view step) {
+  replay.Follow();
+  while (replay.Making()) {
+    if (StopAsked(step, replay.MadeCount())) return false;
+    replay.MakeMore(KStopCheckBlock);
+  }
+  return !StopAsked(step, replay.MadeCount());
+}
+
+// Every file the command names, a pair's side files in their place.
+QStringList OutputFiles(const TCommandLine& options) {
+  QStringList files;
+  for (const QString* table : {&options.Csv, &options.Coverage}) {
+    if (table->isEmpty()) continue;
+    if (options.Compares()) {
+      files << CompareSideFile(*table, TCompareSide::Left)
+            << CompareSideFile(*table, TCompareSide::Right);
+    } else {
+      files << *table;
+    }
+  }
+  for (const QString* file : {&options.CoveragePlot, &options.Video, &options.Picture}) {
+    if (!file->isEmpty()) files << *file;
+  }
+  return files;
+}
+
 }  // namespace
+
+void SetStopCheckHookForTesting(std::function<void(std::string_view step, std::int64_t done)> hook) {
+  GStopCheckHook = std::move(hook);
+}
 
 int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   // The offscreen platform draws text and pictures with no display at all.
@@ -79,6 +125,13 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   };
   const auto failed = [&] { return TTerminationSignals::Received() ? interrupted(true) : 1; };
 
+  // A path that cannot be written to is known before any work.
+  for (const QString& file : OutputFiles(options)) {
+    if (!Report(OutputPathProblem(file))) return 1;
+  }
+  // Every file is kept aside until all are written, then all put in place together.
+  TOutputBatch outputs;
+
   // The run file's run, or the run the window's first "New Simulation" would make: the right
   // side of a pair. The left side of a pair is a second run, made from the first's start and
   // velocity unless the options choose its own.
@@ -88,6 +141,8 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     replay.SetSpeed(options.Speed.value_or(static_cast<std::int32_t>(DefaultSpeed)));
     replay.SetRunLength(options.Steps);
     replay.SetModel(model);
+    // Made a block at a time below, so that a stop request is heard while it is made.
+    replay.SetPathMaking(TPathMaking::OnRequest, KStopCheckBlock);
   };
   try {
     start(right, options.CompareModels ? TPathModel::Exact : options.Model);
@@ -98,6 +153,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       right.NewRun(
           UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
     }
+    if (!MakeWholePath(right, "run")) return interrupted(false);
     if (options.CompareModels) {
       // The same run, named as the first is: by its seed when drawn.
       start(left, TPathModel::Stepped);
@@ -115,6 +171,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       left.NewRun(TRunStart{options.CompareStart.value_or(right.StartPoint()),
                             options.CompareVelocity.value_or(right.StartVelocity())});
     }
+    if (!MakeWholePath(left, "pair")) return interrupted(false);
   } catch (const std::bad_alloc&) {
     Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
     return 1;
@@ -135,7 +192,10 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return failed();
   }
   if (!writeTables(options.Coverage, [](const TPointSource& path, const QString& file) {
-        return WriteCoverageCsvFile(path, file);
+        std::int64_t counted = 0;
+        return WriteCoverageCsvFile(path, file, [&counted] {
+          return StopAsked("coverage", counted++ * KCoverageStopBlock);
+        });
       })) {
     return failed();
   }
@@ -173,15 +233,23 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       if (replay->State() == TReplayState::NoRun) continue;
       const std::uint32_t speed = replay->Speed();
       replay->SetSpeed(MaxSpeed);
+      std::int64_t ticks = 0;
       while (!replay->Tick() && replay->Ticking()) {
+        if (StopAsked("picture", ++ticks)) return interrupted(false);
       }
       replay->SetSpeed(static_cast<std::int32_t>(speed));
     }
     if (TTerminationSignals::Received()) return interrupted(false);
-    const QImage picture = pair ? PairPicture(left, right, view, options.Size, ratio)
-                                : RunPicture(right, view, options.Size, ratio);
+    // Drawing 10^8 points takes a while: a stop is heard once a block of them.
+    std::int64_t drawn = 0;
+    const auto stopDrawing = [&drawn] { return StopAsked("drawing", ++drawn); };
+    const QImage picture = pair ? PairPicture(left, right, view, options.Size, ratio, stopDrawing)
+                                : RunPicture(right, view, options.Size, ratio, stopDrawing);
+    if (TTerminationSignals::Received()) return interrupted(false);
     const QString problem = WritePngFile(picture, options.Picture);
     if (!Report(problem)) return failed();
   }
+  if (StopAsked("commit", 0)) return interrupted(false);
+  if (!Report(outputs.Commit())) return failed();
   return 0;
 }

@@ -43,8 +43,10 @@ QString WritePathCsvFile(const TPointSource& path, const QString& fileName,
   return WriteFileSafely(fileName, pieces, stop);
 }
 
-QString WriteCoverageCsvFile(const TPointSource& path, const QString& fileName) {
-  const std::string text = FormatCoverageCsv(path, static_cast<std::int32_t>(path.size()));
+QString WriteCoverageCsvFile(const TPointSource& path, const QString& fileName,
+                             const std::function<bool()>& stopAsked) {
+  const std::string text =
+      FormatCoverageCsv(path, static_cast<std::int32_t>(path.size()), stopAsked);
   return WriteFileSafely(fileName, [&](QIODevice& device) {
     return device.write(text.data(), static_cast<qint64>(text.size())) ==
            static_cast<qint64>(text.size());

@@ -27,4 +27,7 @@ using TWriteProgress = std::function<void(std::int64_t done, std::int64_t total)
 QString WritePathCsvFile(const TPointSource& path, const QString& fileName,
                          const TWriteProgress& progress = {}, std::stop_token stop = {});
 // How coverage grows along the path (FormatCoverageCsv).
-QString WriteCoverageCsvFile(const TPointSource& path, const QString& fileName);
+// stopAsked, when given, is asked while the coverage is counted (see FormatCoverageCsv); a stop
+// it reports must be a termination signal, which abandons the write.
+QString WriteCoverageCsvFile(const TPointSource& path, const QString& fileName,
+                             const std::function<bool()>& stopAsked = {});

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <cerrno>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -114,9 +116,26 @@ QString ShownFileName(const QString& name) {
 }
 
 QByteArray FollowLinks(QByteArray path) {
-  for (int depth = 0; depth < 40; ++depth) {
+  int error = 0;
+  return FollowLinks(std::move(path), error);
+}
+
+QByteArray FollowLinks(QByteArray path, int& error) {
+  // As many as the kernel follows in one path.
+  constexpr int KMostLinks = 40;
+  error = 0;
+  for (int depth = 0; depth <= KMostLinks; ++depth) {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (::lstat(path.constData(), &st) != 0) {
+      // A loop in the folders on the way.
+      if (errno == ELOOP) error = ELOOP;
+      return path;
+    }
+    if (!S_ISLNK(st.st_mode)) return path;
+    if (depth == KMostLinks) {
+      error = ELOOP;
+      return path;
+    }
     QByteArray target(PATH_MAX, '\0');
     const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
     if (n <= 0 || n >= target.size()) return path;

@@ -23,6 +23,9 @@ QString ShownFileName(const QString& name);
 // exist yet, since writing through such a link creates it. A path that is no link is returned
 // as it is.
 QByteArray FollowLinks(QByteArray path);
+// The same, and error set to ELOOP when the links loop or are deeper than the system follows
+// (40), else to 0.
+QByteArray FollowLinks(QByteArray path, int& error);
 
 // Whether two names reach the same file, so that writing one would replace the other: through
 // symbolic links, hard links, ".." or another mount of the same folder. An existing file is

@@ -7,25 +7,42 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ValueLimits.h"
+
 namespace {
 
 struct TFieldRow {
   TRunField Field;
   const char* Label;  // with its Alt key
   const char* Name;   // for a screen reader
-  const char* Rule;   // what the field takes
+  const char* Example;  // after what the field takes
 };
 
 constexpr TFieldRow KRows[KRunFields] = {
-    {TRunField::StartX, "&Start x:", "Start x", "A number above -8 and below 8, e.g. 0.5 or -3.25"},
-    {TRunField::StartY, "S&tart y:", "Start y", "A number above -8 and below 8, e.g. 0.5 or -3.25"},
-    {TRunField::VelocityX, "&Velocity vx:", "Velocity vx",
-     "A number from -0.01 to 0.01, e.g. 0.004 or -2.5e-3"},
-    {TRunField::VelocityY, "Velocity v&y:", "Velocity vy",
-     "A number from -0.01 to 0.01, e.g. 0.004 or -2.5e-3"},
+    {TRunField::StartX, "&Start x:", "Start x", "e.g. 0.5 or -3.25"},
+    {TRunField::StartY, "S&tart y:", "Start y", "e.g. 0.5 or -3.25"},
+    {TRunField::VelocityX, "&Velocity vx:", "Velocity vx", "e.g. 0.004 or -2.5e-3"},
+    {TRunField::VelocityY, "Velocity v&y:", "Velocity vy", "e.g. 0.004 or -2.5e-3"},
     {TRunField::Slope, "S&lope vy/vx:", "Slope vy/vx",
      "A decimal or p/q, e.g. 0.618 or 2/3; typing it sets vy to vx times the slope"},
 };
+
+// What a field takes: its range from the limits every reader of a run uses, and an example.
+QString RuleOf(const TFieldRow& row) {
+  const QString example = QString::fromLatin1(row.Example);
+  switch (row.Field) {
+    case TRunField::StartX:
+    case TRunField::StartY:
+      return QStringLiteral("A number %1, %2")
+          .arg(ValueLimits::StartCoordinate.ShortWords(), example);
+    case TRunField::VelocityX:
+    case TRunField::VelocityY:
+      return QStringLiteral("A number %1, %2")
+          .arg(ValueLimits::VelocityComponent.ShortWords(), example);
+    default:
+      return example;
+  }
+}
 
 // Wrong text is red; a note on the slope is in the window's own colour.
 constexpr QColor KWrongColour(0xB0, 0x00, 0x20);
@@ -52,7 +69,7 @@ TNewRunDialog::TNewRunDialog(QWidget* parent, const TRunStart& offered)
     field->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("-0.0024721359549995805")) +
                            metrics.averageCharWidth() * 2);
     field->setAccessibleName(QString::fromLatin1(r.Name));
-    field->setToolTip(QString::fromLatin1(r.Rule));
+    field->setToolTip(RuleOf(r));
     auto* label = new QLabel(QString::fromLatin1(r.Label), this);
     label->setBuddy(field);
     auto* message = new QLabel(this);
@@ -108,8 +125,8 @@ void TNewRunDialog::Follow() {
     message->setAccessibleName(said.isEmpty() ? tr("%1: no problem").arg(name)
                                               : tr("%1: %2").arg(name, said));
     field->setAccessibleDescription(said.isEmpty()
-                                        ? QString::fromLatin1(r.Rule)
-                                        : tr("%1. Now: %2").arg(QString::fromLatin1(r.Rule), said));
+                                        ? RuleOf(r)
+                                        : tr("%1. Now: %2").arg(RuleOf(r), said));
   }
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(FForm.Run().has_value());
 }

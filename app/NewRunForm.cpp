@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/NumberText.h"
+#include "app/ValueLimits.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
 
@@ -61,16 +62,16 @@ TRunStart OfferedRun(const TReplay& replay, const TRunChoice& next) {
 
 TFieldCheck CheckCoordinate(QStringView text) {
   static const QString outOfRange =
-      QStringLiteral("out of range: above -%1 and below %1").arg(ShortestText(TableHalfSize));
+      QStringLiteral("out of range: %1").arg(ValueLimits::StartCoordinate.ShortWords());
   return CheckNumber(
-      text, [](double x) { return x > -TableHalfSize && x < TableHalfSize; }, outOfRange);
+      text, [](double x) { return ValueLimits::StartCoordinate.Allows(x); }, outOfRange);
 }
 
 TFieldCheck CheckComponent(QStringView text) {
   static const QString outOfRange =
-      QStringLiteral("out of range: from -%1 to %1").arg(ShortestText(WallTolerance));
+      QStringLiteral("out of range: %1").arg(ValueLimits::VelocityComponent.ShortWords());
   return CheckNumber(
-      text, [](double v) { return v >= -WallTolerance && v <= WallTolerance; }, outOfRange);
+      text, [](double v) { return ValueLimits::VelocityComponent.Allows(v); }, outOfRange);
 }
 
 TSlopeCheck CheckSlope(QStringView text) {
@@ -127,7 +128,7 @@ void TNewRunForm::CheckNumbers() {
   check(TRunField::StartY, CheckCoordinate);
   const std::optional<double> vx = check(TRunField::VelocityX, CheckComponent);
   const std::optional<double> vy = check(TRunField::VelocityY, CheckComponent);
-  if (vx && vy && *vx == 0.0 && *vy == 0.0) {
+  if (vx && vy && !ValueLimits::Moves(TVector2{*vx, *vy})) {
     TField& still = At(TRunField::VelocityY);
     still.Message = QStringLiteral("vx and vy both 0: the ball would not move");
     still.Wrong = true;
@@ -172,7 +173,7 @@ void TNewRunForm::ApplySlope() {
   // In this order, so that p/q gives what vx * p / q gives anywhere else in doubles.
   const double vy = *vx * check.Slope->P / check.Slope->Q;
   // Finite: vx is at most 0.01 in size and the slope is finite.
-  if (!(std::fabs(vy) <= WallTolerance)) {
+  if (!ValueLimits::VelocityComponent.Allows(vy)) {
     slope.Message = QStringLiteral("gives vy = %1: out of range").arg(ShortestText(vy));
     return;
   }

@@ -19,9 +19,15 @@ std::optional<double> ParseNumber(QStringView text) {
   while (!text.isEmpty() && IsBlank(text.front())) text = text.sliced(1);
   while (!text.isEmpty() && IsBlank(text.back())) text.chop(1);
   if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return std::nullopt;
-  // The C locale: a decimal point, whatever the desktop's language.
+  // The C locale: a decimal point, whatever the desktop's language, and no digit groups: "1,000"
+  // would be a thousand to one reader and one to another.
+  static const QLocale KReader = [] {
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator | QLocale::OmitGroupSeparator);
+    return c;
+  }();
   bool ok = false;
-  const double value = QLocale::c().toDouble(text, &ok);
+  const double value = KReader.toDouble(text, &ok);
   if (!ok || !std::isfinite(value)) return std::nullopt;
   return value;
 }

@@ -2,7 +2,8 @@
 
 // The program's one way of reading a decimal number typed by the user, on the command line
 // and in the dialogs, and of writing one so that it reads back exactly. Reading: a finite number in the C locale (a decimal point whatever the desktop's
-// language, an optional exponent), with spaces and tabs around it ignored and nothing else.
+// language, an optional exponent), with spaces and tabs around it ignored and nothing else: no
+// digit-group separators ("1,000" is refused), as the whole numbers of TryTextToInteger.
 
 #include <QString>
 #include <QStringView>

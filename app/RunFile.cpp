@@ -18,7 +18,9 @@
 
 #include "app/CommandLine.h"
 #include "app/FileNames.h"
+#include "app/NumberText.h"
 #include "app/SafeFileWrite.h"
+#include "app/ValueLimits.h"
 
 namespace {
 
@@ -142,6 +144,37 @@ class TFields {
 
 const QString KTrueOrFalse = QStringLiteral("be true or false");
 
+// A start and a velocity by the limits every other reader uses.
+std::optional<TVector2> StartOf(const QJsonValue& value) {
+  const TNumberRange& range = ValueLimits::StartCoordinate;
+  return PairOf(value, range.Lowest, range.Highest, range.Open);
+}
+std::optional<TVector2> VelocityOf(const QJsonValue& value) {
+  const TNumberRange& range = ValueLimits::VelocityComponent;
+  return PairOf(value, range.Lowest, range.Highest, range.Open);
+}
+QString StartRule() {
+  return QStringLiteral("hold two numbers, each %1").arg(ValueLimits::StartCoordinate.Words());
+}
+QString VelocityRule() {
+  const TNumberRange& range = ValueLimits::VelocityComponent;
+  return QStringLiteral("hold two numbers within %1 and %2")
+      .arg(ShortestText(range.Lowest), ShortestText(range.Highest));
+}
+QString WholeRule(const TWholeRange& range) {
+  return QStringLiteral("be a whole number %1").arg(range.Words());
+}
+
+// A velocity of zero length, which no path can be made from, is refused as the command line
+// and the dialogs refuse it: "<what> must not be [0,0]: the ball would never move."
+void RefuseStill(TFields& fields, const QJsonObject& object, const QString& what,
+                 const std::optional<TVector2>& velocity) {
+  if (!velocity || ValueLimits::Moves(*velocity)) return;
+  fields.Fail(QStringLiteral("%1 must not be %2: %3.")
+                  .arg(what, ValueText(object.value(QLatin1String("velocity"))),
+                       ValueLimits::NeverMoves()));
+}
+
 // The format and version, so that another file, or a newer one, is told apart from a bad one.
 bool ReadFormat(TFields& fields, const QJsonObject& object) {
   const QJsonValue format = object.value(QLatin1String("format"));
@@ -185,18 +218,16 @@ void ReadCompare(TFields& fields, const QJsonObject& object, TCompareRecord& com
   const auto what = [](const char* field) {
     return QStringLiteral("\"%1\" in \"compare\"").arg(QLatin1String(field));
   };
-  const auto start = fields.Read(
-      left, "start", what("start"), true,
-      [](const QJsonValue& v) { return PairOf(v, -TableHalfSize, TableHalfSize, true); },
-      QStringLiteral("hold two numbers, each greater than -8 and less than 8"));
-  const auto velocity = fields.Read(
-      left, "velocity", what("velocity"), true,
-      [](const QJsonValue& v) { return PairOf(v, -WallTolerance, WallTolerance, false); },
-      QStringLiteral("hold two numbers within -0.01 and 0.01"));
+  const auto start = fields.Read(left, "start", what("start"), true, StartOf, StartRule());
+  const auto velocity =
+      fields.Read(left, "velocity", what("velocity"), true, VelocityOf, VelocityRule());
+  RefuseStill(fields, left, what("velocity"), velocity);
   const auto steps = fields.Read(
       left, "steps", what("steps"), true,
-      [](const QJsonValue& v) { return WholeOf(v, MinPathLength, MaxPathLength); },
-      QStringLiteral("be a whole number from %1 to %2").arg(MinPathLength).arg(MaxPathLength));
+      [](const QJsonValue& v) {
+        return WholeOf(v, ValueLimits::Steps.Lowest, ValueLimits::Steps.Highest);
+      },
+      WholeRule(ValueLimits::Steps));
   const auto model = fields.Read(left, "model", what("model"), true, ModelOf,
                                  QStringLiteral("be \"stepped\" or \"exact\""));
   const auto seed = fields.Read(
@@ -221,25 +252,22 @@ void ReadRun(TFields& fields, const QJsonObject& object, TRunRecord& run) {
     return QStringLiteral("be a whole number from %1 to %2").arg(lowest).arg(highest);
   };
 
-  const auto start = fields.Read(
-      object, "start", true,
-      [](const QJsonValue& v) { return PairOf(v, -TableHalfSize, TableHalfSize, true); },
-      QStringLiteral("hold two numbers, each greater than -8 and less than 8"));
+  const auto start = fields.Read(object, "start", true, StartOf, StartRule());
   if (start) run.Start = *start;
-  const auto velocity = fields.Read(
-      object, "velocity", true,
-      [](const QJsonValue& v) { return PairOf(v, -WallTolerance, WallTolerance, false); },
-      QStringLiteral("hold two numbers within -0.01 and 0.01"));
+  const auto velocity = fields.Read(object, "velocity", true, VelocityOf, VelocityRule());
+  RefuseStill(fields, object, QStringLiteral("\"velocity\""), velocity);
   if (velocity) run.Velocity = *velocity;
-  const auto steps = fields.Read(object, "steps", true, whole(MinPathLength, MaxPathLength),
-                                 wholeRule(MinPathLength, MaxPathLength));
+  const auto steps =
+      fields.Read(object, "steps", true, whole(ValueLimits::Steps.Lowest, ValueLimits::Steps.Highest),
+                  WholeRule(ValueLimits::Steps));
   if (steps) run.Steps = static_cast<std::int32_t>(*steps);
   const auto model =
       fields.Read(object, "model", true, ModelOf, QStringLiteral("be \"stepped\" or \"exact\""));
   if (model) run.Model = *model;
 
   const auto speed =
-      fields.Read(object, "speed", false, whole(0, MaxSpeed), wholeRule(0, MaxSpeed));
+      fields.Read(object, "speed", false, whole(ValueLimits::Speed.Lowest, ValueLimits::Speed.Highest),
+                  WholeRule(ValueLimits::Speed));
   if (speed) run.Speed = static_cast<std::int32_t>(*speed);
   const auto seed =
       fields.Read(object, "seed", false, whole(0, KLargestSeed), wholeRule(0, KLargestSeed));
@@ -331,6 +359,13 @@ QByteArray RunFileBytes(const TRunRecord& run) {
 }
 
 QString WriteRunFile(const QString& path, const TRunRecord& run) {
+  // A file no reader would take: a run at rest cannot be made again.
+  const bool leftStill =
+      run.Compare.With == TCompareWith::Run && !ValueLimits::Moves(run.Compare.Velocity);
+  if (!ValueLimits::Moves(run.Velocity) || leftStill) {
+    return QStringLiteral("Cannot write %1: %2")
+        .arg(ShownFileName(path), ValueLimits::NeverMoves());
+  }
   const QByteArray bytes = RunFileBytes(run);
   return WriteFileSafely(path,
                          [&](QIODevice& device) { return device.write(bytes) == bytes.size(); });

@@ -49,6 +49,8 @@ class TRunPictures {
     }
   }
 
+  void SetStopCheck(const std::function<bool()>& stopAsked) { FTable.SetStopCheck(stopAsked); }
+
   // The first picture, composed whole: the table and the readout as they stand. Call it once,
   // before Rows().
   const QImage& Picture() {
@@ -361,8 +363,10 @@ TVideoResult WriteFrames(const QString& file, const TCount& frameCount, const TM
 
 }  // namespace
 
-QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio) {
+QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio,
+                  const std::function<bool()>& stopAsked) {
   TRunPictures pictures(replay, view, client, ratio);
+  pictures.SetStopCheck(stopAsked);
   return pictures.Picture();
 }
 
@@ -387,9 +391,15 @@ QSize PairSideClient(QSize client, bool left) {
 }
 
 QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
-                   QSize client, double ratio) {
-  return SideBySide(RunPicture(left, view, PairSideClient(client, true), ratio),
-                    RunPicture(right, view, PairSideClient(client, false), ratio));
+                   QSize client, double ratio, const std::function<bool()>& stopAsked) {
+  // A stop heard while the left side is drawn is not asked again.
+  bool stopped = false;
+  std::function<bool()> heard;
+  if (stopAsked) heard = [&] { return stopped = stopped || stopAsked(); };
+  const QImage leftPicture = RunPicture(left, view, PairSideClient(client, true), ratio, heard);
+  if (stopped) return {};
+  return SideBySide(leftPicture,
+                    RunPicture(right, view, PairSideClient(client, false), ratio, heard));
 }
 
 TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,

@@ -19,8 +19,11 @@ class TReplay;
 // The picture of the area above the panel of a window of client size (logical pixels) at
 // ratio (device pixels per logical pixel) showing replay where it stands in this view: the
 // pixels the screen shows, readout included. Throws std::bad_alloc when the density view
-// cannot get its memory.
-QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio);
+// cannot get its memory. stopAsked, when given, is asked once a block of points while they are
+// drawn; when it answers true the drawing ends and the picture returned is unfinished, to be
+// thrown away.
+QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio,
+                  const std::function<bool()>& stopAsked = {});
 
 // A pair of runs side by side, as a window of client size shows them to compare them: the left
 // run's single picture at PairSideClient(client, true) beside the right run's at
@@ -29,7 +32,7 @@ QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client,
 // right's the rest; both the client's height.
 QSize PairSideClient(QSize client, bool left);
 QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
-                   QSize client, double ratio);
+                   QSize client, double ratio, const std::function<bool()>& stopAsked = {});
 
 struct TVideoResult {
   bool Cancelled = false;  // stopped on request: nothing was written

@@ -4,14 +4,18 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "app/FileNames.h"
 #include "app/TerminationSignals.h"
@@ -102,6 +106,13 @@ bool AppendOnly(const QByteArray& folder) {
 // whose name is as long as the file system allows still has room beside it.
 class TNewFile {
  public:
+  TNewFile() = default;
+  TNewFile(TNewFile&& other) noexcept
+      : Descriptor(std::exchange(other.Descriptor, -1)),
+        FFolder(std::move(other.FFolder)),
+        FPath(std::exchange(other.FPath, {})),
+        FNamedAsTarget(other.FNamedAsTarget) {}
+  TNewFile& operator=(TNewFile&&) = delete;
   ~TNewFile() {
     if (Descriptor >= 0) ::close(Descriptor);
     if (!FPath.isEmpty()) ::unlink(FPath.constData());
@@ -140,8 +151,29 @@ class TNewFile {
     return WithUniqueName([this](const QByteArray& path) { return Link(path); });
   }
 
+  // Gives an unnamed file a short hidden name beside the target, never the target's own.
+  // Returns 0 or the errno.
+  int NameHidden() {
+    if (!FPath.isEmpty()) return 0;
+    return WithUniqueName([this](const QByteArray& path) { return Link(path); });
+  }
+  // Gives an unnamed file the target's own name, which must not be taken. Returns 0 or the errno.
+  int NameAsTarget(const QByteArray& target) {
+    const int error = Link(target);
+    if (error == 0) {
+      FPath = target;
+      FNamedAsTarget = true;
+    }
+    return error;
+  }
+  bool Named() const { return !FPath.isEmpty(); }
+  const QByteArray& Path() const { return FPath; }
+  // The file is in place (or in someone's hands): nothing to remove any more.
+  void Forget() { FPath.clear(); }
+
   // Closes the descriptor; returns 0 or the errno. The descriptor is gone either way.
   int Close() {
+    if (Descriptor < 0) return 0;
     const int result = ::close(Descriptor);
     Descriptor = -1;
     return result == 0 ? 0 : errno;
@@ -188,7 +220,110 @@ class TNewFile {
   bool FNamedAsTarget = false;  // FPath is the target itself
 };
 
+std::atomic<TOutputBatch*> GBatch{nullptr};
+
+QString CannotWrite(const QString& shown, int error) {
+  return Tr("Cannot write %1: %2").arg(shown, SystemText(error));
+}
+
+// renameat2 as the C library may not offer it.
+int Rename2(const QByteArray& from, const QByteArray& to, unsigned flags) {
+  return static_cast<int>(
+      ::syscall(SYS_renameat2, AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), flags));
+}
+
 }  // namespace
+
+struct TOutputBatch::TKept {
+  TNewFile File;
+  QByteArray Target;
+  QString Shown;
+  bool AppendOnly = false;
+  bool Exchanged = false;  // put in place; the old file now has File's hidden name
+  bool Placed = false;     // put in place where there was no file
+};
+
+TOutputBatch::TOutputBatch() {
+  [[maybe_unused]] TOutputBatch* const before = GBatch.exchange(this);
+  assert(before == nullptr);
+}
+
+TOutputBatch::~TOutputBatch() {
+  GBatch.store(nullptr);
+}
+
+QString TOutputBatch::Commit() {
+  GBatch.store(nullptr);
+  const std::lock_guard lock(FMutex);
+  if (FKept.empty()) return {};
+  if (TTerminationSignals::Received()) {
+    return Tr("Writing %1 failed: %2").arg(FKept.front()->Shown, Tr("interrupted"));
+  }
+  // Every new file named and closed first: a failure here replaces nothing.
+  for (const std::unique_ptr<TKept>& kept : FKept) {
+    // A new file in an append-only folder stays unnamed and open until it takes its target's.
+    if (kept->AppendOnly) continue;
+    if (const int error = kept->File.NameHidden()) return CannotWrite(kept->Shown, error);
+    if (const int error = kept->File.Close()) {
+      return Tr("Writing %1 failed: %2").arg(kept->Shown, SystemText(error));
+    }
+  }
+  // The renames: the one stretch where a crash leaves some targets new and some old.
+  const auto putInPlace = [](TKept& kept) {
+    if (kept.AppendOnly) {
+      if (const int error = kept.File.NameAsTarget(kept.Target)) return error;
+      kept.Placed = true;
+      return kept.File.Close();
+    }
+    const QByteArray& from = kept.File.Path();
+    // Only a regular file is replaced, as when the file was written: an exchange would as
+    // happily swap in a folder made meanwhile.
+    struct stat now {};
+    if (::lstat(kept.Target.constData(), &now) == 0 && !S_ISREG(now.st_mode)) {
+      return S_ISDIR(now.st_mode) ? EISDIR : EEXIST;
+    }
+    if (Rename2(from, kept.Target, RENAME_EXCHANGE) == 0) {
+      kept.Exchanged = true;
+      return 0;
+    }
+    if (errno == ENOENT && Rename2(from, kept.Target, RENAME_NOREPLACE) == 0) {
+      kept.Placed = true;
+      kept.File.Forget();
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without exchange: a plain rename, which cannot be taken back.
+    if (::rename(from.constData(), kept.Target.constData()) != 0) return errno;
+    kept.File.Forget();
+    return 0;
+  };
+  for (std::size_t i = 0; i < FKept.size(); ++i) {
+    if (const int error = putInPlace(*FKept[i])) {
+      for (std::size_t j = i; j-- > 0;) {
+        TKept& back = *FKept[j];
+        if (back.Exchanged) {
+          Rename2(back.File.Path(), back.Target, RENAME_EXCHANGE);
+        } else if (back.Placed && !back.AppendOnly) {
+          ::unlink(back.Target.constData());
+        }
+      }
+      return CannotWrite(FKept[i]->Shown, error);
+    }
+  }
+  // The old files, now under the hidden names, go when the kept files are dropped; a new
+  // file placed under the target's own name stays.
+  for (const std::unique_ptr<TKept>& kept : FKept) {
+    if (kept->Placed) kept->File.Forget();
+  }
+  FKept.clear();
+  return {};
+}
+
+QString OutputPathProblem(const QString& fileName) {
+  int error = 0;
+  FollowLinks(EncodeFileName(fileName), error);
+  return error ? CannotWrite(ShownFileName(fileName), error) : QString();
+}
 
 QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODevice&)>& write,
                         std::stop_token stop) {
@@ -203,7 +338,10 @@ QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODev
   if (TTerminationSignals::Received()) return interrupted();
 
   // The file that is really replaced: a symbolic link's target, not the link.
-  const QByteArray target = FollowLinks(EncodeFileName(fileName));
+  int linkError = 0;
+  const QByteArray target = FollowLinks(EncodeFileName(fileName), linkError);
+  // A loop of links would otherwise be taken for a missing file and replaced by a plain one.
+  if (linkError) return cannotWrite(SystemText(linkError));
   struct stat existing {};
   const bool exists = ::stat(target.constData(), &existing) == 0;
   // Found now rather than after all the data has been written only to fail the rename. A
@@ -234,6 +372,14 @@ QString WriteFileSafely(const QString& fileName, const std::function<bool(QIODev
   // take seconds, and a user who cancels meanwhile must not find it in place.
   if (TTerminationSignals::Received()) return interrupted();
   if (stop.stop_requested()) return writingFailed(Tr("cancelled"));
+  if (TOutputBatch* const batch = GBatch.load()) {
+    auto kept = std::make_unique<TOutputBatch::TKept>(
+        TOutputBatch::TKept{.File = std::move(file), .Target = target, .Shown = shown,
+                            .AppendOnly = appendOnly});
+    const std::lock_guard lock(batch->FMutex);
+    batch->FKept.push_back(std::move(kept));
+    return {};
+  }
   if (const int error = file.Name(target, exists)) return cannotWrite(SystemText(error));
   if (const int error = file.Close()) return writingFailed(SystemText(error));
   if (const int error = file.PutInPlace(target)) return cannotWrite(SystemText(error));

@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/ValueLimits.h"
+
 TVideoLengthDialog::TVideoLengthDialog(QWidget* parent, const TVideoLength& length, TPlanner plan)
     : QDialog(parent), FPlan(std::move(plan)) {
   setWindowTitle(tr("Export Video"));
@@ -17,7 +19,7 @@ TVideoLengthDialog::TVideoLengthDialog(QWidget* parent, const TVideoLength& leng
   AtCurrentSpeed = new QRadioButton(tr("At the &current speed"), this);
   OfLength = new QRadioButton(tr("A &length of"), this);
   Seconds = new QSpinBox(this);
-  Seconds->setRange(1, static_cast<int>(MaxVideoSeconds));
+  Seconds->setRange(1, static_cast<int>(ValueLimits::LongestVideoSeconds));
   Seconds->setSuffix(tr(" seconds"));
   Seconds->setValue(length.Seconds);
   Seconds->setAccessibleName(tr("Length in seconds"));

@@ -186,10 +186,12 @@ bool TTablePicture::EnsureFirstLit(const TState& state) {
 }
 
 void TTablePicture::RecordFirstLit(const TPointSource& points, std::int32_t first, std::int32_t last) {
-  ForEachMark<false>(points, first, last,
-                     [this](QRgb*, std::int32_t* lit, int from, int to, std::int32_t i) {
-                       for (int c = from; c < to; ++c) lit[c] = std::min(lit[c], i);
-                     });
+  InBlocks(first, last, [&](std::int32_t fromPoint, std::int32_t toPoint) {
+    ForEachMark<false>(points, fromPoint, toPoint,
+                       [](QRgb*, std::int32_t* lit, int from, int to, std::int32_t i) {
+                         for (int c = from; c < to; ++c) lit[c] = std::min(lit[c], i);
+                       });
+  });
 }
 
 void TTablePicture::ComposeTrace(std::int32_t last) {
@@ -248,7 +250,9 @@ void TTablePicture::CountDensity(const TState& state, bool recount) {
     FDensityCounted = false;
     FFarKept = false;
     FDensity.Reset(geometry);
-    FDensity.Add(state.Points, run.First, run.Last);
+    InBlocks(run.First, run.Last, [&](std::int32_t from, std::int32_t to) {
+      FDensity.Add(state.Points, from, to);
+    });
     FDensityCounted = true;
     FDensityGeneration = state.PathGeneration;
     ++FFullRedraws;
@@ -416,6 +420,13 @@ void TTablePicture::ForEachMark(const TPointSource& points, std::int32_t first,
 
 void TTablePicture::DrawPoints(const TPointSource& points, std::int32_t first, std::int32_t last,
                                bool record, bool countDensity) {
+  InBlocks(first, last, [&](std::int32_t from, std::int32_t to) {
+    DrawPointsAtOnce(points, from, to, record, countDensity);
+  });
+}
+
+void TTablePicture::DrawPointsAtOnce(const TPointSource& points, std::int32_t first,
+                                     std::int32_t last, bool record, bool countDensity) {
   // Growing the trace past every point the map has seen: a pixel the picture shows white is in
   // the map already (or is the outline's, which the map need not hold), so only pixels still
   // black are looked up in it, the picture's own row being in the cache for the write anyway.

@@ -54,7 +54,9 @@
 
 #include <QImage>
 #include <QRgb>
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/PointSource.h"
@@ -102,6 +104,12 @@ class TTablePicture {
 
   // Brings the picture to state, adding to what it has where the state only grew.
   TResult Show(const TState& state);
+
+  // For work that must end soon when asked (a command told to stop): drawing points looks at
+  // stopAsked once a block of KStopBlock points and, when it answers true, stops there. The
+  // picture is then unfinished and is to be thrown away. None unless set.
+  void SetStopCheck(std::function<bool()> stopAsked) { FStopAsked = std::move(stopAsked); }
+  static constexpr std::int32_t KStopBlock = 1 << 16;
   // Draws state from scratch, whatever the picture had: the baseline Show() is held to.
   TResult Redraw(const TState& state);
 
@@ -164,6 +172,21 @@ class TTablePicture {
   // With countDensity, also counts them in the density counts (colours left behind).
   void DrawPoints(const TPointSource& points, std::int32_t first, std::int32_t last, bool record,
                   bool countDensity = false);
+  void DrawPointsAtOnce(const TPointSource& points, std::int32_t first, std::int32_t last,
+                        bool record, bool countDensity);
+  // Calls work(from, to) over first..last: at once, or with a stop check a block at a time,
+  // ending early when it answers true.
+  template <typename TWork>
+  void InBlocks(std::int32_t first, std::int32_t last, const TWork& work) {
+    if (!FStopAsked) {
+      work(first, last);
+      return;
+    }
+    for (std::int32_t from = first; from <= last; from += std::min(KStopBlock, last - from + 1)) {
+      if (FStopAsked()) return;
+      work(from, std::min(last, from + (KStopBlock - 1)));
+    }
+  }
   // Calls mark(imageLine, firstLitLine or null, fromColumn, toColumn, index) for every row of
   // every mark of points[first..last] on the canvas; FMarkedRows gets the image rows reached.
   template <bool kCountDensity, typename TMark>
@@ -191,6 +214,7 @@ class TTablePicture {
   void MarkPixel(int c, int r, QRgb colour);
   static TDensityPicture::TGeometry DensityGeometry(const TCanvas& canvas);
 
+  std::function<bool()> FStopAsked;
   TCanvas FCanvas;
   int FPointSize = 1;
   int FLineWidth = 1;

@@ -91,13 +91,23 @@ std::vector<TCoverageSample> TCoverage::Curve(std::int32_t last) const {
   return curve;
 }
 
-std::vector<TCoverageSample> CoverageCurve(const TPointSource& points, std::int32_t count) {
+std::vector<TCoverageSample> CoverageCurve(const TPointSource& points, std::int32_t count,
+                                           const std::function<bool()>& stopAsked) {
   std::vector<TCoverageSample> curve;
   TCoverage coverage;
   count = std::clamp<std::int32_t>(count, 0, static_cast<std::int32_t>(points.size()));
   coverage.Reset(points);
+  std::int32_t counted = 0;  // points counted so far
   for (const std::int32_t step : CoverageSteps(count)) {
+    // Counting is incremental, so counting up to the step a block at a time gives the same.
+    while (stopAsked && step - counted > KCoverageStopBlock) {
+      if (stopAsked()) return curve;
+      counted += KCoverageStopBlock;
+      coverage.CellsVisited(counted - 1);
+    }
+    if (stopAsked && stopAsked()) return curve;
     curve.push_back({step, coverage.CellsVisited(step - 1)});
+    counted = step;
   }
   return curve;
 }
@@ -182,10 +192,11 @@ TFirstVisits ModelFirstVisits(TPathModel model, TVector2 start, TVector2 velocit
   return visits;
 }
 
-std::string FormatCoverageCsv(const TPointSource& points, std::int32_t count) {
+std::string FormatCoverageCsv(const TPointSource& points, std::int32_t count,
+                              const std::function<bool()>& stopAsked) {
   std::string text = "step,cells,percent\n";
   char percentText[32];
-  for (const TCoverageSample& sample : CoverageCurve(points, count)) {
+  for (const TCoverageSample& sample : CoverageCurve(points, count, stopAsked)) {
     // Exact: cells * 100 and the cell count, a power of two, are both exact doubles.
     const double percent = sample.Cells * 100.0 / TCoverage::Cells;
     const char* end = std::to_chars(percentText, percentText + sizeof percentText, percent,

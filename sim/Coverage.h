@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -77,17 +78,25 @@ std::vector<std::int32_t> CoverageSteps(std::int32_t count);
 // "step,cells,percent", then a line per step of CoverageSteps(count) with the cells visited by
 // the first `step` points (as the readout counts them) and their share of TCoverage::Cells in
 // percent, exact, in the shortest form that reads back to the same value.
-std::string FormatCoverageCsv(const TPointSource& points, std::int32_t count);
-inline std::string FormatCoverageCsv(const TVector2* points, std::int32_t count) {
+// stopAsked, when given, is asked once every KCoverageStopBlock points counted; when it answers
+// true the counting ends there, and the text or curve is unfinished, to be thrown away.
+std::string FormatCoverageCsv(const TPointSource& points, std::int32_t count,
+                              const std::function<bool()>& stopAsked = {});
+inline std::string FormatCoverageCsv(const TVector2* points, std::int32_t count,
+                                     const std::function<bool()>& stopAsked = {}) {
   return FormatCoverageCsv(TPointSource(points, static_cast<std::size_t>(std::max(count, 0))),
-                           count);
+                           count, stopAsked);
 }
 
 // The coverage of points 0..count-1 at each step of CoverageSteps(count).
-std::vector<TCoverageSample> CoverageCurve(const TPointSource& points, std::int32_t count);
-inline std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count) {
-  return CoverageCurve(TPointSource(points, static_cast<std::size_t>(std::max(count, 0))), count);
+std::vector<TCoverageSample> CoverageCurve(const TPointSource& points, std::int32_t count,
+                                           const std::function<bool()>& stopAsked = {});
+inline std::vector<TCoverageSample> CoverageCurve(const TVector2* points, std::int32_t count,
+                                                  const std::function<bool()>& stopAsked = {}) {
+  return CoverageCurve(TPointSource(points, static_cast<std::size_t>(std::max(count, 0))), count,
+                       stopAsked);
 }
+inline constexpr std::int32_t KCoverageStopBlock = 1 << 16;
 
 // The same curve for the run of count points that model makes from start and velocity, made a
 // piece at a time without storing the path: memory bounded whatever count is. Gives up, and

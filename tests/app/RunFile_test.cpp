@@ -64,7 +64,7 @@ TRunRecord MovingRun(F edit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RunFileRoundTrip,
-    ::testing::Values(RoundTripCase{"defaults", {}},
+    ::testing::Values(RoundTripCase{"defaults", MovingRun([](TRunRecord&) {})},
                       RoundTripCase{"tenths", MovingRun([](TRunRecord& r) {
                                       r.Start = {0.1, -0.7};
                                       r.Velocity = {0.001, -0.003};
@@ -258,6 +258,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "[\"-inf\",0]."},
         BadCase{"velocityTooFast", With(R"("velocity": [0.5, 0])"),
                 "\"velocity\" must hold two numbers within -0.01 and 0.01, not [0.5,0]."},
+        // A ball at rest: no path can be made from it, and no command line names it.
+        BadCase{"velocityAtRest", With(R"("velocity": [0, 0])"),
+                "\"velocity\" must not be [0,0]: the ball would never move."},
+        BadCase{"velocityAtRestNegativeZeros", With(R"("velocity": ["-0", "-0"])"),
+                "\"velocity\" must not be [\"-0\",\"-0\"]: the ball would never move."},
+        BadCase{"leftRunAtRest",
+                With(R"("compare": {"start": [1, 2], "velocity": [0, "-0"], "steps": 10,
+                                    "model": "exact"})"),
+                "\"velocity\" in \"compare\" must not be [0,\"-0\"]: the ball would never "
+                "move."},
         BadCase{"stepsTooFew", With(R"("steps": 1)"),
                 "\"steps\" must be a whole number from 2 to 100000000, not 1."},
         BadCase{"stepsFraction", With(R"("steps": 1000.5)"),
@@ -328,6 +338,22 @@ TEST_F(RunFileOnDisk, WrittenFileReadsBackEqual) {
   const TRunFileResult read = ReadRunFile(Path("kept.caromel"));
   ASSERT_TRUE(read.Run) << read.Problem.toStdString();
   ExpectSameRun(*read.Run, run);
+}
+
+// A run at rest, alone or as the left run of a pair, is never written: no reader would take it.
+TEST_F(RunFileOnDisk, ARunAtRestIsNeverWritten) {
+  Put("kept.caromel", "old");
+  const TRunRecord still = MovingRun([](TRunRecord& r) { r.Velocity = {-0.0, 0.0}; });
+  const TRunRecord leftStill = MovingRun([](TRunRecord& r) {
+    r.Compare = {TCompareWith::Run, {0.1, 0.2}, {0.0, 0.0}, 100, TPathModel::Stepped, {}};
+  });
+  for (const TRunRecord& run : {still, leftStill}) {
+    EXPECT_EQ(WriteRunFile(Path("kept.caromel"), run),
+              "Cannot write " + Path("kept.caromel") + ": the ball would never move");
+    QFile file(Path("kept.caromel"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old");
+  }
 }
 
 TEST_F(RunFileOnDisk, NamesTheFileAsGiven) {

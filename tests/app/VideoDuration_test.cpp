@@ -73,6 +73,9 @@ TEST_F(VideoDuration, ABadLengthIsOneLineAndStatus2) {
       {"not a number", {"--duration", "nan"}, "bad duration 'nan'"},
       {"infinite", {"--duration", "inf"}, "bad duration 'inf'"},
       {"words", {"--duration", "a minute"}, "bad duration 'a minute'"},
+      // No digit groups, as in every other number: a reader could take either for the other.
+      {"digit groups", {"--duration", "1,000"}, "bad duration '1,000'"},
+      {"a comma for a point", {"--duration", "0,001"}, "bad duration '0,001'"},
       {"beyond a day", {"--duration", "86400.5"}, "at most 86400"},
       {"shorter than the fastest speed plays it",
        {"--steps", "100000000", "--duration", "3"},
