@@ -71,20 +71,6 @@ TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int
   return button;
 }
 
-// The compare view's picture: the left half's picture, the right half's beside it (both at the
-// same ratio, of one height).
-QImage SideBySide(const QImage& left, const QImage& right) {
-  QImage picture(left.width() + right.width(), right.height(), QImage::Format_RGB32);
-  picture.setDevicePixelRatio(right.devicePixelRatio());
-  for (int y = 0; y < picture.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    std::copy_n(reinterpret_cast<const QRgb*>(left.constScanLine(y)), left.width(), row);
-    std::copy_n(reinterpret_cast<const QRgb*>(right.constScanLine(y)), right.width(),
-                row + left.width());
-  }
-  return picture;
-}
-
 void MakeBlack(QWidget* widget) {
   widget->setAutoFillBackground(true);
   QPalette pal = widget->palette();
@@ -333,12 +319,12 @@ void TmainFrm::LayOut() {
   // the panel. Where the table is tall enough to reach the strip or the panel, those cover it.
   // The readout takes the strip's whole width, on a second line where one is too narrow.
   // In the compare view the current run takes the right half, laid out as a window of its own.
-  const QSize right(RightWidth(), height());
-  lblReadout->setGeometry(SceneLayout::ReadoutRect(right.width()).translated(RightLeft(), 0));
+  const QSize right = SideClient(false);
+  lblReadout->setGeometry(SceneLayout::ReadoutRect(right).translated(RightLeft(), 0));
   SceneBox->setGeometry(SceneLayout::SceneRect(right).translated(RightLeft(), 0));
   if (LeftSceneBox) {
-    const QSize left(width() / 2, height());
-    lblLeftReadout->setGeometry(SceneLayout::ReadoutRect(left.width()));
+    const QSize left = SideClient(true);
+    lblLeftReadout->setGeometry(SceneLayout::ReadoutRect(left));
     LeftSceneBox->setGeometry(SceneLayout::SceneRect(left));
     lblLeftReadout->setVisible(Comparing());
     LeftSceneBox->setVisible(Comparing());
@@ -353,10 +339,10 @@ void TmainFrm::LayOut() {
 }
 
 void TmainFrm::ShowReadout() {
-  lblReadout->setText(SceneLayout::ReadoutLines(ReadoutOnScreen(), RightWidth()).join(u'\n'));
+  lblReadout->setText(SceneLayout::ReadoutLines(ReadoutOnScreen(), SideClient(false).width()).join(u'\n'));
   if (lblLeftReadout) {
     lblLeftReadout->setText(
-        SceneLayout::ReadoutLines(FLeftReadoutShown, width() / 2).join(u'\n'));
+        SceneLayout::ReadoutLines(FLeftReadoutShown, SideClient(true).width()).join(u'\n'));
   }
 }
 
@@ -375,10 +361,13 @@ void TmainFrm::FormResize(QObject* /*sender*/) {
   // The replay stands still or moves on with the next tick: the picture follows the view.
   // Each half's view is the one a window of that half's client size would have: the frame's
   // width added to the half's.
-  const QSize outer = OuterSize();
-  const int frameWidth = outer.width() - width();
-  Scene->SetView(RightWidth() + frameWidth, outer.height(), KPanelHeight);
-  if (LeftScene) LeftScene->SetView(width() / 2 + frameWidth, outer.height(), KPanelHeight);
+  const QSize frame = OuterSize() - size();
+  const auto view = [frame](TSceneView& scene, QSize client) {
+    const SceneLayout::TStretch stretch = SceneLayout::StretchOf(client, client + frame);
+    scene.SetView(stretch.Width, stretch.Height, stretch.BottomOffset);
+  };
+  view(*Scene, SideClient(false));
+  if (LeftScene) view(*LeftScene, SideClient(true));
 }
 
 void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
@@ -463,10 +452,9 @@ void TmainFrm::PlotOn(const TSceneState& scene, TSceneView& view, TOtherCurveJob
   const TReplay& replay = *scene.Replay;
   const TFirstVisits* otherVisits = nullptr;
   if (FView.Plot) {
-    const std::uint64_t generation = replay.PathGeneration();
-    job.Request(generation, OtherModel(replay.Model()), replay.Path().front(),
-                replay.StartVelocity(), static_cast<std::int32_t>(replay.Path().size()));
-    otherVisits = job.Curve(generation);
+    const TOtherCurveJob::TRun other = TOtherCurveJob::OtherOf(replay);
+    job.Request(other);
+    otherVisits = job.Curve(other);
   }
   // The legend's scale is the picture's as it stands after this change.
   const std::uint32_t densityMax = scene.Table.Density ? view.DensityMaxCount() : 0;
@@ -534,7 +522,7 @@ void TmainFrm::btnRunClick(QObject* /*sender*/) {
   try {
     FServices->ReservePath(FReplay);
   } catch (const std::bad_alloc&) {
-    Report(FNoMemoryForRun);
+    Report(NoMemoryForRun());
     FSkipRefresh = true;  // nothing changed: the window goes on showing what it showed
     return;
   }
@@ -548,6 +536,7 @@ void TmainFrm::IntegratePath() {
       seed, [] { return UniformRandom(); }, FNextRunChoice);
   FNextRunChoice = {};
   AddNewRunToHistory();
+  TakeRunBefore();
   RunChanged();
 }
 
@@ -555,7 +544,7 @@ void TmainFrm::NewRunFrom(const TRunStart& start) {
   try {
     FServices->ReservePath(FReplay);
   } catch (const std::bad_alloc&) {
-    Report(FNoMemoryForRun);
+    Report(NoMemoryForRun());
     FSkipRefresh = true;
     return;
   }
@@ -563,6 +552,7 @@ void TmainFrm::NewRunFrom(const TRunStart& start) {
   FReplay.NewRun(start);
   FNextRunChoice = {};
   AddNewRunToHistory();
+  TakeRunBefore();
   RunChanged();
 }
 
@@ -595,7 +585,7 @@ bool TmainFrm::ShowRun(const TRunRecord& run) {
     FServices->ReservePath(FReplay);
   } catch (const std::bad_alloc&) {
     FReplay.SetRunLength(length);
-    Report(FNoMemoryForRun);
+    Report(NoMemoryForRun());
     FSkipRefresh = true;
     return false;
   }
@@ -622,14 +612,12 @@ bool TmainFrm::ShowRun(const TRunRecord& run) {
     FReplay.StepTo(cursor);
     if (!run.Paused) FReplay.TogglePause();
   }
-  RunChanged();
   return true;
 }
 
 void TmainFrm::KeepCurrentRun() {
   if (FReplay.State() == TReplayState::NoRun) return;
-  FRunBefore = CurrentRun();
-  FHistory.Update(*FRunBefore);
+  FHistory.Update(CurrentRun());
 }
 
 void TmainFrm::AddNewRunToHistory() {
@@ -637,13 +625,24 @@ void TmainFrm::AddNewRunToHistory() {
 }
 
 void TmainFrm::GoBackInHistory() {
-  KeepCurrentRun();
-  if (const TRunRecord* run = FHistory.GoBack(); run && !ShowRun(*run)) FHistory.Return(true);
+  MoveInHistory(true);
 }
 
 void TmainFrm::GoForwardInHistory() {
+  MoveInHistory(false);
+}
+
+void TmainFrm::MoveInHistory(bool back) {
   KeepCurrentRun();
-  if (const TRunRecord* run = FHistory.GoForward(); run && !ShowRun(*run)) FHistory.Return(false);
+  const TRunRecord* run = back ? FHistory.GoBack() : FHistory.GoForward();
+  if (!run) return;
+  if (!ShowRun(*run)) {
+    FHistory.Return(back);
+    return;
+  }
+  // In the previous-run view the left side is the run before the right one, wherever that is.
+  TakeRunBefore();
+  RunChanged();
 }
 
 void TmainFrm::OpenRun(const TRunRecord& run) {
@@ -651,6 +650,7 @@ void TmainFrm::OpenRun(const TRunRecord& run) {
     KeepCurrentRun();
     if (!ShowRun(run)) return;
     AddNewRunToHistory();
+    TakeRunBefore();
     ShowCompare(run.Compare);
   });
 }
@@ -682,6 +682,7 @@ void TmainFrm::OpenRunFile(const QString& path) {
   KeepCurrentRun();
   if (!ShowRun(*file.Run)) return;
   AddNewRunToHistory();
+  TakeRunBefore();
   ShowCompare(file.Run->Compare);
 }
 
@@ -899,7 +900,8 @@ void TmainFrm::ExportVideo() {
       pair ? std::max(FReplay.Path().size(), FLeft.Path().size()) : FReplay.Path().size());
   const auto speed = static_cast<std::int32_t>(FReplay.Speed());
   const auto sideFrame = [this](bool left) {
-    return SceneLayout::PictureSize(PairSideClient(size(), left)) * devicePixelRatioF();
+    return SceneLayout::PictureSize(SceneLayout::SideRect(size(), left ? 0 : 1, 2).size()) *
+           devicePixelRatioF();
   };
   const QSize frame =
       pair ? QSize(sideFrame(true).width() + sideFrame(false).width(), sideFrame(false).height())
@@ -961,13 +963,13 @@ void TmainFrm::VideoExportFinished(const TVideoResult& result) {
 }
 
 QImage TmainFrm::ScenePicture() {
-  const QImage right = SceneLayout::ComposePicture(QSize(RightWidth(), height()),
+  const QImage right = SceneLayout::ComposePicture(SideClient(false),
                                                    devicePixelRatioF(), Scene->Picture(),
                                                    ReadoutOnScreen());
   if (!Comparing()) return right;
-  const QImage left = SceneLayout::ComposePicture(QSize(width() / 2, height()), devicePixelRatioF(),
+  const QImage left = SceneLayout::ComposePicture(SideClient(true), devicePixelRatioF(),
                                                   LeftScene->Picture(), FLeftReadoutShown);
-  return SideBySide(left, right);
+  return SceneLayout::JoinSides(left, right);
 }
 
 void TmainFrm::resizeEvent(QResizeEvent* event) {

@@ -289,7 +289,12 @@ class TmainFrm : public QWidget {
   // The compare view a run record asks for (a run file's pair); nothing for a record without one.
   void ShowCompare(const TCompareRecord& compare);
   // Back to the single view of the current run; the left run's memory goes.
-  void LeaveCompare();
+  // restoreModel: leaving the models' view, the current run takes back the model it had before.
+  void LeaveCompare(bool restoreModel = true);
+  // The run before the current one in the history becomes PreviousRun's left run (none: none).
+  void TakeRunBefore();
+  // Moves back or forward in the history and shows the run there.
+  void MoveInHistory(bool back);
   // Makes the left half's scene, readout and plot job, once.
   void CreateLeftSide();
   // The left run for the mode, made afresh (the right one made exact for Models), its cursor
@@ -321,8 +326,11 @@ class TmainFrm : public QWidget {
   void NameTables();
   // The width of the half the current run takes (the client's in the single view), and where it
   // starts.
-  int RightWidth() const { return Comparing() ? width() - width() / 2 : width(); }
-  int RightLeft() const { return Comparing() ? width() / 2 : 0; }
+  QRect SideRect(bool left) const {
+    return SceneLayout::SideRect(size(), left ? 0 : 1, Comparing() || left ? 2 : 1);
+  }
+  QSize SideClient(bool left) const { return SideRect(left).size(); }
+  int RightLeft() const { return SideRect(false).left(); }
   // The scene shows replay in the current view: its path, points, density and marks.
   TSceneState ShowOnScene(TSceneView& scene, const TReplay& replay, std::uint64_t& generation);
   // The coverage plot (or legend) of scene on view, the other model's curve asked of job.
@@ -337,8 +345,10 @@ class TmainFrm : public QWidget {
   QString FLeftReadoutShown;
   // The sides shown complete at the last refresh: the readouts renew when one ends.
   int FSidesComplete = 0;
-  // The current run as it stood before it was last replaced: PreviousRun's next left run.
+  // PreviousRun's left run: the run before the current one in the history, or a run file's.
   std::optional<TRunRecord> FRunBefore;
+  // The current run's model when the models' view was entered.
+  TPathModel FModelBeforeCompare = TPathModel::Stepped;
   const QString FNoMemoryForCompare =
       tr("There is not enough memory for a second run beside this one.\nThe single view is "
          "kept.");
@@ -347,6 +357,12 @@ class TmainFrm : public QWidget {
   // What the window says when memory runs out, made while there is memory to make them.
   const QString FNoMemoryForRun =
       tr("There is not enough memory for a new simulation.\nThe current one is kept.");
+  const QString FNoMemoryForFirstRun =
+      tr("There is not enough memory for a new simulation.\nTry a run of fewer steps.");
+  // The message for a run refused for memory: with or without a current run to keep.
+  const QString& NoMemoryForRun() const {
+    return FReplay.State() == TReplayState::NoRun ? FNoMemoryForFirstRun : FNoMemoryForRun;
+  }
   const QString FNoMemoryForModel = tr(
       "There is not enough memory to follow the run with the other model.\nThe current path is "
       "kept.");

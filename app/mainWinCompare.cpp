@@ -35,35 +35,60 @@ void TmainFrm::ToggleCompare(TCompareMode mode) {
     LeaveCompare();
     return;
   }
-  if (mode == TCompareMode::PreviousRun) {
-    const TRunRecord* previous = FHistory.Previous();
-    if (!previous) {
-      // The action has checked itself: the refresh puts it back.
-      Report(tr("There is no run before this one to compare it with."));
-      return;
-    }
-    FRunBefore = *previous;
+  // Nothing to compare yet, or no run before this one: the action has checked itself, the
+  // refresh puts it back, and the beep says there is nothing to show.
+  if (FReplay.State() == TReplayState::NoRun ||
+      (mode == TCompareMode::PreviousRun && !FHistory.Previous())) {
+    FServices->Beep();
+    return;
   }
+  if (mode == TCompareMode::PreviousRun) TakeRunBefore();
   EnterCompare(mode);
 }
 
+void TmainFrm::TakeRunBefore() {
+  if (const TRunRecord* previous = FHistory.Previous()) {
+    FRunBefore = *previous;
+  } else {
+    FRunBefore.reset();
+  }
+}
+
 void TmainFrm::ShowCompare(const TCompareRecord& compare) {
-  if (compare.With == TCompareWith::OtherModel) {
-    if (FCompare != TCompareMode::Models) EnterCompare(TCompareMode::Models);
-  } else if (compare.With == TCompareWith::Run) {
-    TRunRecord left;
-    left.Start = compare.Start;
-    left.Velocity = compare.Velocity;
-    left.Steps = compare.Steps;
-    left.Model = compare.Model;
-    left.Seed = compare.Seed;
-    FRunBefore = left;
-    EnterCompare(TCompareMode::PreviousRun);
+  switch (compare.With) {
+    case TCompareWith::Nothing:
+      // A single run opens single; its model is the record's.
+      if (Comparing()) LeaveCompare(false);
+      return;
+    case TCompareWith::OtherModel:
+      if (FCompare == TCompareMode::Models) {
+        RunChanged();
+      } else {
+        EnterCompare(TCompareMode::Models);
+      }
+      return;
+    case TCompareWith::Run: {
+      TRunRecord left;
+      left.Start = compare.Start;
+      left.Velocity = compare.Velocity;
+      left.Steps = compare.Steps;
+      left.Model = compare.Model;
+      left.Seed = compare.Seed;
+      FRunBefore = left;
+      if (FCompare == TCompareMode::PreviousRun) {
+        RunChanged();
+      } else {
+        EnterCompare(TCompareMode::PreviousRun);
+      }
+      return;
+    }
   }
 }
 
 void TmainFrm::EnterCompare(TCompareMode mode) {
   CreateLeftSide();
+  // K again gives back the single view as it was, model included.
+  if (mode == TCompareMode::Models) FModelBeforeCompare = FReplay.Model();
   FCompare = mode;
   if (!MakeLeftRun()) {
     LeaveCompare();
@@ -82,7 +107,9 @@ void TmainFrm::EnterCompare(TCompareMode mode) {
   FormResize(this);
 }
 
-void TmainFrm::LeaveCompare() {
+void TmainFrm::LeaveCompare(bool restoreModel) {
+  const bool switchBack = restoreModel && FCompare == TCompareMode::Models &&
+                          FReplay.Model() != FModelBeforeCompare;
   FCompare = TCompareMode::Off;
   // The left run's memory goes; its scene lets go of the points first, and takes the next
   // run's points whatever that run's generation.
@@ -96,19 +123,18 @@ void TmainFrm::LeaveCompare() {
   NameTables();
   LayOut();
   FormResize(this);
+  if (!switchBack) return;
+  if (FReplay.State() == TReplayState::NoRun) {
+    FReplay.SetModel(FModelBeforeCompare);
+  } else {
+    SwitchModel();
+  }
 }
 
 bool TmainFrm::MakeLeftRun() {
   TRunRecord run;
+  if (FReplay.State() == TReplayState::NoRun) return false;
   if (FCompare == TCompareMode::Models) {
-    if (FReplay.State() == TReplayState::NoRun) {
-      // Before the first run: the runs to come are exact, and the left side waits for one.
-      if (FReplay.Model() == TPathModel::Stepped) FReplay.SwitchModel();
-      if (LeftScene) LeftScene->SetPath(nullptr, 0);
-      FLeft = TReplay();
-      FLeftSceneGeneration = std::numeric_limits<std::uint64_t>::max();
-      return true;
-    }
     run = CurrentRun();
     run.Model = TPathModel::Stepped;
   } else {

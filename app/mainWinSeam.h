@@ -54,7 +54,8 @@ class TmainFrmSeam {
   QString ReadoutShown() const { return W.FReadoutShown; }
   // Whether the coverage plot has the other model's curve of the current run.
   bool OtherCurveReady() const {
-    return W.FOtherCurve->Curve(W.FReplay.PathGeneration()) != nullptr;
+    return !W.FReplay.Path().empty() &&
+           W.FOtherCurve->Curve(TOtherCurveJob::OtherOf(W.FReplay)) != nullptr;
   }
   bool ExportingVideo() const { return W.FVideoExport != nullptr; }
   bool ExportingPath() const { return W.FPathExport != nullptr; }
@@ -63,7 +64,8 @@ class TmainFrmSeam {
   const TReplay& LeftReplay() const { return W.FLeft; }
   QString LeftReadoutShown() const { return W.FLeftReadoutShown; }
   bool LeftOtherCurveReady() const {
-    return W.FLeftCurve && W.FLeftCurve->Curve(W.FLeft.PathGeneration()) != nullptr;
+    return W.FLeftCurve && !W.FLeft.Path().empty() &&
+           W.FLeftCurve->Curve(TOtherCurveJob::OtherOf(W.FLeft)) != nullptr;
   }
   const std::vector<std::vector<QAction*>>& CommandGroups() const {
     return W.FCommands->Groups();
