@@ -228,7 +228,7 @@ TEST_P(CompareLayout, WindowIsThePictureAndNoReadoutCoversItsTable) {
   } else {
     EXPECT_TRUE(SamePixels(exported, window));
   }
-  for (TSceneView* scene : {frm->LeftScene, frm->Scene}) {
+  for (TSceneView* scene : {Seam(*frm).LeftScene(), frm->Scene}) {
     const TTablePicture::TCanvas canvas = scene->Canvas();
     const QRectF table = SceneLayout::TableRect(canvas.View, canvas.Height);
     EXPECT_GE(table.top(), 0.0) << "the top wall lies on the scene, below the readout";

@@ -185,7 +185,7 @@ TEST_F(CompareKeys, KeysMoveBothSidesAndKAgainGivesTheSingleView) {
 
   Key(Qt::Key_K);
   EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off);
-  EXPECT_FALSE(frm->LeftSceneBox->isVisible());
+  EXPECT_FALSE(Seam(*frm).LeftSceneBox()->isVisible());
   EXPECT_EQ(frm->SceneBox->geometry().left(), 0);
   // The single view as it was before K: the stepped run, at the cursor the keys left.
   EXPECT_EQ(Seam(*frm).Replay().Model(), TPathModel::Stepped);
@@ -221,10 +221,10 @@ TEST_F(CompareKeys, PreviousRunModeMovesTheRightRunLeft) {
   EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsA);
   EXPECT_EQ(Seam(*frm).Points(), pointsB);
   EXPECT_EQ(Seam(*frm).LeftReplay().Cursor().Pos(), 3000) << "the shared cursor";
-  EXPECT_EQ(frm->LeftSceneBox->accessibleName().toStdString(), "Left table: previous run");
+  EXPECT_EQ(Seam(*frm).LeftSceneBox()->accessibleName().toStdString(), "Left table: previous run");
   EXPECT_EQ(frm->SceneBox->accessibleName().toStdString(), "Right table: current run");
-  EXPECT_TRUE(frm->LeftSceneBox->accessibleDescription().startsWith("Table, step 3001 of 20000"));
-  EXPECT_EQ(frm->lblLeftReadout->accessibleName(), Seam(*frm).LeftReadoutShown());
+  EXPECT_TRUE(Seam(*frm).LeftSceneBox()->accessibleDescription().startsWith("Table, step 3001 of 20000"));
+  EXPECT_EQ(Seam(*frm).LeftReadout()->accessibleName(), Seam(*frm).LeftReadoutShown());
 
   Seam(*frm).NewRunFrom(TRunStart{{0.5, 0.5}, {0.001, -0.009}});
   EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsB) << "the right run moved over";
@@ -235,7 +235,7 @@ TEST_F(CompareKeys, PreviousRunModeMovesTheRightRunLeft) {
 
   Key(Qt::Key_K);  // from one mode to the other
   EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Models);
-  EXPECT_EQ(frm->LeftSceneBox->accessibleName().toStdString(), "Left table: stepped path");
+  EXPECT_EQ(Seam(*frm).LeftSceneBox()->accessibleName().toStdString(), "Left table: stepped path");
   Key(Qt::Key_K);
   EXPECT_EQ(frm->SceneBox->accessibleName().toStdString(), "Table");
 }
