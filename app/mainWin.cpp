@@ -162,6 +162,7 @@ void TmainFrm::CreateComponents() {
   Scene = current.Scene;
   SceneBox = current.Box;
   lblReadout = current.Readout;
+  NameTables();
 
   CreateCommands();
   BindButton(btnRun, actNewSimulation);
