@@ -281,9 +281,7 @@ void TWorkspace::SwitchModel() {
 }
 
 void TWorkspace::SetView(const TViewOptions& view) {
-  const int cadence = FView.ReadoutEveryTicks;
   FView = view;
-  FView.ReadoutEveryTicks = cadence;
 }
 
 // --- The compare view -------------------------------------------------------------------------

@@ -104,7 +104,7 @@ class TWorkspace {
   void StepTo(std::int64_t index);
   // The current run with the other model, the cursor kept (nothing in the models' view).
   void SwitchModel();
-  // The view the sides share (ReadoutEveryTicks kept as it is here).
+  // The view the sides share.
   void SetView(const TViewOptions& view);
   // K and Shift+K: the compare view in mode, or the single view again when it shows in mode.
   // Without a run, or a run before this one for PreviousRun, it beeps and nothing changes.
