@@ -21,6 +21,7 @@
 #include "app/PlotFile.h"
 #include "app/RunVideo.h"
 #include "app/SafeFileWrite.h"
+#include "app/Side.h"
 #include "app/TerminationSignals.h"
 #include "app/ViewOptions.h"
 #include "common/TVector2.h"
@@ -102,6 +103,31 @@ QStringList OutputFiles(const TCommandLine& options) {
   return files;
 }
 
+// The record of the right run made, with the pair the options ask for beside it: the other
+// model; a run file's own left run; or a run of the first's length and model from the start and
+// velocity given (the first's where not).
+TRunRecord PairRecord(const TCommandLine& options, const TReplay& right) {
+  TRunRecord run;
+  run.Start = right.StartPoint();
+  run.Velocity = right.StartVelocity();
+  run.Steps = static_cast<std::int32_t>(right.Path().size());
+  run.Model = right.Model();
+  run.Speed = static_cast<std::int32_t>(right.Speed());
+  // The same run is named as the first is: by its seed when drawn.
+  if (!right.Chosen()) run.Seed = right.Seed();
+  const std::optional<TRunRecord>& opened = options.OpenedRun;
+  if (options.CompareModels) {
+    run.Compare.With = TCompareWith::OtherModel;
+  } else if (opened && opened->Compare.With == TCompareWith::Run) {
+    run.Compare = opened->Compare;
+  } else {
+    run.Compare = TCompareRecord{TCompareWith::Run, options.CompareStart.value_or(run.Start),
+                                 options.CompareVelocity.value_or(run.Velocity), options.Steps,
+                                 options.Model, std::nullopt};
+  }
+  return run;
+}
+
 }  // namespace
 
 void SetStopCheckHookForTesting(std::function<void(std::string_view step, std::int64_t done)> hook) {
@@ -133,8 +159,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   TOutputBatch outputs;
 
   // The run file's run, or the run the window's first "New Simulation" would make: the right
-  // side of a pair. The left side of a pair is a second run, made from the first's start and
-  // velocity unless the options choose its own.
+  // side of a pair. The left side is made from the pair's record as the window makes it.
   TReplay right;
   TReplay left;
   const auto start = [&](TReplay& replay, TPathModel model) {
@@ -154,24 +179,11 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
           UniformRandomState(), [] { return UniformRandom(); }, options.FirstRun);
     }
     if (!MakeWholePath(right, "run")) return interrupted(false);
-    if (options.CompareModels) {
-      // The same run, named as the first is: by its seed when drawn.
-      start(left, TPathModel::Stepped);
-      left.NewRun(TRunStart{right.StartPoint(), right.StartVelocity()},
-                  right.Chosen() ? std::nullopt : std::optional(right.Seed()));
-    } else if (const std::optional<TRunRecord>& opened = options.OpenedRun;
-               options.Compares() && opened && opened->Compare.With == TCompareWith::Run) {
-      // A run file's left run: its own length, model and seed.
-      const TCompareRecord& beside = opened->Compare;
-      start(left, beside.Model);
-      left.SetRunLength(beside.Steps);
-      left.NewRun(TRunStart{beside.Start, beside.Velocity}, beside.Seed);
-    } else if (options.Compares()) {
-      start(left, options.Model);
-      left.NewRun(TRunStart{options.CompareStart.value_or(right.StartPoint()),
-                            options.CompareVelocity.value_or(right.StartVelocity())});
+    if (options.Compares()) {
+      left.SetPathMaking(TPathMaking::OnRequest, KStopCheckBlock);
+      StartSide(left, SideRuns(PairRecord(options, right)).front());
+      if (!MakeWholePath(left, "pair")) return interrupted(false);
     }
-    if (!MakeWholePath(left, "pair")) return interrupted(false);
   } catch (const std::bad_alloc&) {
     Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));
     return 1;

@@ -3,13 +3,24 @@
 #include <system_error>
 #include <utility>
 
+#include "sim/Replay.h"
+
 TOtherCurveJob::~TOtherCurveJob() = default;  // the jthread asks its work to stop and joins
 
-void TOtherCurveJob::Request(std::uint64_t generation, TPathModel model, TVector2 start,
-                             TVector2 velocity, std::int32_t count) {
-  if (FRequested && FGeneration == generation) return;  // made, or on its way
+TOtherCurveJob::TRun TOtherCurveJob::OtherOf(const TReplay& replay) {
+  return {OtherModel(replay.Model()), replay.Path().front(), replay.StartVelocity(),
+          static_cast<std::int32_t>(replay.Path().size())};
+}
+
+void TOtherCurveJob::Request(const TRun& run) {
+  if (FRequested && FRun == run) return;  // made, or on its way
   FThread = {};  // the older curve's thread: stopped and joined
-  FGeneration = generation;
+  FRun = run;
+  const std::uint64_t generation = ++FGeneration;
+  const TPathModel model = run.Model;
+  const TVector2 start = run.Start;
+  const TVector2 velocity = run.Velocity;
+  const std::int32_t count = run.Count;
   FRequested = true;
   FReady = false;
   FCurve = {};

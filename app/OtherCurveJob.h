@@ -16,21 +16,35 @@
 #include "sim/Coverage.h"
 #include "sim/ExactPath.h"
 
+class TReplay;
+
 class TOtherCurveJob : public QObject {
   Q_OBJECT
 
  public:
+  // The run a curve is made for: a model, its start and velocity, and its points. A curve is
+  // known by its run, never by where it was asked from, so that no replay is ever shown
+  // another run's curve.
+  struct TRun {
+    TPathModel Model = TPathModel::Stepped;
+    TVector2 Start;
+    TVector2 Velocity;
+    std::int32_t Count = 0;
+    friend bool operator==(const TRun&, const TRun&) = default;
+  };
+  // The other model's run of replay's run (one with points).
+  static TRun OtherOf(const TReplay& replay);
+
   explicit TOtherCurveJob(QObject* parent = nullptr) : QObject(parent) {}
   // Stops a curve on its way and waits for its thread.
   ~TOtherCurveJob() override;
 
-  // Starts the first visits of the run with this path generation: count points that model makes
-  // from start and velocity. Nothing happens when that run's curve is made or on its way.
-  void Request(std::uint64_t generation, TPathModel model, TVector2 start, TVector2 velocity,
-               std::int32_t count);
-  // The first visits of the run with this generation, or null while they are not ready.
-  const TFirstVisits* Curve(std::uint64_t generation) const {
-    return FReady && FGeneration == generation ? &FCurve : nullptr;
+  // Starts the first visits of run: its Count points made by its model from its start and
+  // velocity. Nothing happens when that run's curve is made or on its way.
+  void Request(const TRun& run);
+  // The first visits of run, or null while they are not ready (or asked for another run since).
+  const TFirstVisits* Curve(const TRun& run) const {
+    return FReady && FRun == run ? &FCurve : nullptr;
   }
 
  signals:
@@ -38,7 +52,8 @@ class TOtherCurveJob : public QObject {
   void Ready();
 
  private:
-  std::uint64_t FGeneration = 0;
+  TRun FRun;
+  std::uint64_t FGeneration = 0;  // counts requests: a late curve of an older one is dropped
   bool FRequested = false;
   bool FReady = false;
   TFirstVisits FCurve;

@@ -38,7 +38,7 @@ class TRunPictures {
     FReadout = now.Readout();
     // Found once: the layout asks the readout's font for its height.
     FSceneTop = ToDevice(scene.top());
-    const QRect strip = SceneLayout::ReadoutRect(client.width());
+    const QRect strip = SceneLayout::ReadoutRect(client);
     FReadoutRows = {ToDevice(strip.top()), ToDevice(strip.bottom() + 1) - 1};
     FPlotPlace = now.Plot;
     FPlotWanted = !FPlotPlace.Empty();
@@ -248,24 +248,6 @@ class TRunFrames {
   TReadoutCadence FReadout;
 };
 
-// Two pictures of one height side by side, left's columns first.
-QImage SideBySide(const QImage& left, const QImage& right) {
-  const QImage a = left.convertToFormat(QImage::Format_RGB32);
-  const QImage b = right.convertToFormat(QImage::Format_RGB32);
-  QImage pair(a.width() + b.width(), std::max(a.height(), b.height()), QImage::Format_RGB32);
-  if (pair.isNull()) throw std::bad_alloc();
-  pair.setDevicePixelRatio(a.devicePixelRatio());
-  pair.fill(Qt::black);
-  for (int y = 0; y < a.height(); ++y) {
-    std::memcpy(pair.scanLine(y), a.constScanLine(y), static_cast<std::size_t>(a.width()) * 4);
-  }
-  for (int y = 0; y < b.height(); ++y) {
-    std::memcpy(pair.scanLine(y) + static_cast<std::size_t>(a.width()) * 4, b.constScanLine(y),
-                static_cast<std::size_t>(b.width()) * 4);
-  }
-  return pair;
-}
-
 // The frames of a pair's video: each side's frame, the left's beside the right's, both ticked
 // together; a run that has ended stays at its last frame while the other goes on.
 class TPairFrames {
@@ -275,7 +257,7 @@ class TPairFrames {
         FRight(right, view, PairSideClient(client, false), ratio) {}
   const QImage& First() {
     const QImage& left = FLeft.First();
-    FFrame = SideBySide(left, FRight.First());
+    FFrame = SceneLayout::JoinSides(left, FRight.First());
     FLeftBytes = static_cast<std::size_t>(left.width()) * 4;
     FRows.resize(static_cast<std::size_t>(FFrame.height()));
     for (int y = 0; y < FFrame.height(); ++y) {
@@ -386,8 +368,7 @@ TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize clie
 }
 
 QSize PairSideClient(QSize client, bool left) {
-  const int leftWidth = client.width() / 2;
-  return {left ? leftWidth : client.width() - leftWidth, client.height()};
+  return SceneLayout::SideRect(client, left ? 0 : 1, 2).size();
 }
 
 QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
@@ -398,8 +379,8 @@ QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions
   if (stopAsked) heard = [&] { return stopped = stopped || stopAsked(); };
   const QImage leftPicture = RunPicture(left, view, PairSideClient(client, true), ratio, heard);
   if (stopped) return {};
-  return SideBySide(leftPicture,
-                    RunPicture(right, view, PairSideClient(client, false), ratio, heard));
+  return SceneLayout::JoinSides(
+      leftPicture, RunPicture(right, view, PairSideClient(client, false), ratio, heard));
 }
 
 TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,

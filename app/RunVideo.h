@@ -28,8 +28,7 @@ QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client,
 // A pair of runs side by side, as a window of client size shows them to compare them: the left
 // run's single picture at PairSideClient(client, true) beside the right run's at
 // PairSideClient(client, false), same view, same ratio, each where its replay stands.
-// The client of one side of a pair: the left's width is half the client's (rounded down), the
-// right's the rest; both the client's height.
+// The client of one side of a pair: its size in SceneLayout::SideRect.
 QSize PairSideClient(QSize client, bool left);
 QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
                    QSize client, double ratio, const std::function<bool()>& stopAsked = {});

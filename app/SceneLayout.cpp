@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -84,11 +86,13 @@ QFont ReadoutFont() {
   return font;
 }
 
-QRect ReadoutRect(int clientWidth) {
-  const int width = StripWidth(clientWidth);
+QRect ReadoutRect(QSize client) {
+  const int width = StripWidth(client.width());
   const QFontMetrics metrics(ReadoutFont());
   const int extraLines = ExtraLines(width);
-  return {ReadoutPos, QSize(width, metrics.height() + extraLines * metrics.lineSpacing())};
+  const int lines = metrics.height() + extraLines * metrics.lineSpacing();
+  const int half = std::max(metrics.height(), PictureSize(client).height() / 2 - ReadoutPos.y());
+  return {ReadoutPos, QSize(width, std::min(lines, half))};
 }
 
 QStringList ReadoutLines(const QString& readout, int clientWidth) {
@@ -106,7 +110,7 @@ QStringList ReadoutLines(const QString& readout, int clientWidth) {
 }
 
 QRect SceneRect(QSize client) {
-  const int top = ReadoutRect(client.width()).bottom() + 1;
+  const int top = ReadoutRect(client).bottom() + 1;
   return {0, top, client.width(), std::max(0, client.height() - PanelHeight - top)};
 }
 
@@ -117,9 +121,27 @@ QRectF TableRect(const TableGeometry::TViewport& view, int canvasHeight) {
   return QRectF(QPointF(low.X, canvasHeight - high.Y), QPointF(high.X, canvasHeight - low.Y));
 }
 
+TStretch StretchOf(QSize client, QSize outer) {
+  using TableGeometry::HalfSize;
+  using TableGeometry::ViewHalfExtent;
+  using TableGeometry::ViewportBottomMargin;
+  const TStretch window{outer.width(), outer.height(), PanelHeight};
+  // The top wall's height above the scene's bottom edge, in logical pixels, against the
+  // scene's height: a pixel to spare for the wall's own line.
+  const double bottom = ViewportBottomMargin - PanelHeight;
+  const double topWall =
+      bottom + (HalfSize + ViewHalfExtent) / (2 * ViewHalfExtent) * (outer.height() - ViewportBottomMargin);
+  const int sceneHeight = SceneRect(client).height();
+  if (topWall <= sceneHeight - 1) return window;
+  // [-10, 10] onto the scene from its bottom edge to its top edge.
+  return {outer.width(), sceneHeight + ViewportBottomMargin, ViewportBottomMargin};
+}
+
 TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square) {
-  if (!square)
-    return TableGeometry::ViewportOf(client.width(), client.height(), PanelHeight, ratio);
+  if (!square) {
+    const TStretch stretch = StretchOf(client, client);
+    return TableGeometry::ViewportOf(stretch.Width, stretch.Height, stretch.BottomOffset, ratio);
+  }
   const QRect scene = SceneRect(client);
   return TableGeometry::SquareViewportOf(TableGeometry::ToDevice(scene.width(), ratio),
                                          TableGeometry::ToDevice(scene.height(), ratio), ratio);
@@ -127,6 +149,30 @@ TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square) 
 
 QSize PictureSize(QSize client) {
   return {client.width(), std::max(1, client.height() - PanelHeight)};
+}
+
+QRect SideRect(QSize client, int index, int count) {
+  if (count < 2) return {QPoint(0, 0), client};
+  const int leftWidth = client.width() / 2;
+  if (index == 0) return {0, 0, leftWidth, client.height()};
+  return {leftWidth, 0, client.width() - leftWidth, client.height()};
+}
+
+QImage JoinSides(const QImage& left, const QImage& right) {
+  const QImage a = left.convertToFormat(QImage::Format_RGB32);
+  const QImage b = right.convertToFormat(QImage::Format_RGB32);
+  QImage pair(a.width() + b.width(), std::max(a.height(), b.height()), QImage::Format_RGB32);
+  if (pair.isNull()) throw std::bad_alloc();
+  pair.setDevicePixelRatio(a.devicePixelRatio());
+  pair.fill(Qt::black);
+  for (int y = 0; y < a.height(); ++y) {
+    std::memcpy(pair.scanLine(y), a.constScanLine(y), static_cast<std::size_t>(a.width()) * 4);
+  }
+  for (int y = 0; y < b.height(); ++y) {
+    std::memcpy(pair.scanLine(y) + static_cast<std::size_t>(a.width()) * 4, b.constScanLine(y),
+                static_cast<std::size_t>(b.width()) * 4);
+  }
+  return pair;
 }
 
 QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout) {
@@ -143,7 +189,7 @@ QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QStrin
 
 void PaintReadout(QImage& picture, QSize client, const QString& readout) {
   QPainter painter(&picture);
-  const QRect strip = ReadoutRect(client.width());
+  const QRect strip = ReadoutRect(client);
   painter.fillRect(strip, Qt::black);
   painter.setFont(ReadoutFont());
   painter.setPen(ReadoutColour);

@@ -26,8 +26,10 @@ QFont ReadoutFont();
 // The readout's strip: the client's width less a margin each side, as many lines of
 // ReadoutFont as the widest readout of either kind (a drawn run's, named by its seed, or a
 // chosen run's, named by its start and velocity) needs at that width. It stays the same
-// whatever the readout says, so the scene below never moves.
-QRect ReadoutRect(int clientWidth);
+// whatever the readout says, so the scene below never moves. It takes at most half the area
+// above the panel: in a client too low for all its lines the table keeps the other half, and
+// the last lines are cut.
+QRect ReadoutRect(QSize client);
 // The readout as the strip shows it: its fields (the parts between runs of three spaces), a line
 // broken before the same fields as the widest readout's of its kind are at that width, so that every field
 // is seen whole and stays on its line as the numbers change.
@@ -39,12 +41,32 @@ QRect SceneRect(QSize client);
 // wall and from its top wall to its bottom wall, walls' centres, as the view maps them
 // (stretched with the window, or square).
 QRectF TableRect(const TableGeometry::TViewport& view, int canvasHeight);
+// How the stretched view maps the table onto a scene (TableGeometry::ViewportOf's terms, as
+// TSceneView::SetView takes them): from the window's outer size, the viewport reaching
+// ViewportBottomMargin into the panel; unless that puts the table's top wall under the readout
+// strip (a narrow client, whose readout takes several lines, or a low one), when the view maps
+// onto the scene itself, so that the whole table shows between the strip and the panel. One
+// rule for a single window and for each half of a pair.
+struct TStretch {
+  int Width = 0, Height = 0, BottomOffset = 0;
+  friend bool operator==(const TStretch&, const TStretch&) = default;
+};
+TStretch StretchOf(QSize client, QSize outer);
 // The view of a scene of client size at ratio: square when square, else stretched with the
 // client (the client being the outer size, as it is without a frame).
 TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square);
 // The area above the panel that pictures show: the client's width, its height less the
 // panel's (at least 1).
 QSize PictureSize(QSize client);
+
+// Where side index of count (one side, or the two of a pair) lies on a client: the sides share
+// its width from the left, a pair's left half rounded down and the right the rest, each of the
+// client's height. Each side is laid out by the rules above as a client of its own size, in the
+// window and in every picture and video alike.
+QRect SideRect(QSize client, int index, int count);
+// Two sides' pictures of one height side by side, the left's columns first: Format_RGB32, at
+// the left's ratio. Throws std::bad_alloc when there is no memory for it.
+QImage JoinSides(const QImage& left, const QImage& right);
 
 // The picture of the area above the panel, in device pixels at ratio dpr: black, the scene's
 // image (SceneRect's size in device pixels) at its place, the readout's lines in its strip.

@@ -30,7 +30,6 @@
 #include "app/CoveragePlot.h"
 #include "app/ExportFiles.h"
 #include "app/FrameWatcher.h"
-#include "app/NewRunForm.h"
 #include "app/OtherCurveJob.h"
 #include "app/PathExport.h"
 #include "app/ProgressText.h"
@@ -71,20 +70,6 @@ TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int
   return button;
 }
 
-// The compare view's picture: the left half's picture, the right half's beside it (both at the
-// same ratio, of one height).
-QImage SideBySide(const QImage& left, const QImage& right) {
-  QImage picture(left.width() + right.width(), right.height(), QImage::Format_RGB32);
-  picture.setDevicePixelRatio(right.devicePixelRatio());
-  for (int y = 0; y < picture.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-    std::copy_n(reinterpret_cast<const QRgb*>(left.constScanLine(y)), left.width(), row);
-    std::copy_n(reinterpret_cast<const QRgb*>(right.constScanLine(y)), right.width(),
-                row + left.width());
-  }
-  return picture;
-}
-
 void MakeBlack(QWidget* widget) {
   widget->setAutoFillBackground(true);
   QPalette pal = widget->palette();
@@ -95,8 +80,9 @@ void MakeBlack(QWidget* widget) {
 }  // namespace
 
 TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
-    : QWidget(parent), FServices(std::move(services)) {
-  if (!FServices) FServices = std::make_unique<TDesktopServices>();
+    : QWidget(parent),
+      FServices(services ? std::move(services) : std::make_unique<TDesktopServices>()),
+      FWorkspace(*FServices) {
   setWindowTitle(QStringLiteral("Caromel"));
   setWindowIcon(QIcon(QStringLiteral(":/caromel/caromel.png")));
   MakeBlack(this);
@@ -117,11 +103,11 @@ TmainFrm::TmainFrm(std::unique_ptr<TWindowServices> services, QWidget* parent)
 }
 
 TmainFrm::~TmainFrm() {
-  // The other model's curve stops before the replay it was asked for goes.
-  delete FOtherCurve;
-  FOtherCurve = nullptr;
-  delete FLeftCurve;
-  FLeftCurve = nullptr;
+  // The other model's curves stop before the window's state goes.
+  for (TSideView& side : FSideViews) {
+    delete side.Curve;
+    side.Curve = nullptr;
+  }
   // A video not yet written is abandoned, before the services its worker came from go.
   delete FVideoExport;
   FVideoProgress.reset();
@@ -130,7 +116,6 @@ TmainFrm::~TmainFrm() {
 }
 
 void TmainFrm::CreateComponents() {
-  CreateScene();
 
   GLTimer = new QTimer(this);
   GLTimer->setInterval(TickMilliseconds);
@@ -173,18 +158,11 @@ void TmainFrm::CreateComponents() {
   lblMaking->setTextFormat(Qt::PlainText);
   lblMaking->hide();
 
-  lblReadout = new QLabel(this);
-  lblReadout->setFont(SceneLayout::ReadoutFont());
-  QPalette readoutPalette = lblReadout->palette();
-  readoutPalette.setColor(QPalette::WindowText, SceneLayout::ReadoutColour);
-  readoutPalette.setColor(QPalette::Window, Qt::black);
-  lblReadout->setPalette(readoutPalette);
-  lblReadout->setAutoFillBackground(true);
-  lblReadout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  lblReadout->setTextFormat(Qt::PlainText);
-
-  FOtherCurve = new TOtherCurveJob(this);
-  connect(FOtherCurve, &TOtherCurveJob::Ready, this, [this] { RefreshPlot(DescribeScene(FReplay, FView, Scene->Canvas())); });
+  const TSideView& current = SideView(0);
+  Scene = current.Scene;
+  SceneBox = current.Box;
+  lblReadout = current.Readout;
+  NameTables();
 
   CreateCommands();
   BindButton(btnRun, actNewSimulation);
@@ -192,25 +170,47 @@ void TmainFrm::CreateComponents() {
   BindButton(btnSetSpeed, actSetSpeed);
 }
 
-void TmainFrm::CreateScene() {
-  Scene = MakeScene(SceneBox);
-  SceneBox->setAccessibleName(tr("Table"));
-}
-
-TSceneView* TmainFrm::MakeScene(QWidget*& box) {
-  auto* scene = new TSceneView;
-  // Clicks, hover and keys belong to the widgets: the scene only shows.
-  scene->setFlag(Qt::WindowTransparentForInput);
-  scene->setFlag(Qt::WindowDoesNotAcceptFocus);
-  box = QWidget::createWindowContainer(scene, this);
-  box->setFocusPolicy(Qt::NoFocus);
-  box->setAttribute(Qt::WA_TransparentForMouseEvents);
-  connect(
-      scene, &TSceneView::DensityOutOfMemory, this, [this] { Handle([this] { DensityFailed(); }); },
-      Qt::QueuedConnection);
-  connect(scene, &TSceneView::PictureOutOfMemory, this, &TmainFrm::PaintFailed,
-          Qt::QueuedConnection);
-  return scene;
+TmainFrm::TSideView& TmainFrm::SideView(int index) {
+  while (static_cast<int>(FSideViews.size()) <= index) {
+    const int side = static_cast<int>(FSideViews.size());
+    TSideView view;
+    view.Scene = new TSceneView;
+    // Clicks, hover and keys belong to the widgets: the scene only shows.
+    view.Scene->setFlag(Qt::WindowTransparentForInput);
+    view.Scene->setFlag(Qt::WindowDoesNotAcceptFocus);
+    view.Box = QWidget::createWindowContainer(view.Scene, this);
+    view.Box->setFocusPolicy(Qt::NoFocus);
+    view.Box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(
+        view.Scene, &TSceneView::DensityOutOfMemory, this,
+        [this] { Handle([this] { DensityFailed(); }); }, Qt::QueuedConnection);
+    connect(view.Scene, &TSceneView::PictureOutOfMemory, this, &TmainFrm::PaintFailed,
+            Qt::QueuedConnection);
+    // The readout: grey text at the top left of its side, one fixed height so that a new text
+    // repaints only itself.
+    view.Readout = new QLabel(this);
+    view.Readout->setFont(SceneLayout::ReadoutFont());
+    QPalette readoutPalette = view.Readout->palette();
+    readoutPalette.setColor(QPalette::WindowText, SceneLayout::ReadoutColour);
+    readoutPalette.setColor(QPalette::Window, Qt::black);
+    view.Readout->setPalette(readoutPalette);
+    view.Readout->setAutoFillBackground(true);
+    view.Readout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    view.Readout->setTextFormat(Qt::PlainText);
+    view.Readout->setCursor(Qt::ArrowCursor);
+    view.Curve = new TOtherCurveJob(this);
+    connect(view.Curve, &TOtherCurveJob::Ready, this, [this, side] {
+      if (side >= FWorkspace.SideCount()) return;
+      const TSideView& shown = FSideViews[static_cast<std::size_t>(side)];
+      PlotOn(side, DescribeScene(FWorkspace.Side(side), FWorkspace.View(), shown.Scene->Canvas()));
+    });
+    if (side > 0) {
+      view.Box->hide();
+      view.Readout->hide();
+    }
+    FSideViews.push_back(view);
+  }
+  return FSideViews[static_cast<std::size_t>(index)];
 }
 
 void TmainFrm::CreateCommands() {
@@ -222,7 +222,7 @@ void TmainFrm::CreateCommands() {
            "length, speed and view kept."),
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, false, [this] { AskNewRun(); }},
        {&actPause, tr("Pause"), tr("Pauses the replay, or resumes it."), {QKeySequence(Qt::Key_P)},
-        true, [this] { TogglePause(); }},
+        true, [this] { FWorkspace.TogglePause(); }},
        {&actSetSpeed, tr("Set Speed..."),
         tr("Asks for the points revealed per %1 ms tick, 0 to 1000000.").arg(TickMilliseconds),
         {QKeySequence(Qt::CTRL | Qt::Key_D)}, false, [this] { btnSetSpeedClick(btnSetSpeed); }},
@@ -230,55 +230,55 @@ void TmainFrm::CreateCommands() {
        {&actFaster, tr("Faster"), tr("Doubles the speed (from 0, gives 1)."),
         {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
          QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
-        false, [this] { DoubleSpeed(); }},
+        false, [this] { FWorkspace.DoubleSpeed(); }},
        {&actSlower, tr("Slower"), tr("Halves the speed."),
         {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)}, false,
-        [this] { HalveSpeed(); }}},
+        [this] { FWorkspace.HalveSpeed(); }}},
       {{&actShowTrace, tr("Show Trace"),
         tr("Shows the growing trace of every point, or the moving point alone."),
         {QKeySequence(Qt::CTRL | Qt::Key_T)}, true, [this] { btnShowTraceClick(btnShowTrace); }},
        {&actDensity, tr("Density View"),
         tr("Shows how often the ball visited each pixel instead of the white trace, with a "
            "legend of its colour scale."),
-        {QKeySequence(Qt::Key_V)}, true, [this] { ToggleDensity(); }},
+        {QKeySequence(Qt::Key_V)}, true, [this] { ToggleView(&TViewOptions::Density); }},
        {&actCoveragePlot, tr("Coverage Plot"),
         tr("Shows how the share of the table visited grows with the steps, for both models, and "
            "their values at the current step, over the table's top right."),
-        {QKeySequence(Qt::Key_C)}, true, [this] { TogglePlot(); }},
+        {QKeySequence(Qt::Key_C)}, true, [this] { ToggleView(&TViewOptions::Plot); }},
        {&actSquareTable, tr("Square Table"),
         tr("Draws the table as a square, whole and centred, so that slopes look as steep as "
            "they are; again to stretch it with the window."),
-        {QKeySequence(Qt::Key_Q)}, true, [this] { ToggleSquare(); }},
+        {QKeySequence(Qt::Key_Q)}, true, [this] { ToggleView(&TViewOptions::Square); }},
        {&actMarkBall, tr("Mark Ball"),
         tr("Rings the ball where it stands and marks the start point."),
-        {QKeySequence(Qt::Key_B)}, true, [this] { ToggleMarkBall(); }},
+        {QKeySequence(Qt::Key_B)}, true, [this] { ToggleView(&TViewOptions::MarkBall); }},
        {&actSwitchModel, tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
            "of the stepped path; again for the stepped path. The cursor stays where it is."),
-        {QKeySequence(Qt::Key_M)}, true, [this] { SwitchModel(); }},
+        {QKeySequence(Qt::Key_M)}, true, [this] { FWorkspace.SwitchModel(); }},
        {&actCompare, tr("Compare"),
         tr("Shows the stepped path on the left beside the exact billiard on the right, the same "
            "run moving together; again for the single view of the right one. M does nothing "
            "while it shows."),
-        {QKeySequence(Qt::Key_K)}, true, [this] { ToggleCompare(TCompareMode::Models); }},
+        {QKeySequence(Qt::Key_K)}, true, [this] { FWorkspace.ToggleCompare(TCompareMode::Models); }},
        {&actComparePrevious, tr("Compare With Previous Run"),
         tr("Shows the run before this one on the left beside this one on the right, moving "
            "together; a new run moves the right one over. Again for the single view."),
         {QKeySequence(Qt::SHIFT | Qt::Key_K)}, true,
-        [this] { ToggleCompare(TCompareMode::PreviousRun); }}},
+        [this] { FWorkspace.ToggleCompare(TCompareMode::PreviousRun); }}},
       {{&actStepForward, tr("Next Point"), tr("While paused: one point on."),
-        {QKeySequence(Qt::Key_Right)}, false, [this] { StepBy(1); }},
+        {QKeySequence(Qt::Key_Right)}, false, [this] { FWorkspace.StepBy(1); }},
        {&actStepBack, tr("Previous Point"), tr("While paused: one point back."),
-        {QKeySequence(Qt::Key_Left)}, false, [this] { StepBy(-1); }},
+        {QKeySequence(Qt::Key_Left)}, false, [this] { FWorkspace.StepBy(-1); }},
        {&actPageForward, tr("Page Forward"), tr("While paused: 1 % of the run on."),
-        {QKeySequence(Qt::Key_PageDown)}, false, [this] { StepBy(SharedPageStep()); }},
+        {QKeySequence(Qt::Key_PageDown)}, false, [this] { FWorkspace.StepBy(FWorkspace.SharedPageStep()); }},
        {&actPageBack, tr("Page Back"), tr("While paused: 1 % of the run back."),
-        {QKeySequence(Qt::Key_PageUp)}, false, [this] { StepBy(-SharedPageStep()); }},
+        {QKeySequence(Qt::Key_PageUp)}, false, [this] { FWorkspace.StepBy(-FWorkspace.SharedPageStep()); }},
        {&actFirstPoint, tr("First Point"), tr("While paused: the start point."),
-        {QKeySequence(Qt::Key_Home)}, false, [this] { StepTo(0); }},
+        {QKeySequence(Qt::Key_Home)}, false, [this] { FWorkspace.StepTo(0); }},
        {&actLastPoint, tr("Last Point"), tr("While paused: the last point."),
         {QKeySequence(Qt::Key_End)}, false,
-        [this] { StepTo(LastSharedPoint()); }}},
+        [this] { FWorkspace.StepTo(FWorkspace.LastSharedPoint()); }}},
       {{&actSavePicture, tr("Save Picture..."),
         tr("Saves the table with the readout as a PNG picture."),
         {QKeySequence(Qt::CTRL | Qt::Key_S)}, false, [this] { SaveScenePicture(); }, false},
@@ -292,9 +292,9 @@ void TmainFrm::CreateCommands() {
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, false, [this] { ExportVideo(); }}},
       {{&actPreviousRun, tr("Previous Run"),
         tr("Goes back to the run made before this one, made again where it stood."),
-        {QKeySequence(Qt::ALT | Qt::Key_Left)}, false, [this] { GoBackInHistory(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Left)}, false, [this] { FWorkspace.GoBack(); }},
        {&actNextRun, tr("Next Run"), tr("Goes forward again to the run made after this one."),
-        {QKeySequence(Qt::ALT | Qt::Key_Right)}, false, [this] { GoForwardInHistory(); }},
+        {QKeySequence(Qt::ALT | Qt::Key_Right)}, false, [this] { FWorkspace.GoForward(); }},
        {&actCopyRun, tr("Copy Run"),
         tr("Copies the command line that repeats this run exactly; add --picture FILE.png to "
            "it for the same picture without a window."),
@@ -328,20 +328,25 @@ void TmainFrm::BindButton(TGlimmButton2* button, QAction* action) {
   follow();
 }
 
+QRect TmainFrm::SideRect(int index) const {
+  // The current run on the right: sides are placed from the left, the current one last.
+  const int count = FWorkspace.SideCount();
+  return SceneLayout::SideRect(size(), count - 1 - index, count);
+}
+
 void TmainFrm::LayOut() {
-  // The readout holds the strip above the scene; the scene fills what lies between it and
-  // the panel. Where the table is tall enough to reach the strip or the panel, those cover it.
-  // The readout takes the strip's whole width, on a second line where one is too narrow.
-  // In the compare view the current run takes the right half, laid out as a window of its own.
-  const QSize right(RightWidth(), height());
-  lblReadout->setGeometry(SceneLayout::ReadoutRect(right.width()).translated(RightLeft(), 0));
-  SceneBox->setGeometry(SceneLayout::SceneRect(right).translated(RightLeft(), 0));
-  if (LeftSceneBox) {
-    const QSize left(width() / 2, height());
-    lblLeftReadout->setGeometry(SceneLayout::ReadoutRect(left.width()));
-    LeftSceneBox->setGeometry(SceneLayout::SceneRect(left));
-    lblLeftReadout->setVisible(Comparing());
-    LeftSceneBox->setVisible(Comparing());
+  // Each side's readout holds the strip above its scene; the scene fills what lies between it
+  // and the panel, as a window of the side's size.
+  for (int i = 0; i < static_cast<int>(FSideViews.size()); ++i) {
+    const TSideView& side = FSideViews[static_cast<std::size_t>(i)];
+    const bool shown = i < FWorkspace.SideCount();
+    if (shown) {
+      const QRect place = SideRect(i);
+      side.Readout->setGeometry(SceneLayout::ReadoutRect(place.size()).translated(place.topLeft()));
+      side.Box->setGeometry(SceneLayout::SceneRect(place.size()).translated(place.topLeft()));
+    }
+    side.Readout->setVisible(shown);
+    side.Box->setVisible(shown);
   }
   ShowReadout();
   CmdPanel->setGeometry(0, height() - KPanelHeight, width(), KPanelHeight);
@@ -353,10 +358,10 @@ void TmainFrm::LayOut() {
 }
 
 void TmainFrm::ShowReadout() {
-  lblReadout->setText(SceneLayout::ReadoutLines(ReadoutOnScreen(), RightWidth()).join(u'\n'));
-  if (lblLeftReadout) {
-    lblLeftReadout->setText(
-        SceneLayout::ReadoutLines(FLeftReadoutShown, width() / 2).join(u'\n'));
+  for (int i = 0; i < FWorkspace.SideCount() && i < static_cast<int>(FSideViews.size()); ++i) {
+    const TSideView& side = FSideViews[static_cast<std::size_t>(i)];
+    const QString text = i == 0 ? ReadoutOnScreen() : side.ReadoutShown;
+    side.Readout->setText(SceneLayout::ReadoutLines(text, SideRect(i).width()).join(u'\n'));
   }
 }
 
@@ -365,158 +370,184 @@ QSize TmainFrm::OuterSize() const {
 }
 
 void TmainFrm::FormCreate() {
-  FReplay.SetSpeed(static_cast<std::int32_t>(DefaultSpeed));
-  // A long path is made on a worker while the replay starts at once on its first piece.
-  FReplay.SetPathMaking(TPathMaking::Background);
   FCreated = true;
 }
 
 void TmainFrm::FormResize(QObject* /*sender*/) {
-  // The replay stands still or moves on with the next tick: the picture follows the view.
-  // Each half's view is the one a window of that half's client size would have: the frame's
-  // width added to the half's.
-  const QSize outer = OuterSize();
-  const int frameWidth = outer.width() - width();
-  Scene->SetView(RightWidth() + frameWidth, outer.height(), KPanelHeight);
-  if (LeftScene) LeftScene->SetView(width() / 2 + frameWidth, outer.height(), KPanelHeight);
+  // The replay stands still or moves on with the next tick: the picture follows the view. Each
+  // side's view is the one a window of that side's client size would have: the frame added.
+  const QSize frame = OuterSize() - size();
+  for (int i = 0; i < FWorkspace.SideCount(); ++i) {
+    const QSize client = SideRect(i).size();
+    const SceneLayout::TStretch stretch = SceneLayout::StretchOf(client, client + frame);
+    SideView(i).Scene->SetView(stretch.Width, stretch.Height, stretch.BottomOffset);
+  }
 }
 
 void TmainFrm::GLTimerTimer(QObject* /*sender*/) {
-  Handle([this] { TickReplays(); }, TRefreshCause::Tick);
+  Handle([this] { FWorkspace.Tick(); }, TRefreshCause::Tick);
 }
 
 void TmainFrm::Handle(const std::function<void()>& handler, TRefreshCause cause) {
+  const bool density = FWorkspace.View().Density;
+  const int sides = FWorkspace.SideCount();
   handler();
-  if (cause != TRefreshCause::None && !std::exchange(FSkipRefresh, false)) Refresh(cause);
-  if (FReport.isEmpty()) return;
-  const QString message = std::exchange(FReport, {});
+  ReserveDensity(density, sides);
+  const bool unchanged = FWorkspace.TakeUnchanged();
+  if (cause != TRefreshCause::None && !unchanged) Refresh(cause);
+  QString message = FWorkspace.TakeReport();
+  if (message.isEmpty()) message = std::exchange(FReport, {});
+  FReport.clear();
+  if (message.isEmpty()) return;
   FServices->ReportError(this, message);
 }
 
+void TmainFrm::ReserveDensity(bool wasOn, int sidesBefore) {
+  if (!FWorkspace.View().Density || (wasOn && FWorkspace.SideCount() <= sidesBefore)) return;
+  try {
+    for (int i = 0; i < FWorkspace.SideCount(); ++i) FServices->ReserveDensity(*SideView(i).Scene);
+  } catch (const std::bad_alloc&) {
+    TViewOptions view = FWorkspace.View();
+    view.Density = false;
+    FWorkspace.SetView(view);
+    Report(FNoMemoryForDensity);
+  }
+}
+
 void TmainFrm::Refresh(TRefreshCause cause) {
-  // One count of made points for the picture and the readout alike.
-  FReplay.Follow();
-  const TSceneState scene = ShowOnScene(*Scene, FReplay, FSceneGeneration);
-  const TSceneState leftScene = RefreshLeftScene();
-  lblSimComplete->setVisible(AllComplete());
+  // One count of made points for the pictures and the readouts alike.
+  FWorkspace.Follow();
+  const int count = FWorkspace.SideCount();
+  if (FWorkspace.Compare() != std::exchange(FModeShown, FWorkspace.Compare())) {
+    NameTables();
+    LayOut();
+    FormResize(this);
+  }
+  std::vector<TSceneState> scenes;
+  for (int i = 0; i < count; ++i) scenes.push_back(ShowOnScene(i));
+  // A side no longer shown lets go of its points, and takes the next run's whatever it is.
+  for (int i = count; i < static_cast<int>(FSideViews.size()); ++i) {
+    TSideView& side = FSideViews[static_cast<std::size_t>(i)];
+    side.Scene->SetPath(nullptr, 0);
+    side.Scene->SetOverlay({}, {});
+    side.PathKey = std::numeric_limits<std::uint64_t>::max();
+    side.ReadoutShown.clear();
+  }
+  lblSimComplete->setVisible(FWorkspace.AllComplete());
   RefreshActions();
-  // The timer runs exactly while the replay moves on or its path is being made.
-  if (!FReplay.NeedsTicks() && !(Comparing() && FLeft.NeedsTicks())) {
+  // The timer runs exactly while a side moves on or its path is being made.
+  if (!FWorkspace.NeedsTicks()) {
     GLTimer->stop();
   } else if (!GLTimer->isActive()) {
     GLTimer->start();
   }
-  // A few updates a second keep the readout's repaint out of the frame time.
-  // The end of the making shows at once too.
-  const bool making = FReplay.Making();
+  // A few updates a second keep the readout's repaint out of the frame time. The end of the
+  // making shows at once too, and so does the end of either side while the other runs on.
+  const bool making = FWorkspace.Current().Making();
   const bool makingChanged = making != std::exchange(FMakingShown, making);
-  // So does the end of either side of the compare view, while the other runs on.
-  const int complete = (FReplay.State() == TReplayState::Complete ? 1 : 0) +
-                       (Comparing() && FLeft.State() == TReplayState::Complete ? 1 : 0);
+  const int complete = FWorkspace.SidesComplete();
   const bool completeChanged = complete != std::exchange(FSidesComplete, complete);
   const bool tickOnly = cause == TRefreshCause::Tick && !makingChanged && !completeChanged;
-  if (!FReadoutCadence.Renews(tickOnly, AnyTicking(), FView)) return;
-  RefreshPlot(scene);
-  RefreshReadout(scene);
-  if (Comparing()) {
-    PlotOn(leftScene, *LeftScene, *FLeftCurve);
-    RefreshLeftReadout(leftScene);
+  if (!FReadoutCadence.Renews(tickOnly, FWorkspace.AnyTicking(), FWorkspace.View())) return;
+  const QString makingText = QString::fromStdString(FWorkspace.Current().MakingText());
+  if (lblMaking->text() != makingText) {
+    lblMaking->setText(makingText);
+    lblMaking->setAccessibleName(makingText);
+    lblMaking->setVisible(!makingText.isEmpty());
+  }
+  for (int i = 0; i < count; ++i) {
+    PlotOn(i, scenes[static_cast<std::size_t>(i)]);
+    RefreshReadout(i, scenes[static_cast<std::size_t>(i)]);
   }
 }
 
-TSceneState TmainFrm::ShowOnScene(TSceneView& view, const TReplay& replay,
-                                  std::uint64_t& generation) {
+TSceneState TmainFrm::ShowOnScene(int index) {
+  TSideView& side = SideView(index);
+  const TReplay& replay = FWorkspace.Side(index);
   // The canvas the scene is described on follows the view's shape.
-  view.SetSquare(FView.Square);
-  const TSceneState scene = DescribeScene(replay, FView, view.Canvas());
-  if (scene.Table.PathGeneration != generation) {
-    view.SetPath(replay.Path());
-    generation = scene.Table.PathGeneration;
+  side.Scene->SetSquare(FWorkspace.View().Square);
+  const TSceneState scene = DescribeScene(replay, FWorkspace.View(), side.Scene->Canvas());
+  if (const std::uint64_t key = FWorkspace.PathKey(index); key != side.PathKey) {
+    side.Scene->SetPath(replay.Path());
+    side.PathKey = key;
   }
-  view.SetDensity(scene.Table.Density);
-  view.SetMarkBall(scene.Table.MarkBall);
-  view.SetShown(scene.Table.Run.First, scene.Table.Run.Last);
+  side.Scene->SetDensity(scene.Table.Density);
+  side.Scene->SetMarkBall(scene.Table.MarkBall);
+  side.Scene->SetShown(scene.Table.Run.First, scene.Table.Run.Last);
   return scene;
 }
 
-void TmainFrm::TogglePlot() {
-  FView.Plot = !FView.Plot;
-}
-
-void TmainFrm::ToggleSquare() {
-  FView.Square = !FView.Square;
-}
-
-void TmainFrm::ToggleMarkBall() {
-  FView.MarkBall = !FView.MarkBall;
-}
-
-void TmainFrm::RefreshPlot(const TSceneState& scene) {
-  PlotOn(scene, *Scene, *FOtherCurve);
-}
-
-void TmainFrm::PlotOn(const TSceneState& scene, TSceneView& view, TOtherCurveJob& job) {
+void TmainFrm::PlotOn(int index, const TSceneState& scene) {
+  const TSideView& side = SideView(index);
   if (scene.Plot.Empty()) {
-    view.SetOverlay({}, {});
+    side.Scene->SetOverlay({}, {});
     return;
   }
-  const TReplay& replay = *scene.Replay;
   const TFirstVisits* otherVisits = nullptr;
-  if (FView.Plot) {
-    const std::uint64_t generation = replay.PathGeneration();
-    job.Request(generation, OtherModel(replay.Model()), replay.Path().front(),
-                replay.StartVelocity(), static_cast<std::int32_t>(replay.Path().size()));
-    otherVisits = job.Curve(generation);
+  if (FWorkspace.View().Plot) {
+    const TOtherCurveJob::TRun other = TOtherCurveJob::OtherOf(*scene.Replay);
+    side.Curve->Request(other);
+    otherVisits = side.Curve->Curve(other);
   }
   // The legend's scale is the picture's as it stands after this change.
-  const std::uint32_t densityMax = scene.Table.Density ? view.DensityMaxCount() : 0;
-  view.SetOverlay(DrawScenePlot(scene, otherVisits, densityMax), scene.Plot.TopLeft);
+  const std::uint32_t densityMax = scene.Table.Density ? side.Scene->DensityMaxCount() : 0;
+  side.Scene->SetOverlay(DrawScenePlot(scene, otherVisits, densityMax), scene.Plot.TopLeft);
 }
 
 void TmainFrm::RefreshActions() {
-  const TReplayState state = FReplay.State();
-  actShowTrace->setChecked(FView.Trace);
-  actDensity->setChecked(FView.Density);
-  actSwitchModel->setChecked(FReplay.Model() == TPathModel::Exact);
+  const TWorkspace& w = FWorkspace;
+  const TReplayState state = w.Current().State();
+  const TViewOptions& view = w.View();
+  actShowTrace->setChecked(view.Trace);
+  actDensity->setChecked(view.Density);
+  actSwitchModel->setChecked(w.Current().Model() == TPathModel::Exact);
   // Comparing the models, the sides are the two models already.
-  actSwitchModel->setEnabled(FCompare != TCompareMode::Models);
-  actCompare->setChecked(FCompare == TCompareMode::Models);
-  actComparePrevious->setChecked(FCompare == TCompareMode::PreviousRun);
-  actCoveragePlot->setChecked(FView.Plot);
-  actSquareTable->setChecked(FView.Square);
-  actMarkBall->setChecked(FView.MarkBall);
-  // In the compare view the sides pause and step as one: stepping waits until neither runs.
-  actPause->setEnabled(AnyTicking() || AnyPaused());
-  actPause->setChecked(!AnyTicking() && AnyPaused());
-  const bool stepping = !AnyTicking() && state != TReplayState::NoRun;
+  actSwitchModel->setEnabled(w.Compare() != TCompareMode::Models);
+  actCompare->setChecked(w.Compare() == TCompareMode::Models);
+  actComparePrevious->setChecked(w.Compare() == TCompareMode::PreviousRun);
+  actCoveragePlot->setChecked(view.Plot);
+  actSquareTable->setChecked(view.Square);
+  actMarkBall->setChecked(view.MarkBall);
+  // The sides pause and step as one: stepping waits until none runs.
+  actPause->setEnabled(w.AnyTicking() || w.AnyPaused());
+  actPause->setChecked(!w.AnyTicking() && w.AnyPaused());
+  const bool stepping = !w.AnyTicking() && state != TReplayState::NoRun;
   for (QAction* step :
        {actStepForward, actStepBack, actPageForward, actPageBack, actFirstPoint, actLastPoint}) {
     step->setEnabled(stepping);
   }
   // The exports write the whole path: they wait until it is made.
-  const bool made = !FReplay.Making() && !(Comparing() && FLeft.Making());
+  const bool made = !w.AnyMaking();
   actExportVideo->setEnabled(FVideoExport == nullptr && made);
   actExportPath->setEnabled(FPathExport == nullptr && made);
-  actPreviousRun->setEnabled(FHistory.CanGoBack());
-  actNextRun->setEnabled(FHistory.CanGoForward());
+  actPreviousRun->setEnabled(w.History().CanGoBack());
+  actNextRun->setEnabled(w.History().CanGoForward());
   actCopyRun->setEnabled(state != TReplayState::NoRun);
   actSaveRun->setEnabled(state != TReplayState::NoRun);
 }
 
-void TmainFrm::RefreshReadout(const TSceneState& scene) {
-  const QString making = QString::fromStdString(FReplay.MakingText());
-  if (lblMaking->text() != making) {
-    lblMaking->setText(making);
-    lblMaking->setAccessibleName(making);
-    lblMaking->setVisible(!making.isEmpty());
-  }
+void TmainFrm::RefreshReadout(int index, const TSceneState& scene) {
+  TSideView& side = SideView(index);
   const QString text = scene.Readout();
-  if (FReadoutShown == text) return;
-  FReadoutShown = text;
+  if (side.ReadoutShown == text) return;
+  side.ReadoutShown = text;
   ShowReadout();
   // A screen reader reads the whole text, however narrow the window.
-  lblReadout->setAccessibleName(text);
-  SceneBox->setAccessibleDescription(TableDescription(FReplay));
+  side.Readout->setAccessibleName(text);
+  side.Box->setAccessibleDescription(TableDescription(FWorkspace.Side(index)));
+}
+
+void TmainFrm::NameTables() {
+  const TCompareMode mode = FWorkspace.Compare();
+  if (mode == TCompareMode::Off) {
+    SceneBox->setAccessibleName(tr("Table"));
+    return;
+  }
+  const bool models = mode == TCompareMode::Models;
+  SideView(1).Box->setAccessibleName(models ? tr("Left table: stepped path")
+                                            : tr("Left table: previous run"));
+  SceneBox->setAccessibleName(models ? tr("Right table: exact billiard")
+                                     : tr("Right table: current run"));
 }
 
 QString TmainFrm::TableDescription(const TReplay& replay) const {
@@ -531,132 +562,23 @@ QString TmainFrm::TableDescription(const TReplay& replay) const {
 }
 
 void TmainFrm::btnRunClick(QObject* /*sender*/) {
-  try {
-    FServices->ReservePath(FReplay);
-  } catch (const std::bad_alloc&) {
-    Report(FNoMemoryForRun);
-    FSkipRefresh = true;  // nothing changed: the window goes on showing what it showed
-    return;
-  }
   IntegratePath();
 }
 
 void TmainFrm::IntegratePath() {
-  KeepCurrentRun();
-  const std::uint32_t seed = UniformRandomState();
-  FReplay.NewRun(
-      seed, [] { return UniformRandom(); }, FNextRunChoice);
-  FNextRunChoice = {};
-  AddNewRunToHistory();
-  RunChanged();
+  FWorkspace.NewSimulation();
 }
 
 void TmainFrm::NewRunFrom(const TRunStart& start) {
-  try {
-    FServices->ReservePath(FReplay);
-  } catch (const std::bad_alloc&) {
-    Report(FNoMemoryForRun);
-    FSkipRefresh = true;
-    return;
-  }
-  KeepCurrentRun();
-  FReplay.NewRun(start);
-  FNextRunChoice = {};
-  AddNewRunToHistory();
-  RunChanged();
-}
-
-TRunRecord TmainFrm::CurrentRun() const {
-  TRunRecord run;
-  const bool made = FReplay.State() != TReplayState::NoRun;
-  run.Start = FReplay.StartPoint();
-  run.Velocity = FReplay.StartVelocity();
-  run.Steps = made ? static_cast<std::int32_t>(FReplay.Path().size()) : FReplay.RunLength();
-  run.Model = FReplay.Model();
-  run.Speed = static_cast<std::int32_t>(FReplay.Speed());
-  if (!FReplay.Chosen()) run.Seed = FReplay.Seed();
-  run.View = FView;
-  run.View.ReadoutEveryTicks = TViewOptions{}.ReadoutEveryTicks;
-  run.Cursor = made ? std::min<std::int64_t>(FReplay.Cursor().Pos(), run.Steps - 1) : 0;
-  run.Paused = FReplay.State() == TReplayState::Paused;
-  if (FCompare == TCompareMode::Models) {
-    run.Compare.With = TCompareWith::OtherModel;
-  } else if (FCompare == TCompareMode::PreviousRun && FRunBefore) {
-    run.Compare = TCompareRecord{TCompareWith::Run, FRunBefore->Start, FRunBefore->Velocity,
-                                 FRunBefore->Steps, FRunBefore->Model, FRunBefore->Seed};
-  }
-  return run;
-}
-
-bool TmainFrm::ShowRun(const TRunRecord& run) {
-  const std::int32_t length = FReplay.RunLength();
-  FReplay.SetRunLength(run.Steps);
-  try {
-    FServices->ReservePath(FReplay);
-  } catch (const std::bad_alloc&) {
-    FReplay.SetRunLength(length);
-    Report(FNoMemoryForRun);
-    FSkipRefresh = true;
-    return false;
-  }
-  FReplay.SetModel(run.Model);
-  FReplay.SetSpeed(run.Speed);
-  FReplay.NewRun(TRunStart{run.Start, run.Velocity}, run.Seed);
-  FNextRunChoice = {};
-  TViewOptions view = run.View;
-  view.ReadoutEveryTicks = FView.ReadoutEveryTicks;
-  if (view.Density && !FView.Density) {
-    try {
-      FServices->ReserveDensity(*Scene);
-    } catch (const std::bad_alloc&) {
-      view.Density = false;
-      Report(FNoMemoryForDensity);
-    }
-  }
-  FView = view;
-  // The path is made from its start; the cursor goes back where it stood, paused or running
-  // on from there (a path still being made shows up to the point made and climbs).
-  const std::int64_t cursor = std::clamp<std::int64_t>(run.Cursor, 0, run.Steps - 1);
-  if (run.Paused || cursor > 0) {
-    FReplay.TogglePause();
-    FReplay.StepTo(cursor);
-    if (!run.Paused) FReplay.TogglePause();
-  }
-  RunChanged();
-  return true;
-}
-
-void TmainFrm::KeepCurrentRun() {
-  if (FReplay.State() == TReplayState::NoRun) return;
-  FRunBefore = CurrentRun();
-  FHistory.Update(*FRunBefore);
-}
-
-void TmainFrm::AddNewRunToHistory() {
-  FHistory.Add(CurrentRun());
-}
-
-void TmainFrm::GoBackInHistory() {
-  KeepCurrentRun();
-  if (const TRunRecord* run = FHistory.GoBack(); run && !ShowRun(*run)) FHistory.Return(true);
-}
-
-void TmainFrm::GoForwardInHistory() {
-  KeepCurrentRun();
-  if (const TRunRecord* run = FHistory.GoForward(); run && !ShowRun(*run)) FHistory.Return(false);
+  FWorkspace.NewRunFrom(start);
 }
 
 void TmainFrm::OpenRun(const TRunRecord& run) {
-  Handle([this, &run] {
-    KeepCurrentRun();
-    if (!ShowRun(run)) return;
-    AddNewRunToHistory();
-    ShowCompare(run.Compare);
-  });
+  Handle([this, &run] { FWorkspace.OpenRun(run); });
 }
 
 void TmainFrm::SaveRun() {
-  if (FReplay.State() == TReplayState::NoRun) return;
+  if (FWorkspace.Current().State() == TReplayState::NoRun) return;
   // The run as it stands when asked, not when the dialog closes.
   const TRunRecord run = CurrentRun();
   const QString fileName = FServices->AskSaveFileName(
@@ -676,13 +598,9 @@ void TmainFrm::OpenRunFile(const QString& path) {
   const TRunFileResult file = ReadRunFile(path);
   if (!file.Run) {
     Report(tr("The run was not opened.\n%1").arg(file.Problem));
-    FSkipRefresh = true;
     return;
   }
-  KeepCurrentRun();
-  if (!ShowRun(*file.Run)) return;
-  AddNewRunToHistory();
-  ShowCompare(file.Run->Compare);
+  FWorkspace.OpenRun(*file.Run);
 }
 
 namespace {
@@ -711,84 +629,46 @@ void TmainFrm::dropEvent(QDropEvent* event) {
 }
 
 void TmainFrm::CopyRun() {
-  if (FReplay.State() == TReplayState::NoRun) return;
+  if (FWorkspace.Current().State() == TReplayState::NoRun) return;
   QGuiApplication::clipboard()->setText(RunCommandLine(CurrentRun()));
 }
 
 void TmainFrm::AskNewRun() {
-  TRunStart run = OfferedRun(FReplay, FNextRunChoice);
+  TRunStart run = FWorkspace.OfferedStart();
   if (!FServices->AskNewRun(this, run)) return;
   NewRunFrom(run);
 }
 
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {
   // A running replay would pick it up with the next frame; the refresh shows it now anyway.
-  FView.Trace = !FView.Trace;
+  ToggleView(&TViewOptions::Trace);
 }
 
 void TmainFrm::btnSetSpeedClick(QObject* /*sender*/) {
-  QString text = QString::number(FReplay.Speed());
+  QString text = QString::number(FWorkspace.Current().Speed());
   FServices->QuerySpeed(this, text);  // after Cancel, text still holds the current speed
   std::int32_t value = 0;
   if (TryTextToInt32(text.toStdString(), value)) {
-    FReplay.SetSpeed(value);
+    FWorkspace.SetSpeed(value);
   } else {
     FServices->Beep();
   }
 }
 
 void TmainFrm::SetSpeed(std::int32_t speed) {
-  Handle([this, speed] { FReplay.SetSpeed(speed); });
+  Handle([this, speed] { FWorkspace.SetSpeed(speed); });
 }
 
-void TmainFrm::TogglePause() {
-  if (!Comparing()) {
-    FReplay.TogglePause();
-    return;
-  }
-  // Both pause when either runs, and both resume; a side at its end stays complete.
-  const bool running = AnyTicking();
-  for (TReplay* replay : {&FReplay, &FLeft}) {
-    if (replay->Ticking() == running) replay->TogglePause();
-  }
-}
-
-void TmainFrm::StepBy(std::int64_t delta) {
-  StepTo(SharedCursor() + delta);
-}
-
-void TmainFrm::StepTo(std::int64_t index) {
-  // The density view steps anywhere from the nearest counts it keeps: a few million points
-  // counted at most, whatever the run's length.
-  FReplay.StepTo(index);
-  if (Comparing()) FLeft.StepTo(index);
-}
-
-void TmainFrm::SwitchModel() {
-  try {
-    FReplay.SwitchModel();
-  } catch (const std::bad_alloc&) {
-    Report(FNoMemoryForModel);
-  }
-}
-
-void TmainFrm::ToggleDensity() {
-  if (!FView.Density) {
-    try {
-      FServices->ReserveDensity(*Scene);
-      if (Comparing()) FServices->ReserveDensity(*LeftScene);
-    } catch (const std::bad_alloc&) {
-      // The action has checked itself: the refresh puts it back.
-      Report(FNoMemoryForDensity);
-      return;
-    }
-  }
-  FView.Density = !FView.Density;
+void TmainFrm::ToggleView(bool TViewOptions::*option) {
+  // Turning the density on reserves its memory first (Handle); the action follows the view.
+  TViewOptions view = FWorkspace.View();
+  view.*option = !(view.*option);
+  FWorkspace.SetView(view);
 }
 
 void TmainFrm::DensityFailed() {
-  if (!FView.Density) return;
-  FView.Density = false;
+  if (!FWorkspace.View().Density) return;
+  ToggleView(&TViewOptions::Density);
   Report(FNoMemoryForDensityHere);
 }
 
@@ -797,14 +677,6 @@ void TmainFrm::PaintFailed() {
   if (!Scene->PictureShown())
     TCaromelApplication::EndProgram("caromel: not enough memory to draw the table\n");
   FServices->ReportError(this, FNoMemoryToPaint);
-}
-
-void TmainFrm::DoubleSpeed() {
-  FReplay.DoubleSpeed();
-}
-
-void TmainFrm::HalveSpeed() {
-  FReplay.HalveSpeed();
 }
 
 void TmainFrm::ShowHelp() {
@@ -840,14 +712,15 @@ void TmainFrm::SaveScenePicture() {
 
 void TmainFrm::ExportPathCsv() {
   if (FPathExport) return;
-  if (FReplay.Path().empty()) {
+  const TReplay& current = FWorkspace.Current();
+  if (current.Path().empty()) {
     Report(tr("There is no path to export yet: run \"New Simulation\" first."));
     return;
   }
   const QString fileName = FServices->AskSaveFileName(
       this, tr("Export Path"), QStringLiteral("caromel-path.csv"), tr("CSV files (*.csv)"));
   if (fileName.isEmpty()) return;
-  FPathExport = new TPathExport(*FServices, FReplay.FromStart(), fileName, this);
+  FPathExport = new TPathExport(*FServices, current.FromStart(), fileName, this);
   FPathProgress = FServices->ShowProgress(
       this, tr("Export Path"),
       tr("Writing %1: %2 points")
@@ -879,7 +752,8 @@ void TmainFrm::PathExportFinished(bool cancelled, const QString& problem) {
 
 void TmainFrm::ExportVideo() {
   if (FVideoExport) return;
-  if (FReplay.State() == TReplayState::NoRun) {
+  const TWorkspace& w = FWorkspace;
+  if (w.Current().State() == TReplayState::NoRun) {
     Report(tr("There is no run to export yet: run \"New Simulation\" first."));
     return;
   }
@@ -894,12 +768,12 @@ void TmainFrm::ExportVideo() {
   }
   // Everything a choice of length needs, taken now: the dialog is modal, but the replay ticks.
   // In the compare view the video is the pair as the window shows it, as long as the longer run.
-  const bool pair = Comparing() && FLeft.State() != TReplayState::NoRun;
-  const auto points = static_cast<std::int64_t>(
-      pair ? std::max(FReplay.Path().size(), FLeft.Path().size()) : FReplay.Path().size());
-  const auto speed = static_cast<std::int32_t>(FReplay.Speed());
+  const bool pair = w.SideCount() == 2 && w.Side(1).State() != TReplayState::NoRun;
+  const auto points = w.LastSharedPoint() + 1;
+  const auto speed = static_cast<std::int32_t>(w.Current().Speed());
   const auto sideFrame = [this](bool left) {
-    return SceneLayout::PictureSize(PairSideClient(size(), left)) * devicePixelRatioF();
+    return SceneLayout::PictureSize(SceneLayout::SideRect(size(), left ? 0 : 1, 2).size()) *
+           devicePixelRatioF();
   };
   const QSize frame =
       pair ? QSize(sideFrame(true).width() + sideFrame(false).width(), sideFrame(false).height())
@@ -921,15 +795,15 @@ void TmainFrm::ExportVideo() {
                               .arg(DurationText(chosen.Seconds), DescribeVideoPlan(chosen)))) {
     return;
   }
-  TReplay replay = FReplay.FromStart();
+  TReplay replay = w.Current().FromStart();
   replay.SetSpeed(chosen.Speed);
   if (pair) {
-    TReplay left = FLeft.FromStart();
+    TReplay left = w.Side(1).FromStart();
     left.SetSpeed(chosen.Speed);
-    FVideoExport = new TVideoExport(*FServices, std::move(left), std::move(replay), FView, size(),
+    FVideoExport = new TVideoExport(*FServices, std::move(left), std::move(replay), w.View(), size(),
                                     devicePixelRatioF(), fileName, this);
   } else {
-    FVideoExport = new TVideoExport(*FServices, std::move(replay), FView, size(),
+    FVideoExport = new TVideoExport(*FServices, std::move(replay), w.View(), size(),
                                     devicePixelRatioF(), fileName, this);
   }
   FVideoProgress = FServices->ShowProgress(
@@ -961,13 +835,13 @@ void TmainFrm::VideoExportFinished(const TVideoResult& result) {
 }
 
 QImage TmainFrm::ScenePicture() {
-  const QImage right = SceneLayout::ComposePicture(QSize(RightWidth(), height()),
-                                                   devicePixelRatioF(), Scene->Picture(),
-                                                   ReadoutOnScreen());
-  if (!Comparing()) return right;
-  const QImage left = SceneLayout::ComposePicture(QSize(width() / 2, height()), devicePixelRatioF(),
-                                                  LeftScene->Picture(), FLeftReadoutShown);
-  return SideBySide(left, right);
+  const auto picture = [this](int index) {
+    const QString readout = index == 0 ? ReadoutOnScreen() : FSideViews[1].ReadoutShown;
+    return SceneLayout::ComposePicture(SideRect(index).size(), devicePixelRatioF(),
+                                       SideView(index).Scene->Picture(), readout);
+  };
+  if (FWorkspace.SideCount() == 1) return picture(0);
+  return SceneLayout::JoinSides(picture(1), picture(0));
 }
 
 void TmainFrm::resizeEvent(QResizeEvent* event) {
@@ -1006,7 +880,6 @@ void TmainFrm::CreateAiming() {
   // The pointer's shape follows it over the table without a button held. The scene and its box
   // pass the mouse on to the window; the readout and the panel keep the arrow.
   setMouseTracking(true);
-  lblReadout->setCursor(Qt::ArrowCursor);
   CmdPanel->setCursor(Qt::ArrowCursor);
 }
 
@@ -1021,9 +894,10 @@ void TmainFrm::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     return;
   }
+  const TReplay& current = FWorkspace.Current();
   const std::optional<TVector2> runVelocity =
-      FReplay.State() == TReplayState::NoRun ? std::nullopt
-                                             : std::optional<TVector2>(FReplay.StartVelocity());
+      current.State() == TReplayState::NoRun ? std::nullopt
+                                             : std::optional<TVector2>(current.StartVelocity());
   if (event->button() != Qt::LeftButton ||
       !FAim.Press(AimFrame(), event->position(), runVelocity)) {
     QWidget::mousePressEvent(event);
@@ -1083,7 +957,7 @@ void TmainFrm::EndAim() {
 }
 
 QString TmainFrm::ReadoutOnScreen() const {
-  return FAim.Active() ? FAim.ReadoutText() : FReadoutShown;
+  return FAim.Active() ? FAim.ReadoutText() : FSideViews[0].ReadoutShown;
 }
 
 void TmainFrm::FollowPointer(QPointF position) {

@@ -1,15 +1,16 @@
 #pragma once
 
-// The main window: the table's scene with a command panel along the bottom holding "New
-// Simulation", "Show Trace" and "Set Speed..." and the completion label, and a readout at the
-// top left. It owns the replay (path, velocity, cursor, run seed, state) and the view options,
-// ticks the replay from its 30 ms timer while it runs and hands the scene what to draw.
+// The main window: a shell over the workspace (app/Workspace.h), which holds the runs, their
+// sides, the shared cursor, speed and view, the compare mode and the history. The window shows
+// each side (its scene, its readout and its coverage plot) above a command panel holding "New
+// Simulation", "Show Trace" and "Set Speed..." and the completion label, and ticks the workspace
+// from its 30 ms timer while a side moves on.
 //
 // Every command is one QAction made from the command table (Commands.h); the buttons, the
-// context menu and the help are views of the actions. Handlers change the replay or the view
-// options; every command, tick and resize then runs Refresh, the one place that derives what
-// the window shows, from the one description of the scene (SceneState): the scene, the readout,
-// the completion label, the actions' states and the timer. User-interface thread only.
+// context menu and the help are views of the actions. Handlers forward to the workspace; every
+// command, tick and resize then runs Refresh, the one place that derives what the window shows
+// from the workspace. One side or two are laid out by SceneLayout::SideRect, as every picture
+// and video of them is. User-interface thread only.
 
 #include <QImage>
 #include <QSize>
@@ -19,19 +20,17 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <optional>
+#include <vector>
 
 #include "app/AimGesture.h"
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
 #include "app/VideoLength.h"
-#include "app/RunHistory.h"
 #include "app/RunRecord.h"
 #include "app/ViewOptions.h"
 #include "app/WindowServices.h"
 #include "app/WindowSize.h"
-#include "common/TVector2.h"
-#include "sim/Replay.h"
+#include "app/Workspace.h"
 
 class QAction;
 class QLabel;
@@ -80,29 +79,23 @@ class TmainFrm : public QWidget {
   // speed and view kept. Short of memory it says so and the current run is kept. A handler:
   // call it through Handle (or from a command).
   void NewRunFrom(const TRunStart& start);
-  // "New Run...": asks for a start and velocity, offering the current run's (OfferedRun), and
-  // starts that run with NewRunFrom; Cancel changes nothing. A handler, as NewRunFrom.
+  // "New Run...": asks for a start and velocity, offering the current run's, and starts that run
+  // with NewRunFrom; Cancel changes nothing. A handler, as NewRunFrom.
   void AskNewRun();
 
-  // The current run as it can be kept and made again: its start, velocity, length, model,
-  // speed, seed when drawn, the view, the cursor and whether paused. Before the first run, the
-  // settings the next run would take.
-  TRunRecord CurrentRun() const;
-  // Makes run again and shows it as it was kept: the path made afresh from its start and
-  // velocity with its length and model, its speed and view, the cursor where it stood, paused
-  // or running. Short of memory it says so, the current run is kept, and it returns false. A
-  // handler: call it through Handle. Later runs keep its length and model.
-  bool ShowRun(const TRunRecord& run);
-  // Shows a run kept in a file or given on the command line, as a new run in the history.
+  // The current run as it can be kept and made again (TWorkspace::CurrentRun).
+  TRunRecord CurrentRun() const { return FWorkspace.CurrentRun(); }
+  // Shows a run kept in a file or given on the command line, as a new run in the history, as
+  // its record says: a single run single, a pair as a pair.
   void OpenRun(const TRunRecord& run);
 
   // Settings from the command line, before the first run.
   // A start point and velocity for the next "New Simulation" instead of its draws.
-  void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
+  void SetNextRunChoice(const TRunChoice& choice) { FWorkspace.SetNextRunChoice(choice); }
   // Points in every new run (clamped to MinPathLength..MaxPathLength).
-  void SetRunLength(std::int32_t length) { FReplay.SetRunLength(length); }
+  void SetRunLength(std::int32_t length) { FWorkspace.SetRunLength(length); }
   // The model every new run follows until switched.
-  void SetModel(TPathModel model) { FReplay.SetModel(model); }
+  void SetModel(TPathModel model) { FWorkspace.SetModel(model); }
   // Points revealed per tick, clamped to 0..1 000 000; shown at once.
   void SetSpeed(std::int32_t speed);
 
@@ -135,21 +128,10 @@ class TmainFrm : public QWidget {
   QAction* actOpenRun = nullptr;
   QAction* actHelp = nullptr;
 
-  // --- The compare view (mainWinCompare.cpp) -------------------------------------------------
-  // Two runs side by side above the panel, moving together: one cursor, one speed, one view and
-  // every stepping key for both. Each half shows exactly what a single window of that half's
-  // client size would show of its run (left: W / 2 columns, right: the rest); the right is
-  // always the current run. Models: the current run with the exact billiard on the right and
-  // the stepped model on the left. PreviousRun: the run shown before this one on the left; a new
-  // run moves the right one over.
-  enum class TCompareMode { Off, Models, PreviousRun };
+  // The compare view (K, Shift+K): two sides side by side, moving together (TWorkspace).
+  using TCompareMode = TWorkspace::TCompareMode;
   QAction* actCompare = nullptr;          // checkable: the compare view, Models
   QAction* actComparePrevious = nullptr;  // checkable: the compare view, PreviousRun
-  // The left half, made when the compare view is first shown: its scene (a native OpenGL window
-  // owned by its box) and its readout.
-  TSceneView* LeftScene = nullptr;
-  QWidget* LeftSceneBox = nullptr;
-  QLabel* lblLeftReadout = nullptr;
 
   // Components, owned by the window through Qt's parent-child ownership.
   QTimer* GLTimer = nullptr;
@@ -159,9 +141,11 @@ class TmainFrm : public QWidget {
   TGlimmButton2* btnRun = nullptr;
   QLabel* lblSimComplete = nullptr;
   QLabel* lblMaking = nullptr;  // how far a long path being made has come
+  // The current run's side (side 0): its readout, its scene (a native OpenGL window, owned by
+  // SceneBox) and the scene's place among the widgets.
   QLabel* lblReadout = nullptr;
-  TSceneView* Scene = nullptr;  // a native OpenGL window, owned by SceneBox
-  QWidget* SceneBox = nullptr;  // the scene's place among the widgets
+  TSceneView* Scene = nullptr;
+  QWidget* SceneBox = nullptr;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -177,95 +161,73 @@ class TmainFrm : public QWidget {
   // Tests and benchmarks read the window's state through this seam (app/mainWinSeam.h).
   friend class TmainFrmSeam;
 
+  // What one side shows: its scene (a native OpenGL window owned by its box), its readout and
+  // the other model's curve for its plot.
+  struct TSideView {
+    TSceneView* Scene = nullptr;
+    QWidget* Box = nullptr;
+    QLabel* Readout = nullptr;
+    TOtherCurveJob* Curve = nullptr;  // a child of the window
+    // The workspace's key of the points the scene holds (TWorkspace::PathKey).
+    std::uint64_t PathKey = std::numeric_limits<std::uint64_t>::max();
+    QString ReadoutShown;
+  };
+
   void CreateComponents();
-  void CreateScene();
-  // A scene window that only shows, in a container box on the window: its failures short of
-  // memory reach the window's handlers.
-  TSceneView* MakeScene(QWidget*& box);
+  // The view of side index, made the first time the workspace shows that side.
+  TSideView& SideView(int index);
   void CreateCommands();
   void BindButton(TGlimmButton2* button, QAction* action);
+  // Places every side (SceneLayout::SideRect), and shows the sides the workspace has.
   void LayOut();
-  // The readout's label shows the text shown, on as many lines as the label's width needs
-  // (SceneLayout::ReadoutLines).
+  // Where side index lies on the client.
+  QRect SideRect(int index) const;
+  // The readouts' labels show the texts shown, on as many lines as each label's width needs.
   void ShowReadout();
 
   // The one way in for every command, tick and resize: runs handler, then Refresh, then shows
-  // the message the handler left (after the window shows the state it kept).
+  // the message the handler (or the workspace) left.
   void Handle(const std::function<void()>& handler, TRefreshCause cause = TRefreshCause::Command);
-  // A handler's failure, said once the window has refreshed.
   void Report(const QString& message) { FReport = message; }
-  // Derives everything the window shows from the replay and the view options (the scene
-  // description, SceneState): the scene, the readout, the completion label, the actions'
-  // states and the timer.
+  // Derives everything the window shows from the workspace: each side's scene, readout and
+  // plot, the completion label, the actions' states and the timer.
   void Refresh(TRefreshCause cause = TRefreshCause::Command);
   void RefreshActions();
-  void RefreshReadout(const TSceneState& scene);
-  void RefreshPlot(const TSceneState& scene);
+  void RefreshReadout(int side, const TSceneState& scene);
+  // The scene of side shows its replay in the current view: its path, points, density, marks.
+  TSceneState ShowOnScene(int side);
+  // The coverage plot (or legend) of side's scene, the other model's curve asked of its job.
+  void PlotOn(int side, const TSceneState& scene);
+  // Turning the density view on (by a command, a run opened, a second side) reserves its memory
+  // on every scene shown first; without it the trace stays, and the window says so.
+  void ReserveDensity(bool wasOn, int sidesBefore);
+  // The tables' accessible names follow the mode.
+  void NameTables();
+  QString TableDescription(const TReplay& replay) const;
 
-  // Commands beyond the buttons.
-  // Pauses a running replay, or resumes a paused one; does nothing otherwise.
-  void TogglePause();
-  // Doubles the speed (0 becomes 1) or halves it, within 0..1 000 000.
-  void DoubleSpeed();
-  void HalveSpeed();
-  // While paused (or finished): one point on or back, 1 % of the run on or back, or to the
-  // first or last point. The picture and the readout follow at once.
-  void StepBy(std::int64_t delta);
-  void StepTo(std::int64_t index);
-  // Switches between the white trace (or point) and the visit density of the points revealed.
+  // Commands the window adds to the workspace's.
   void ToggleDensity();
-  // The current run (or the next, before the first) with the other model, the cursor kept.
-  void SwitchModel();
-  // Shows or hides the coverage plot.
-  void TogglePlot();
-  // The table as a square, or stretched with the window.
-  void ToggleSquare();
-  // Marks the ball and the start, or not.
-  void ToggleMarkBall();
-  // Back or forward through the runs made in this window, each made again from its record.
-  void GoBackInHistory();
-  void GoForwardInHistory();
-  // Keeps the current run's record (its cursor and view as they stand) in the history before a
-  // new run replaces it; and the new run's once it is made.
-  void KeepCurrentRun();
-  void AddNewRunToHistory();
-  // Puts the command line that repeats the current run on the clipboard.
+  void ToggleView(bool TViewOptions::*option);
   void CopyRun();
-  // Asks for a file and keeps the current run in it (a .caromel run file). A write that fails
-  // leaves no file and says why.
   void SaveRun();
-  // Asks for a run file and shows its run; a file that cannot be read or is not a valid run
-  // says why, and the current run stays.
   void OpenRunFromFile();
   void OpenRunFile(const QString& path);
-  // Opens help: every command with its shortcuts, generated from the commands, and what the
-  // readout shows.
   void ShowHelp();
   QString HelpText() const;
-  // Asks for a file and writes the scene as PNG. A write that fails leaves no file behind, says
-  // why in a message box and changes nothing else.
+  // Asks for a file and writes the sides shown as PNG. A write that fails leaves no file
+  // behind, says why in a message box and changes nothing else.
   void SaveScenePicture();
   // Asks for a file and writes the current run's path as CSV ("step,x,y") on a worker thread
-  // behind a progress indication that can cancel it; the window stays usable meanwhile, and a
-  // new run does not disturb it. One path at a time. Cancel, a failure or closing the window
-  // leaves no file; a failure says why in a message box.
+  // behind a progress indication that can cancel it; the window stays usable meanwhile. One
+  // path at a time. Cancel, a failure or closing the window leaves no file.
   void ExportPathCsv();
-  // The user cancelled the path export: the progress goes at once.
   void CancelPathExport();
-  // The path's worker has ended; what to tell the user.
   void PathExportFinished(bool cancelled, const QString& problem);
-  // Asks for a file (.mp4, .webm or .gif), then for the video's length: at the current speed,
-  // or a length in seconds (the speed then follows, SpeedForSeconds), the frames, length and an
-  // estimate of the file's size shown; a video of more than ten minutes is confirmed first.
-  // Writes the video of the current run from its start in the current view, at the window's
-  // client size and pixel ratio: one frame per tick. The video is made on a worker thread
-  // behind a progress indication that can cancel it; the window stays usable meanwhile, and a
-  // new run does not disturb it. One video at a time. Cancel, a failure or closing the window
-  // leaves no file; a failure says why in a message box.
+  // Asks for a file (.mp4, .webm or .gif), then for the video's length, and writes the sides
+  // shown from their start in the current view, at the window's client size and pixel ratio,
+  // on a worker thread behind a progress indication that can cancel it. One video at a time.
   void ExportVideo();
-  // The user cancelled the video: the progress goes at once.
   void CancelVideoExport();
-  // The video's worker has ended; what to tell the user.
   void VideoExportFinished(const TVideoResult& result);
   // The scene could not get the memory for the density view while painting.
   void DensityFailed();
@@ -276,80 +238,9 @@ class TmainFrm : public QWidget {
   void FollowFrame();
   // The outer size the view is mapped from: the client size plus the window manager's frame.
   QSize OuterSize() const;
-  // What the screen shows above the panel: the scene with the readout, opaque.
+  // What the screen shows above the panel: the sides with their readouts, opaque.
   QImage ScenePicture();
 
-  // --- The compare view (mainWinCompare.cpp) -------------------------------------------------
-  bool Comparing() const { return FCompare != TCompareMode::Off; }
-  // K and Shift+K: the view in mode, or the single view again when it is in mode already.
-  void ToggleCompare(TCompareMode mode);
-  // The compare view in mode, from the single view or the other mode; FRunBefore holds the left
-  // run for PreviousRun.
-  void EnterCompare(TCompareMode mode);
-  // The compare view a run record asks for (a run file's pair); nothing for a record without one.
-  void ShowCompare(const TCompareRecord& compare);
-  // Back to the single view of the current run; the left run's memory goes.
-  void LeaveCompare();
-  // Makes the left half's scene, readout and plot job, once.
-  void CreateLeftSide();
-  // The left run for the mode, made afresh (the right one made exact for Models), its cursor
-  // and state those of the right. Short of memory it says so and the single view stays.
-  bool MakeLeftRun();
-  // The current run has been replaced (a new run, one made again from a record): the left
-  // follows it.
-  void RunChanged();
-  // Puts the left run where the right one stands: the same cursor (clamped to its own last
-  // point), paused where the right is paused, else running on from there.
-  void MatchLeftCursor();
-  // One tick for the replays shown: both move on together, neither beyond the points the other
-  // has made.
-  void TickReplays();
-  // Where the shared cursor stands: the further of the two (the shorter run stops at its end),
-  // the current run's alone in the single view.
-  std::int64_t SharedCursor() const;
-  // The stepping keys' reach: the longer run's last point, and 1 % of it.
-  std::int64_t LastSharedPoint() const;
-  std::int64_t SharedPageStep() const;
-  // Whether either replay shown moves on with the ticks; whether either stands paused.
-  bool AnyTicking() const;
-  bool AnyPaused() const;
-  bool AllComplete() const;
-  // The left side's refresh, after the right one's (Refresh).
-  TSceneState RefreshLeftScene();
-  void RefreshLeftReadout(const TSceneState& scene);
-  // The tables' accessible names and the halves' places follow the mode.
-  void NameTables();
-  // The width of the half the current run takes (the client's in the single view), and where it
-  // starts.
-  int RightWidth() const { return Comparing() ? width() - width() / 2 : width(); }
-  int RightLeft() const { return Comparing() ? width() / 2 : 0; }
-  // The scene shows replay in the current view: its path, points, density and marks.
-  TSceneState ShowOnScene(TSceneView& scene, const TReplay& replay, std::uint64_t& generation);
-  // The coverage plot (or legend) of scene on view, the other model's curve asked of job.
-  void PlotOn(const TSceneState& scene, TSceneView& view, TOtherCurveJob& job);
-  // What the table's accessible description says of replay.
-  QString TableDescription(const TReplay& replay) const;
-
-  TCompareMode FCompare = TCompareMode::Off;
-  TReplay FLeft;
-  TOtherCurveJob* FLeftCurve = nullptr;  // a child of the window, made with the left side
-  std::uint64_t FLeftSceneGeneration = std::numeric_limits<std::uint64_t>::max();
-  QString FLeftReadoutShown;
-  // The sides shown complete at the last refresh: the readouts renew when one ends.
-  int FSidesComplete = 0;
-  // The current run as it stood before it was last replaced: PreviousRun's next left run.
-  std::optional<TRunRecord> FRunBefore;
-  const QString FNoMemoryForCompare =
-      tr("There is not enough memory for a second run beside this one.\nThe single view is "
-         "kept.");
-  // -------------------------------------------------------------------------------------------
-
-  // What the window says when memory runs out, made while there is memory to make them.
-  const QString FNoMemoryForRun =
-      tr("There is not enough memory for a new simulation.\nThe current one is kept.");
-  const QString FNoMemoryForModel = tr(
-      "There is not enough memory to follow the run with the other model.\nThe current path is "
-      "kept.");
   const QString FNoMemoryForDensity =
       tr("There is not enough memory for the density view.\nThe trace is kept.");
   const QString FNoMemoryForDensityHere = tr(
@@ -359,23 +250,20 @@ class TmainFrm : public QWidget {
       "There is not enough memory to draw the table at this size.\nThe last picture is kept.");
 
   std::unique_ptr<TWindowServices> FServices;
-  TReplay FReplay;
-  TViewOptions FView;
+  TWorkspace FWorkspace;
   std::unique_ptr<TCommands> FCommands;
   TFrameWatcher* FFrameWatcher = nullptr;  // a child of the window
-  TOtherCurveJob* FOtherCurve = nullptr;   // a child of the window
-  // The path generation the scene was last handed.
-  std::uint64_t FSceneGeneration = 0;
-  TRunChoice FNextRunChoice;
-  TRunHistory FHistory;
+  // One per side the workspace has shown, side 0 the current run's.
+  std::vector<TSideView> FSideViews;
+  // The compare mode and the sides complete at the last refresh: the layout and the tables'
+  // names follow the one, the readouts renew when the other changes.
+  TCompareMode FModeShown = TCompareMode::Off;
+  int FSidesComplete = 0;
   bool FCreated = false;
-  // Set by a handler that changed nothing after all (a failed New Simulation).
-  bool FSkipRefresh = false;
   QString FReport;
   TReadoutCadence FReadoutCadence;
   // Whether the readout last renewed while the path was being made.
   bool FMakingShown = false;
-  QString FReadoutShown;
   TVideoExport* FVideoExport = nullptr;  // the video being written, a child of the window
   TVideoLength FVideoLength;             // the length the last video was asked for, offered again
   std::unique_ptr<TProgressView> FVideoProgress;
@@ -401,7 +289,7 @@ class TmainFrm : public QWidget {
   void ShowAim();
   // Ends the aim, started or not: the preview goes, the readout shows the run again.
   void EndAim();
-  // The readout on the screen: the aim's while aiming, else the run's (FReadoutShown).
+  // The readout on the screen: the aim's while aiming, else the run's (side 0's ReadoutShown).
   QString ReadoutOnScreen() const;
   // The pointer's shape at a position: a cross over the table, the arrow elsewhere.
   void FollowPointer(QPointF position);

@@ -19,9 +19,9 @@
 //   curve made before the clocks start, against the same replay with it hidden: the plot's
 //   cost to the window.
 //
-// - the compare view: the same window with K pressed before the run (the stepped path on the
-//   left, the exact billiard on the right, one cursor), idle and replaying, against ours in the
-//   single view: what the second half costs.
+// - the compare view: the same window with K pressed before the run (a short run shown first
+//   and compared; the stepped path on the left, the exact billiard on the right, one cursor),
+//   idle and replaying, against ours in the single view: what the second half costs.
 //
 // Only one window is alive at a time (two would both pulse). The measures are interleaved,
 // round after round: ours idle, baseline idle, ours replay, ours replay with the plot hidden and
@@ -409,13 +409,25 @@ class TOursHeld : public TOurs {
   bool FPlot;
 };
 
-// Ours in the compare view of the models (K), entered before the run starts.
+// Ours in the compare view of the models (K), entered before the replay: K shows a pair once
+// there is a run, so a short run is shown first (whole, at its end) and compared; idle, the two
+// halves stand still, and the replay's new run takes both sides from its first point.
 class TOursCompare : public TOurs {
  public:
   const char* Name() const override { return "ours-compare"; }
   void Create() override {
     TOurs::Create();
+    TRunRecord shortRun;
+    shortRun.Start = {0.5, -3.0};
+    shortRun.Velocity = {0.004, 0.002};
+    shortRun.Steps = 1000;
+    shortRun.Cursor = shortRun.Steps - 1;
+    shortRun.Paused = true;
+    Frm()->OpenRun(shortRun);
     Frm()->actCompare->trigger();
+    if (Seam(*Frm()).CompareMode() != TmainFrm::TCompareMode::Models) {
+      std::fprintf(stderr, "%s: the compare view did not show\n", Name());
+    }
   }
 };
 

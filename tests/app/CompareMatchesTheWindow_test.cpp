@@ -14,8 +14,10 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/SceneLayout.h"
 #include "app/mainWin.h"
 #include "app/mainWinSeam.h"
+#include "render/SceneView.h"
 #include "common/TessaryCommon.h"
 #include "sim/PlaybackCursor.h"
 #include "tests/app/FakeServices.h"
@@ -166,6 +168,84 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"density_and_plot", {"--density", "--plot"}, true, true, true, false, false},
         ViewCase{"square_marked", {"--square", "--mark-ball"}, true, false, false, true, true},
         ViewCase{"point", {"--point"}, false, false, false, false, false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The window's compare view against --compare models --picture of one chosen run (slope 1/2)
+// at the window's size, in every view: the same picture, and each half shows its whole table
+// below its readout (the top wall on the half's scene, under the readout's strip).
+struct SizeCase {
+  const char* name;
+  QSize client;
+  bool square, plot, trace, density;
+};
+
+class CompareLayout : public ::testing::TestWithParam<SizeCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  QTemporaryDir dir;
+};
+
+TEST_P(CompareLayout, WindowIsThePictureAndNoReadoutCoversItsTable) {
+  const SizeCase& c = GetParam();
+  QStringList options{"--start", "0.5,-3", "--velocity", "0.002,0.001", "--steps", "200000",
+                      "--speed", "1000000", "--size",
+                      QStringLiteral("%1x%2").arg(c.client.width()).arg(c.client.height()),
+                      "--compare", "models", "--picture", dir.filePath("pair.png")};
+  if (c.square) options << "--square";
+  if (c.plot) options << "--plot";
+  if (!c.trace) options << "--point";
+  if (c.density) options << "--density";
+  const TProgramEnd end = RunWithoutDisplay(options);
+  ASSERT_TRUE(end.Normal && end.ExitCode == 0) << end.Errors.toStdString();
+
+  auto frm = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
+  frm->GLTimer->setInterval(24 * 3600 * 1000);  // ticks are driven by hand
+  frm->resize(c.client);
+  frm->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+  ASSERT_EQ(frm->size(), c.client);
+  TRunRecord run;
+  run.Start = {0.5, -3};
+  run.Velocity = {0.002, 0.001};
+  run.Steps = 200'000;
+  run.Speed = MaxSpeed;
+  run.View = {.Trace = c.trace, .Density = c.density, .Plot = c.plot, .Square = c.square};
+  frm->OpenRun(run);
+  frm->actCompare->trigger();
+  ASSERT_EQ(Seam(*frm).CompareMode(), TmainFrm::TCompareMode::Models);
+  frm->GLTimerTimer(frm->GLTimer);
+  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+  ASSERT_EQ(Seam(*frm).LeftReplay().State(), TReplayState::Complete);
+  if (c.plot) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Seam(*frm).OtherCurveReady() && Seam(*frm).LeftOtherCurveReady(); },
+        60'000));
+  }
+  const QImage window = Seam(*frm).ScenePicture();
+  const QImage exported(dir.filePath("pair.png"));
+  if (c.density) {
+    EXPECT_GT(Psnr(exported, window), 40.0);
+  } else {
+    EXPECT_TRUE(SamePixels(exported, window));
+  }
+  for (TSceneView* scene : {Seam(*frm).LeftScene(), frm->Scene}) {
+    const TTablePicture::TCanvas canvas = scene->Canvas();
+    const QRectF table = SceneLayout::TableRect(canvas.View, canvas.Height);
+    EXPECT_GE(table.top(), 0.0) << "the top wall lies on the scene, below the readout";
+    EXPECT_LE(table.bottom(), canvas.Height) << "the bottom wall lies on the scene";
+    EXPECT_GT(table.height(), 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CompareLayout,
+    ::testing::Values(SizeCase{"default_stretched_plot", {784, 564}, false, true, true, false},
+                      SizeCase{"default_stretched", {784, 564}, false, false, true, false},
+                      SizeCase{"default_square_plot", {784, 564}, true, true, true, false},
+                      SizeCase{"default_point_density", {784, 564}, false, true, false, true},
+                      SizeCase{"smallest_stretched", {450, 150}, false, false, true, false},
+                      SizeCase{"smallest_square", {450, 150}, true, false, true, false},
+                      SizeCase{"wide_low_plot", {1201, 301}, false, true, true, false}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -185,15 +185,16 @@ TEST_F(CompareKeys, KeysMoveBothSidesAndKAgainGivesTheSingleView) {
 
   Key(Qt::Key_K);
   EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off);
-  EXPECT_FALSE(frm->LeftSceneBox->isVisible());
+  EXPECT_FALSE(Seam(*frm).LeftSceneBox()->isVisible());
   EXPECT_EQ(frm->SceneBox->geometry().left(), 0);
-  TRunRecord exact = KRunA;
-  exact.Model = TPathModel::Exact;
+  // The single view as it was before K: the stepped run, at the cursor the keys left.
+  EXPECT_EQ(Seam(*frm).Replay().Model(), TPathModel::Stepped);
+  TRunRecord stepped = KRunA;
   auto single = Window(KClient);
-  exact.Cursor = KSteps - 1;
-  exact.Speed = 2000;
-  exact.View = view;
-  single->OpenRun(exact);
+  stepped.Cursor = KSteps - 1;
+  stepped.Speed = 2000;
+  stepped.View = view;
+  single->OpenRun(stepped);
   single->GLTimerTimer(single->GLTimer);  // to the end, complete
   ASSERT_TRUE(QTest::qWaitFor([&] { return Seam(*single).OtherCurveReady(); }, 60'000));
   EXPECT_TRUE(SamePixels(Seam(*frm).ScenePicture(), Seam(*single).ScenePicture()));
@@ -205,7 +206,8 @@ TEST_F(CompareKeys, PreviousRunModeMovesTheRightRunLeft) {
   frm->OpenRun(KRunA);
   Key(Qt::Key_K, Qt::ShiftModifier);
   EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off) << "no run before the first";
-  EXPECT_EQ(fake->Errors.size(), 1);
+  EXPECT_TRUE(fake->Errors.isEmpty()) << "nothing has gone wrong: a beep says so";
+  EXPECT_EQ(fake->Beeps, 1);
   const std::vector<TVector2> pointsA = Seam(*frm).Points();
   frm->OpenRun(KRunB);
   const std::vector<TVector2> pointsB = Seam(*frm).Points();
@@ -219,22 +221,21 @@ TEST_F(CompareKeys, PreviousRunModeMovesTheRightRunLeft) {
   EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsA);
   EXPECT_EQ(Seam(*frm).Points(), pointsB);
   EXPECT_EQ(Seam(*frm).LeftReplay().Cursor().Pos(), 3000) << "the shared cursor";
-  EXPECT_EQ(frm->LeftSceneBox->accessibleName().toStdString(), "Left table: previous run");
+  EXPECT_EQ(Seam(*frm).LeftSceneBox()->accessibleName().toStdString(), "Left table: previous run");
   EXPECT_EQ(frm->SceneBox->accessibleName().toStdString(), "Right table: current run");
-  EXPECT_TRUE(frm->LeftSceneBox->accessibleDescription().startsWith("Table, step 3001 of 20000"));
-  EXPECT_EQ(frm->lblLeftReadout->accessibleName(), Seam(*frm).LeftReadoutShown());
+  EXPECT_TRUE(Seam(*frm).LeftSceneBox()->accessibleDescription().startsWith("Table, step 3001 of 20000"));
+  EXPECT_EQ(Seam(*frm).LeftReadout()->accessibleName(), Seam(*frm).LeftReadoutShown());
 
   Seam(*frm).NewRunFrom(TRunStart{{0.5, 0.5}, {0.001, -0.009}});
   EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsB) << "the right run moved over";
   EXPECT_EQ(Seam(*frm).LeftReplay().Cursor().Pos(), 0);
-  Key(Qt::Key_Left, Qt::AltModifier);  // back to B: the new run moves over
+  Key(Qt::Key_Left, Qt::AltModifier);  // back to B: the run before it, A, on the left
   EXPECT_EQ(Seam(*frm).Points(), pointsB);
-  EXPECT_NE(points(Seam(*frm).LeftReplay()), pointsA);
-  EXPECT_EQ(Seam(*frm).LeftReplay().Path()[0], (TVector2{0.5, 0.5}));
+  EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsA);
 
   Key(Qt::Key_K);  // from one mode to the other
   EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Models);
-  EXPECT_EQ(frm->LeftSceneBox->accessibleName().toStdString(), "Left table: stepped path");
+  EXPECT_EQ(Seam(*frm).LeftSceneBox()->accessibleName().toStdString(), "Left table: stepped path");
   Key(Qt::Key_K);
   EXPECT_EQ(frm->SceneBox->accessibleName().toStdString(), "Table");
 }
@@ -306,6 +307,123 @@ TEST_F(CompareKeys, TheShorterRunStopsAtItsEnd) {
   EXPECT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
   EXPECT_TRUE(frm->lblSimComplete->isVisible());
   EXPECT_FALSE(frm->GLTimer->isActive());
+}
+
+// The previous-run view follows the history both ways: the left is always the run before the
+// right; before the first run there is none, and the single view shows.
+TEST_F(CompareKeys, PreviousRunViewFollowsTheHistory) {
+  const TRunRecord runC = Record({3.0, 1.0}, {0.0051, -0.0077});
+  const auto points = [](const TReplay& replay) {
+    return std::vector<TVector2>(replay.Path().begin(), replay.Path().end());
+  };
+  frm->OpenRun(KRunA);
+  const std::vector<TVector2> pointsA = Seam(*frm).Points();
+  frm->OpenRun(KRunB);
+  const std::vector<TVector2> pointsB = Seam(*frm).Points();
+  frm->OpenRun(runC);
+  const std::vector<TVector2> pointsC = Seam(*frm).Points();
+  Key(Qt::Key_K, Qt::ShiftModifier);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TMode::PreviousRun);
+  EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsB);
+  Key(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(Seam(*frm).Points(), pointsB);
+  EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsA) << "after Alt+Left";
+  Key(Qt::Key_Right, Qt::AltModifier);
+  EXPECT_EQ(Seam(*frm).Points(), pointsC);
+  EXPECT_EQ(points(Seam(*frm).LeftReplay()), pointsB) << "after Alt+Right";
+  Key(Qt::Key_Left, Qt::AltModifier);
+  Key(Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(Seam(*frm).Points(), pointsA);
+  EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off) << "no run before the first";
+  EXPECT_TRUE(fake->Errors.isEmpty());
+}
+
+// K, K gives back the single view exactly as it was: the stepped run, its cursor, its picture.
+TEST_F(CompareKeys, KTwiceGivesBackTheSingleViewAsItWas) {
+  frm->OpenRun(KRunA);
+  Tick(3);
+  Key(Qt::Key_P);
+  const QImage before = Seam(*frm).ScenePicture();
+  const QString readout = Seam(*frm).ReadoutShown();
+  Key(Qt::Key_K);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TMode::Models);
+  Key(Qt::Key_K);
+  EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off);
+  EXPECT_EQ(Seam(*frm).Replay().Model(), TPathModel::Stepped);
+  EXPECT_FALSE(frm->actSwitchModel->isChecked());
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), 3000);
+  EXPECT_EQ(Seam(*frm).ReadoutShown(), readout);
+  EXPECT_TRUE(SamePixels(Seam(*frm).ScenePicture(), before));
+}
+
+// A run opened while the compare view shows opens as its record says: a single run single, a
+// pair as a pair.
+TEST_F(CompareKeys, ARunOpensAsItsRecordSays) {
+  frm->OpenRun(KRunA);
+  Key(Qt::Key_K);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TMode::Models);
+  frm->OpenRun(KRunB);
+  EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off) << "a single run opens single";
+  EXPECT_EQ(Seam(*frm).Replay().Model(), TPathModel::Stepped);
+  TRunRecord pair = KRunB;
+  pair.Compare.With = TCompareWith::OtherModel;
+  frm->OpenRun(pair);
+  EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Models);
+  TRunRecord previous = KRunB;
+  previous.Compare = {TCompareWith::Run, KRunA.Start, KRunA.Velocity, 5000, TPathModel::Exact, {}};
+  frm->OpenRun(previous);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TMode::PreviousRun);
+  EXPECT_EQ(Seam(*frm).LeftReplay().Path().size(), 5000u);
+  EXPECT_EQ(Seam(*frm).LeftReplay().Model(), TPathModel::Exact);
+  Key(Qt::Key_K, Qt::ShiftModifier);
+  frm->OpenRun(KRunA);
+  EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off);
+}
+
+// Without a run there is nothing to compare: K and Shift+K beep and the single view stays; a
+// first run refused for memory does not speak of a current one.
+TEST_F(CompareKeys, WithoutARunThereIsNothingToCompare) {
+  fake->FailReserve = true;
+  Key(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(fake->Errors.size(), 1);
+  EXPECT_FALSE(fake->Errors[0].contains("current one")) << fake->Errors[0].toStdString();
+  fake->FailReserve = false;
+  for (const auto mods : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    Key(Qt::Key_K, mods);
+    EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Off);
+    EXPECT_FALSE(frm->actCompare->isChecked());
+    EXPECT_FALSE(frm->actComparePrevious->isChecked());
+  }
+  EXPECT_EQ(fake->Beeps, 2);
+  EXPECT_EQ(fake->Errors.size(), 1);
+  EXPECT_EQ(Seam(*frm).Replay().Model(), TPathModel::Stepped) << "the runs to come unchanged";
+}
+
+// The other model's curve belongs to its side's own run: K, K, a new run, K shows the new run's
+// curve on the left, not the one of the run compared before (the left half is the single view of
+// the new stepped run, plot and all).
+TEST_F(CompareKeys, TheOtherCurveIsAlwaysItsSidesOwn) {
+  TRunRecord golden = Record({0.5, -3.0}, {0.0061803398874989, 0.01});
+  golden.View = {.Plot = true};
+  frm->OpenRun(golden);
+  Key(Qt::Key_P);
+  Key(Qt::Key_K);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Seam(*frm).OtherCurveReady() && Seam(*frm).LeftOtherCurveReady(); }, 60'000));
+  Key(Qt::Key_K);
+  Seam(*frm).NewRunFrom(TRunStart{{0.5, -3.0}, {0.01, 0.005}});
+  Key(Qt::Key_P);
+  Key(Qt::Key_K);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TMode::Models);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Seam(*frm).OtherCurveReady() && Seam(*frm).LeftOtherCurveReady(); }, 60'000));
+  QApplication::processEvents();
+  TRunRecord half = Record({0.5, -3.0}, {0.01, 0.005});
+  half.Seed.reset();
+  const auto left = SingleView(KClient.width() / 2, half, 0, true, {.Plot = true});
+  half.Model = TPathModel::Exact;
+  const auto right = SingleView(KClient.width() - KClient.width() / 2, half, 0, true, {.Plot = true});
+  ExpectHalvesAre(*frm, *left, *right);
 }
 
 }  // namespace
