@@ -24,15 +24,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Caromel developers")
 set(CPACK_PACKAGE_CONTACT "Caromel developers <caromel@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "replay of one ball on a frictionless billiard table")
+# The extended description: CPack puts the summary above it and indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "replay of one ball on a frictionless billiard table
- Caromel simulates one ball on a frictionless square billiard table and replays
- its path with OpenGL, as a growing trace or as a single moving point, at an
- adjustable speed. It follows a run with the stepped model or with the exact
- billiard, shows the two side by side, and keeps runs in small .caromel files.
- .
- Without a window it writes pictures, videos (MP4, WebM, GIF), the path and
- the coverage of the table as CSV, and the coverage plot as SVG or PNG.")
+    "Caromel simulates one ball on a frictionless square billiard table and replays
+its path with OpenGL, as a growing trace or as a single moving point, at an
+adjustable speed. It follows a run with the stepped model or with the exact
+billiard, shows the two side by side, and keeps runs in small .caromel files.
+
+Without a window it writes pictures, videos (MP4, WebM, GIF), the path and
+the coverage of the table as CSV, and the coverage plot as SVG or PNG.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
