@@ -549,6 +549,13 @@ QString CompareProblem(const TCommandLine& options) {
 }
 
 constexpr char KRunFileSuffix[] = ".caromel";
+constexpr char KRunFileArgument[] = "FILE.caromel";
+
+QString RunFileHelp() {
+  return QStringLiteral(
+      "Open this run file: its run (start, velocity, steps, model), speed and view. Options "
+      "given before it are overridden by it; options after it override it.");
+}
 
 // Where each of our options and the positional arguments stand among the arguments, as
 // QCommandLineParser reads them: an option that takes a value takes the next argument unless
@@ -667,24 +674,36 @@ TRunRecord OpenedRun(const TRunRecord& file, const TCommandLine& options) {
 
 }  // namespace
 
-TCommandLineResult ParseCommandLine(const QStringList& arguments) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
+QString CommandLineDescription() {
+  return QStringLiteral(
       "Simulates one ball on a frictionless square billiard table and replays "
       "its path.\n\nSpaces and tabs around a number are ignored.\n\nQt's own options, such "
       "as -platform, -style, -display, -geometry and\n-session, are passed on to Qt; --help-all "
-      "lists them."));
+      "lists them.");
+}
+
+std::vector<TOptionHelp> OptionsHelp() {
+  std::vector<TOptionHelp> rows;
+  for (const TOption& option : Options()) {
+    rows.push_back({option.Name, option.ValueName, option.Help});
+  }
+  rows.push_back({{}, QLatin1String(KRunFileArgument), RunFileHelp()});
+  return rows;
+}
+
+TCommandLineResult ParseCommandLine(const QStringList& arguments) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(CommandLineDescription());
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   for (const TOption& option : Options()) {
     parser.addOption(QCommandLineOption(option.Name, option.Help, option.ValueName));
   }
-  parser.addPositionalArgument(
-      QStringLiteral("FILE.caromel"),
-      QStringLiteral("Open this run file: its run (start, velocity, steps, model), speed and "
-                     "view. Options given before it are overridden by it; options after it "
-                     "override it."),
-      QStringLiteral("[FILE.caromel]"));
+  QCommandLineOption manualPage(QStringLiteral("manual-page"));
+  manualPage.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(manualPage);
+  parser.addPositionalArgument(QLatin1String(KRunFileArgument), RunFileHelp(),
+                               QStringLiteral("[%1]").arg(QLatin1String(KRunFileArgument)));
   // "-stlye" is then one unknown option, not five unknown letters.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 
@@ -720,6 +739,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     result.Output = parser.helpText().replace(QStringLiteral("<executable_name>"),
                                               QFileInfo(program).fileName());
     if (helpAll) result.Output += QtOptionsHelp();
+    return result;
+  }
+  if (parser.isSet(manualPage)) {
+    result.Action = TCommandLineAction::ManualPage;
     return result;
   }
   if (parser.isSet(version)) {

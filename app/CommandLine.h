@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "app/RunRecord.h"
 #include "app/WindowSize.h"
@@ -85,6 +86,8 @@ enum class TCommandLineAction {
   ExitOk,     // help or version was asked for; print Output to stdout, exit 0
   ExitUsage,  // unknown option, bad value or bad run file; print Output (one line) to stderr,
               // exit 2
+  // --manual-page, which the help does not list: print the manual page (roff), exit 0.
+  ManualPage,
 };
 
 struct TCommandLineResult {
@@ -94,6 +97,20 @@ struct TCommandLineResult {
 };
 
 inline constexpr int KUsageExitCode = 2;
+
+// One row of --help: an option's name without its dashes (empty for the run file), the name of
+// its value (empty for a flag) and what it does.
+struct TOptionHelp {
+  QString Name;
+  QString ValueName;
+  QString Help;
+};
+
+// What --help says of the program, before its options.
+QString CommandLineDescription();
+// --help's rows in its order: the program's options (help and version, which Qt's parser adds,
+// are not among them), then the run file.
+std::vector<TOptionHelp> OptionsHelp();
 
 // arguments[0] is the program name. An option of Qt's that needs a value and has none is a usage
 // error here, rather than something Qt would silently ignore.

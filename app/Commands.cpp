@@ -38,10 +38,9 @@ QAction* MakeAction(QWidget& owner, const TCommand& command, const TCommands::TR
                                .arg(command.Text, KeyNames(command.Keys).join(QStringLiteral(", ")),
                                     command.Description));
   action->setProperty(KCommandNameProperty, command.Text);
-  QObject::connect(action, &QAction::triggered, &owner,
-                   [run, handler = command.Handler, refresh = command.Refreshes] {
-                     run(handler, refresh);
-                   });
+  QObject::connect(
+      action, &QAction::triggered, &owner,
+      [run, handler = command.Handler, refresh = command.Refreshes] { run(handler, refresh); });
   owner.addAction(action);
   return action;
 }
@@ -63,14 +62,25 @@ TCommands::TCommands(QWidget& owner, const std::vector<std::vector<TCommand>>& g
   }
 }
 
+std::vector<std::vector<TCommandHelp>> TCommands::HelpRows() const {
+  std::vector<std::vector<TCommandHelp>> groups;
+  for (const auto& group : FGroups) {
+    std::vector<TCommandHelp>& rows = groups.emplace_back();
+    for (const QAction* action : group) {
+      rows.push_back({action->text(), KeyNames(action->shortcuts()).join(QStringLiteral(", ")),
+                      action->statusTip()});
+    }
+  }
+  return groups;
+}
+
 QString TCommands::HelpText(const QString& intro, const QString& outro) const {
   QString rows;
-  for (const auto& group : FGroups) {
-    for (const QAction* action : group) {
-      const QString keys = KeyNames(action->shortcuts()).join(QStringLiteral(", "));
+  for (const auto& group : HelpRows()) {
+    for (const TCommandHelp& row : group) {
       rows += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td>%3</td></tr>")
-                  .arg(action->text().toHtmlEscaped(), keys.toHtmlEscaped(),
-                       action->statusTip().toHtmlEscaped());
+                  .arg(row.Text.toHtmlEscaped(), row.Keys.toHtmlEscaped(),
+                       row.Description.toHtmlEscaped());
     }
   }
   return intro + QStringLiteral("<table cellspacing=\"4\">%1</table>").arg(rows) + outro;

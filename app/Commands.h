@@ -28,6 +28,14 @@ struct TCommand {
   bool Refreshes = true;
 };
 
+// One command as the help lists it: its text, its keys as a person writes them ("Ctrl+N, +")
+// and what it does.
+struct TCommandHelp {
+  QString Text;
+  QString Keys;
+  QString Description;
+};
+
 class TCommands {
  public:
   // Runs a command's handler: the window's one way in, which refreshes what it shows after
@@ -45,6 +53,8 @@ class TCommands {
   // The help (HTML): the intro, a table of one row per command with its shortcuts and what it
   // does, then the outro.
   QString HelpText(const QString& intro, const QString& outro) const;
+  // The help's rows, group by group.
+  std::vector<std::vector<TCommandHelp>> HelpRows() const;
 
  private:
   std::vector<std::vector<QAction*>> FGroups;

@@ -11,7 +11,12 @@
 #include <QSet>
 #include <algorithm>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
+
+#include <cstring>
 
 #include "render/TessaryGL.h"
 
@@ -71,6 +76,40 @@ QString Quoted(const QString& text) {
   return u'\'' + (text.size() > shown ? text.left(shown) + QStringLiteral("...") : text) + u'\'';
 }
 
+// The Wayland display's socket as a client finds it: WAYLAND_DISPLAY ("wayland-0" when unset)
+// in XDG_RUNTIME_DIR, or WAYLAND_DISPLAY itself when it is a path.
+QString WaylandSocket() {
+  QString name = qEnvironmentVariable("WAYLAND_DISPLAY");
+  if (name.isEmpty()) name = QStringLiteral("wayland-0");
+  if (name.startsWith(u'/')) return name;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return runtime.isEmpty() ? QString() : runtime + u'/' + name;
+}
+
+// The Wayland display as messages name it: its socket, or its name where no socket can be.
+QString QuotedWaylandDisplay() {
+  const QString socket = WaylandSocket();
+  if (!socket.isEmpty()) return Quoted(socket);
+  return Quoted(qEnvironmentVariable("WAYLAND_DISPLAY", QStringLiteral("wayland-0"))) +
+         QStringLiteral(" (XDG_RUNTIME_DIR is unset)");
+}
+
+// Whether a Wayland compositor answers on its socket; the connection is closed at once.
+bool CanReachWayland() {
+  const QByteArray path = WaylandSocket().toLocal8Bit();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool reached =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return reached;
+}
+
 }  // namespace
 
 std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
@@ -96,6 +135,15 @@ std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
     }
   }
 
+  // Wayland, when chosen first, is checked for its compositor: without one Qt would abort.
+  if (!names.isEmpty() && names.first().startsWith(QLatin1String("wayland"))) {
+    if (CanReachWayland()) return std::nullopt;
+    return TPlatformProblem{1, QStringLiteral("caromel: no display to open the window on: the "
+                                              "Wayland display %1 cannot be reached; start it "
+                                              "from a desktop session (--picture, --video, --csv "
+                                              "and --coverage need no display)\n")
+                                   .arg(QuotedWaylandDisplay())};
+  }
   // Only the X11 platform, chosen or by default, is checked for its display.
   if (!names.isEmpty() && names.first() != QLatin1String("xcb")) return std::nullopt;
   const QString display = QtOptionValue(qtArguments, QStringLiteral("display"))
@@ -112,13 +160,17 @@ std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments) {
     const bool wayland = std::any_of(keys.begin(), keys.end(), [](const QString& key) {
       return key.startsWith(QLatin1String("wayland"));
     });
-    if (wayland || keys.isEmpty()) return std::nullopt;
-    why = QStringLiteral(
-        "WAYLAND_DISPLAY is set but Qt's Wayland platform plugin (qt6-wayland) is not "
-        "installed, and %1")
-              .arg(display.isEmpty() ? QStringLiteral("DISPLAY is unset")
-                                     : QStringLiteral("the X display %1 cannot be reached")
-                                           .arg(Quoted(display)));
+    if (keys.isEmpty() || (wayland && CanReachWayland())) return std::nullopt;
+    const QString x11 =
+        display.isEmpty()
+            ? QStringLiteral("DISPLAY is unset")
+            : QStringLiteral("the X display %1 cannot be reached").arg(Quoted(display));
+    why = wayland ? QStringLiteral("the Wayland display %1 cannot be reached, and %2")
+                        .arg(QuotedWaylandDisplay(), x11)
+                  : QStringLiteral(
+                        "WAYLAND_DISPLAY is set but Qt's Wayland platform plugin (qt6-wayland) is "
+                        "not installed, and %1")
+                        .arg(x11);
   }
   return TPlatformProblem{
       1, QStringLiteral("caromel: no display to open the window on: %1; start it from a "

@@ -18,8 +18,9 @@ struct TPlatformProblem {
 // -display, -platformpluginpath, ...). Looks at those and at QT_QPA_PLATFORM, DISPLAY and
 // WAYLAND_DISPLAY: a platform that no installed plugin provides is a usage error; on the X11
 // platform (the default), a display that is unset or cannot be reached is a problem, unless a
-// Wayland display is there for Qt to fall back on. Platforms Qt cannot be asked about in
-// advance are let through.
+// Wayland compositor answers and Qt's Wayland plugin is there for Qt to fall back on; on the
+// Wayland platform, a compositor that does not answer is one. Platforms Qt cannot be asked
+// about in advance are let through.
 std::optional<TPlatformProblem> CheckPlatform(const QStringList& qtArguments);
 
 // After the application object exists: whether an OpenGL context of the scene's kind can be

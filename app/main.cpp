@@ -11,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineRun.h"
 #include "app/FileNames.h"
+#include "app/ManualPage.h"
 #include "app/PlatformCheck.h"
 #include "app/TerminationSignals.h"
 #include "app/mainWin.h"
@@ -34,11 +35,24 @@ int PrintHelp(const QString& text) {
   return 1;
 }
 
+// The manual page from the window's own commands: the window is made, never shown, on Qt's
+// offscreen platform, so that the build needs no display.
+QString ManualPageText(char* program) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  int argc = 1;
+  char* argv[] = {program, nullptr};
+  TCaromelApplication app(argc, argv);
+  const TmainFrm window;
+  return ManualPage(
+      {CommandLineDescription(), OptionsHelp(), window.CommandsHelp(), window.HelpNotes()});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const TCommandLineResult command = ParseCommandLine(RawArguments(argc, argv));
   if (command.Action == TCommandLineAction::ExitOk) return PrintHelp(command.Output);
+  if (command.Action == TCommandLineAction::ManualPage) return PrintHelp(ManualPageText(argv[0]));
   if (command.Action == TCommandLineAction::ExitUsage) {
     std::fputs(command.Output.toLocal8Bit().constData(), stderr);
     return KUsageExitCode;

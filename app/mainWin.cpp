@@ -684,22 +684,29 @@ void TmainFrm::ShowHelp() {
 }
 
 QString TmainFrm::HelpText() const {
-  return FCommands->HelpText(
-      tr("<p>Caromel replays one ball on a frictionless square table.</p>"),
-      tr("<p>The grey readout at the top left shows the step reached of the run, the speed "
-         "(points per %1 ms tick), the run's seed for a drawn run, or its start and velocity "
-         "for a run you chose (Copy Run gives the command line that repeats either), the slope "
-         "VY/VX the run started with, the share of the table visited on a 256 x 256 grid, and "
-         "whether the replay is paused.</p>"
-         "<p>A long run starts at once: its path is made while it plays, the replay shows "
-         "only points already made, and the panel says how far the making has come. The "
-         "exports wait until the whole path is made.</p>"
-         "<p>Aim a run with the mouse: press on the table where the ball should start and "
-         "drag the way it should go; the first bounces are previewed and the readout shows the "
-         "slope. Shift snaps the slope to the nearest fraction p/q (p and q up to 12), Esc "
-         "cancels, and a click without a drag moves only the start.</p>"
-         "<p>Right-click the window for a menu of every command.</p>")
-          .arg(TickMilliseconds));
+  return FCommands->HelpText(tr("<p>Caromel replays one ball on a frictionless square table.</p>"),
+                             HelpNotes());
+}
+
+std::vector<std::vector<TCommandHelp>> TmainFrm::CommandsHelp() const {
+  return FCommands->HelpRows();
+}
+
+QString TmainFrm::HelpNotes() const {
+  return tr("<p>The grey readout at the top left shows the step reached of the run, the speed "
+            "(points per %1 ms tick), the run's seed for a drawn run, or its start and velocity "
+            "for a run you chose (Copy Run gives the command line that repeats either), the slope "
+            "VY/VX the run started with, the share of the table visited on a 256 x 256 grid, and "
+            "whether the replay is paused.</p>"
+            "<p>A long run starts at once: its path is made while it plays, the replay shows "
+            "only points already made, and the panel says how far the making has come. The "
+            "exports wait until the whole path is made.</p>"
+            "<p>Aim a run with the mouse: press on the table where the ball should start and "
+            "drag the way it should go; the first bounces are previewed and the readout shows the "
+            "slope. Shift snaps the slope to the nearest fraction p/q (p and q up to 12), Esc "
+            "cancels, and a click without a drag moves only the start.</p>"
+            "<p>Right-click the window for a menu of every command.</p>")
+      .arg(TickMilliseconds);
 }
 
 void TmainFrm::SaveScenePicture() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/AimGesture.h"
+#include "app/Commands.h"
 #include "app/SceneLayout.h"
 #include "app/SceneState.h"
 #include "app/VideoLength.h"
@@ -57,6 +58,10 @@ class TmainFrm : public QWidget {
 
   // services: the dialogs, messages, beep and allocation; the desktop's own when null.
   explicit TmainFrm(std::unique_ptr<TWindowServices> services = nullptr, QWidget* parent = nullptr);
+  // The commands with their keys, group by group, and the notes that follow them in the help
+  // (HTML paragraphs): what the manual page says of the window.
+  std::vector<std::vector<TCommandHelp>> CommandsHelp() const;
+  QString HelpNotes() const;
   ~TmainFrm() override;
 
   // Why the window refreshes: a tick of the replay timer renews the readout only every few

@@ -6,11 +6,14 @@
 # changes nothing, prints the line to run as root and fails.
 
 # Installed without recommended packages, so everything the build finds is named here:
-# libqt6opengl6-dev is only recommended by qt6-base-dev.
+# libqt6opengl6-dev is only recommended by qt6-base-dev. qt6-wayland gives a native window on a
+# Wayland desktop, and weston a headless Wayland display for its tests; dpkg-dev and file are
+# what CPack runs to find the package's dependencies.
 caromel_packages=(g++ cmake make qt6-base-dev libqt6opengl6-dev libgl-dev libglu1-mesa-dev
                   libgtest-dev libbenchmark-dev xvfb xauth openbox desktop-file-utils
                   appstream libxcb1-dev at-spi2-core dbus python3-pyatspi pkg-config
-                  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev qt6-svg-dev)
+                  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev qt6-svg-dev
+                  qt6-wayland weston dpkg-dev file)
 
 # Prints the packages of caromel_packages that are not installed, one a line.
 caromel_missing_packages() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -25,7 +27,14 @@ class ActiveWindowTest : public ::testing::Test {
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
     frm->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+      // A headless Wayland compositor has no keyboard, so it gives no window the focus, and a
+      // Wayland client cannot take it: the test makes the window the active one itself.
+      QApplication::setActiveWindow(frm.get());
+      ASSERT_TRUE(frm->isActiveWindow());
+    } else {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(frm.get()));
+    }
   }
 
   void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {

@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -103,29 +104,67 @@ INSTANTIATE_TEST_SUITE_P(
              "no usable OpenGL context"}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
-// A Wayland session without an X display, where Qt's Wayland plugin is not installed: Qt would
-// abort on its own; the program says why in one line instead. Where the plugin is installed,
-// Qt takes the session and there is nothing to say.
-TEST(PlatformFaultsWayland, WithoutItsPluginEndInOneLine) {
-  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
-  if (!platforms.entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty())
-    GTEST_SKIP() << "Qt's Wayland plugin is installed here";
+// A Wayland session without an X display whose compositor cannot be reached, or where Qt's
+// Wayland plugin is not installed: Qt would abort on its own; the program says why in one line
+// instead. Each case holds what it says with the plugin installed and without it.
+struct WaylandCase {
+  const char* name;
+  QStringList arguments;
+  int exitCode;         // with the plugin
+  const char* says;     // with the plugin
+  int exitCodeWithout;  // without it
+  const char* saysWithout;
+};
+
+class PlatformFaultsWayland : public ::testing::TestWithParam<WaylandCase> {};
+
+TEST_P(PlatformFaultsWayland, EndInOneLine) {
+  const WaylandCase& c = GetParam();
+  const QDir platforms(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                       QStringLiteral("/platforms"));
+  const bool plugin = !platforms.entryList({QStringLiteral("*wayland*")}, QDir::Files).isEmpty();
+  const QTemporaryDir runtime;
+  ASSERT_TRUE(runtime.isValid());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("DISPLAY"));
   env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
   env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("caromel-test-none"));
   QProcess program;
   program.setProcessEnvironment(env);
-  program.start(QStringLiteral(CAROMEL_EXE), QStringList{});
+  program.start(QStringLiteral(CAROMEL_EXE), c.arguments);
   ASSERT_TRUE(program.waitForStarted());
   ASSERT_TRUE(program.waitForFinished(60'000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by a signal";
-  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_EQ(program.exitCode(), plugin ? c.exitCode : c.exitCodeWithout);
   const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
   EXPECT_EQ(errors.count(u'\n'), 1) << errors.toStdString();
-  EXPECT_TRUE(errors.contains(QStringLiteral("Qt's Wayland platform plugin (qt6-wayland) is not "
-                                             "installed, and DISPLAY is unset")))
-      << errors.toStdString();
+  EXPECT_TRUE(errors.startsWith(QStringLiteral("caromel: "))) << errors.toStdString();
+  const QString says = QString::fromUtf8(plugin ? c.says : c.saysWithout)
+                           .replace(QStringLiteral("RUNTIME"), runtime.path());
+  EXPECT_TRUE(errors.contains(says))
+      << errors.toStdString() << "\nexpected: " << says.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlatformFaultsWayland,
+    ::testing::Values(
+        WaylandCase{"sessionWithoutX",
+                    {},
+                    1,
+                    "the Wayland display 'RUNTIME/caromel-test-none' cannot be reached, and "
+                    "DISPLAY is unset",
+                    1,
+                    "Qt's Wayland platform plugin (qt6-wayland) is not installed, and DISPLAY "
+                    "is unset"},
+        WaylandCase{"waylandChosen",
+                    {"-platform", "wayland"},
+                    1,
+                    "the Wayland display 'RUNTIME/caromel-test-none' cannot be reached",
+                    2,
+                    "unknown platform 'wayland'"}),
+    [](const ::testing::TestParamInfo<WaylandCase>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace
