@@ -19,6 +19,7 @@
 #include "app/RunFile.h"
 #include "app/SceneLayout.h"
 #include "app/VideoLength.h"
+#include "app/ViewOptionTable.h"
 #include "app/WindowSize.h"
 #include "common/TessaryCommon.h"
 #include "export/VideoLimits.h"
@@ -208,6 +209,7 @@ struct TOption {
   QString Help;
   TReadValue Read = nullptr;           // for an option with a value
   bool TCommandLine::*Flag = nullptr;  // for a flag
+  const TViewOptionRow* View = nullptr;  // for a view option's flag
 };
 
 QString ReadSeed(const QString& value, TCommandLine& options) {
@@ -416,7 +418,8 @@ QString VideoSizeProblem(const TCommandLine& options) {
 
 // The program's options in the order --help lists them and their values are checked.
 const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options = {
+  static const std::vector<TOption> options = [] {
+    std::vector<TOption> list = {
       {"seed", "N",
        "Start the first \"New Simulation\" from this 32-bit generator state (decimal, or "
        "hexadecimal after 0x).",
@@ -480,45 +483,40 @@ const std::vector<TOption>& Options() {
                       "at least %2).")
            .arg(SizeText(WindowSize::DefaultClient), SizeText(WindowSize::MinimumOuter)),
        ReadSize},
-      {"point", {}, "Show the single moving point, not the trace.", nullptr, &TCommandLine::Point},
-      {"density",
-       {},
-       "Show the visit density, not the white trace.",
-       nullptr,
-       &TCommandLine::Density},
-      {"plot",
-       {},
-       "Show the coverage plot of both models over the table's top right.",
-       nullptr,
-       &TCommandLine::Plot},
-      {"square",
-       {},
-       "Draw the table as a square, whole and centred, in the window and the picture and video.",
-       nullptr,
-       &TCommandLine::Square},
-      {"mark-ball",
-       {},
-       "Ring the ball and mark the start point, in the window and the picture and video.",
-       nullptr,
-       &TCommandLine::MarkBall},
-  };
+    };
+    for (const TViewOptionRow& row : ViewOptionRows()) {
+      TOption flag;
+      flag.Name = QLatin1String(row.Flag);
+      flag.Help = QLatin1String(row.FlagHelp);
+      flag.View = &row;
+      list.push_back(flag);
+    }
+    return list;
+  }();
   return options;
 }
 
 // A pair of runs asked for where it cannot be given, or files of its sides that would replace
 // one another.
-QString CompareProblem(const TCommandLine& options) {
+QString CompareProblem(const TCommandLine& options, bool opensARunFile) {
   if (!options.Compares()) return {};
   if (options.CompareModels && (options.CompareStart || options.CompareVelocity)) {
     return QStringLiteral(
         "--compare models pairs one run's two models; --compare-start and --compare-velocity "
         "pair two runs: give one or the other");
   }
-  if (options.Picture.isEmpty() && options.Video.isEmpty() && options.Csv.isEmpty() &&
-      options.Coverage.isEmpty()) {
+  const bool pairedOutputs = !options.Picture.isEmpty() || !options.Video.isEmpty() ||
+                             !options.Csv.isEmpty() || !options.Coverage.isEmpty();
+  if (options.Exports() && !pairedOutputs) {
     return QStringLiteral(
         "--compare, --compare-start and --compare-velocity go with --picture, --video, --csv "
         "or --coverage");
+  }
+  // The window's second run is made from its first: without one it has nothing to pair.
+  if (!options.Exports() && !options.CompareModels && !options.RunAtStart && !opensARunFile) {
+    return QStringLiteral(
+        "--compare-start and --compare-velocity pair a second run with the first: add --run, a "
+        "run file, or an output");
   }
   // The plot shows one run in both models: the pair's only when the pair is that.
   if (!options.CompareModels && !options.CoveragePlot.isEmpty()) {
@@ -599,17 +597,8 @@ void ApplyRunFile(const TRunRecord& run, const std::function<bool(const char*)>&
   if (!speedAfter) options.Speed = durationAfter ? std::nullopt : std::optional(run.Speed);
   if (!durationAfter) options.Duration.reset();
   // A flag can only be set: given after the file, it is on whatever the file says.
-  const struct {
-    const char* Name;
-    bool TCommandLine::*Flag;
-    bool Value;
-  } flags[] = {{"point", &TCommandLine::Point, !run.View.Trace},
-               {"density", &TCommandLine::Density, run.View.Density},
-               {"plot", &TCommandLine::Plot, run.View.Plot},
-               {"square", &TCommandLine::Square, run.View.Square},
-               {"mark-ball", &TCommandLine::MarkBall, run.View.MarkBall}};
-  for (const auto& flag : flags) {
-    if (!givenAfter(flag.Name)) options.*flag.Flag = flag.Value;
+  for (const TViewOptionRow& row : ViewOptionRows()) {
+    if (!givenAfter(row.Flag)) options.View.*row.Field = run.View.*row.Field;
   }
   // The pair a file holds is the outputs' pair unless one is given after the file; the window
   // takes it from the opened run.
@@ -637,11 +626,7 @@ TRunRecord OpenedRun(const TRunRecord& file, const TCommandLine& options) {
   run.Steps = options.Steps;
   run.Model = options.Model;
   run.Speed = options.Speed.value_or(file.Speed);
-  run.View.Trace = !options.Point;
-  run.View.Density = options.Density;
-  run.View.Plot = options.Plot;
-  run.View.Square = options.Square;
-  run.View.MarkBall = options.MarkBall;
+  for (const TViewOptionRow& row : ViewOptionRows()) run.View.*row.Field = options.View.*row.Field;
   run.Cursor = std::min<std::int64_t>(run.Cursor, run.Steps - 1);
   if (options.CompareModels) {
     run.Compare = TCompareRecord{};
@@ -730,6 +715,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       options.*option.Flag = parser.isSet(option.Name);
       continue;
     }
+    if (option.View) {
+      if (parser.isSet(option.Name)) GiveFlag(*option.View, options.View);
+      continue;
+    }
     const QStringList values = parser.values(option.Name);
     if (values.isEmpty()) continue;
     if (values.size() > 1)
@@ -738,9 +727,15 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     if (!problem.isEmpty()) return usage(problem);
   }
 
-  // As given: a run file's view is kept for the window even with no picture or video.
-  const bool drawing =
-      parser.isSet(QStringLiteral("size")) || options.Point || options.Density || options.Plot;
+  const bool sized = parser.isSet(QStringLiteral("size"));
+  // As given: a run file's view is kept for every output.
+  QStringList drawnFlags;
+  bool drawnFlagGiven = false;
+  for (const TViewOptionRow& row : ViewOptionRows()) {
+    if (!row.NeedsAPicture) continue;
+    drawnFlags << QStringLiteral("--") + QLatin1String(row.Flag);
+    drawnFlagGiven = drawnFlagGiven || parser.isSet(QLatin1String(row.Flag));
+  }
   std::optional<TRunRecord> fileRun;
   if (!positional.isEmpty()) {
     // Not a usage problem: the command line is right, the file is not.
@@ -763,17 +758,20 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
 
   if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
   if (const QString problem = ApplyDuration(options); !problem.isEmpty()) return usage(problem);
-  if (drawing && options.Picture.isEmpty() && options.Video.isEmpty()) {
-    return usage(
-        QStringLiteral("--size, --point, --density and --plot go with --picture or --video"));
+  if (sized && options.Picture.isEmpty() && options.Video.isEmpty()) {
+    return usage(QStringLiteral("--size goes with --picture or --video"));
+  }
+  if (drawnFlagGiven && options.Exports() && options.Picture.isEmpty() && options.Video.isEmpty()) {
+    const QString last = drawnFlags.takeLast();
+    return usage(QStringLiteral("%1 and %2 go with --picture, --video or the window")
+                     .arg(drawnFlags.join(QStringLiteral(", ")), last));
   }
   if (!options.Video.isEmpty() && options.Speed == 0) {
     return usage(QStringLiteral("a video at speed 0 would never end"));
   }
-  if (options.Exports() && options.RunAtStart) {
-    return usage(QStringLiteral("--run opens the window; the outputs need none"));
-  }
-  if (const QString problem = CompareProblem(options); !problem.isEmpty()) return usage(problem);
+  // --run with an output (Copy Run's line with --picture added): the outputs make the run anyway.
+  if (const QString problem = CompareProblem(options, fileRun.has_value()); !problem.isEmpty())
+    return usage(problem);
   if (fileRun) options.OpenedRun = OpenedRun(*fileRun, options);
   return result;
 }

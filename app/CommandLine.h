@@ -2,12 +2,13 @@
 
 // The program's command line: an optional run file (FILE.caromel), --help, --version, --seed N,
 // --start X,Y, --velocity VX,VY, --speed S, --steps N, --model stepped|exact, --run, the outputs
-// --picture, --video, --csv, --coverage and --coverage-plot with --size, --point, --density and
-// --plot (--duration SECONDS with --video), a pair of runs in the outputs (--compare models,
-// --compare-start X,Y, --compare-velocity VX,VY), the views --square and --mark-ball (the
-// window's and the outputs'), and Qt's own options (-platform, -style, -display, -session, ...),
-// which are set aside for QApplication. Parsed before the application object exists, so that
-// help, version and a bad command line need no display and never open a window.
+// --picture, --video, --csv, --coverage and --coverage-plot with --size (--duration SECONDS with
+// --video), a pair of runs (--compare models, --compare-start X,Y, --compare-velocity VX,VY), the
+// view (--point, --density, --plot, --square, --mark-ball: the view option table's flags), and
+// Qt's own options (-platform, -style, -display, -session, ...), which are set aside for
+// QApplication. The view and the pair are the window's at start as well as the outputs'.
+// Parsed before the application object exists, so that help, version and a bad command line
+// need no display and never open a window.
 //
 // A run file sets the run (start, velocity, steps, model), the speed and the view (--point,
 // --density, --plot, --square, --mark-ball) as those options would; an option given after the
@@ -24,6 +25,7 @@
 #include <optional>
 
 #include "app/RunRecord.h"
+#include "app/ViewOptions.h"
 #include "app/WindowSize.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
@@ -50,7 +52,8 @@ struct TCommandLine {
   QString Csv;       // .csv: the path
   QString Coverage;  // .csv: how many cells the run has visited, step by step
   QString CoveragePlot;  // .svg or .png: the coverage plot of both models, on its own
-  // A second run beside the first in the outputs (none of them: one run). CompareModels: the
+  // A second run beside the first in the outputs and the window's compare view (none of them:
+  // one run). The window shows a pair once it has a run: with --run or a run file. CompareModels: the
   // first run in the stepped model on the left, in the exact billiard on the right, whatever
   // Model says. CompareStart, CompareVelocity: a second run of the first's length and model on
   // the left, from this start and velocity, each the first run's where not given; the first
@@ -61,12 +64,9 @@ struct TCommandLine {
   bool Compares() const { return CompareModels || CompareStart || CompareVelocity; }
   // The window's client size the outputs are drawn at, and what they show.
   QSize Size = WindowSize::DefaultClient;
-  bool Point = false;    // the single newest point instead of the trace
-  bool Density = false;  // the density view
-  bool Plot = false;     // the coverage plot over the table's top right
-  // How the window, the picture and the video show the table: as a square, and the ball ringed.
-  bool Square = false;
-  bool MarkBall = false;
+  // How the window, the picture and the video show the run: the flags of the view option table
+  // (ViewOptionTable.h), --point, --density, --plot, --square and --mark-ball.
+  TViewOptions View;
   bool Exports() const {
     return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty() ||
            !CoveragePlot.isEmpty();

@@ -146,11 +146,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return failed();
   }
 
-  const TViewOptions view{.Trace = !options.Point,
-                          .Density = options.Density,
-                          .Plot = options.Plot,
-                          .Square = options.Square,
-                          .MarkBall = options.MarkBall};
+  const TViewOptions& view = options.View;
   // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.
   const double ratio = app.devicePixelRatio();
   if (!options.Video.isEmpty()) {

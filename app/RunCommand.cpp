@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/NumberText.h"
+#include "app/ViewOptionTable.h"
 
 QString RunCommandLine(const TRunRecord& run) {
   const auto pair = [](TVector2 v) { return ShortestText(v.X) + u',' + ShortestText(v.Y); };
@@ -19,7 +20,12 @@ QString RunCommandLine(const TRunRecord& run) {
               .arg(run.Steps)
               .arg(QString::fromLatin1(ModelName(run.Model)))
               .arg(run.Speed);
-  if (run.View.Square) line += QStringLiteral(" --square");
-  if (run.View.MarkBall) line += QStringLiteral(" --mark-ball");
-  return line;
+  line += ViewFlags(run.View);
+  if (run.Compare.With == TCompareWith::OtherModel) {
+    line += QStringLiteral(" --compare models");
+  } else if (run.Compare.With == TCompareWith::Run) {
+    line += QStringLiteral(" --compare-start ") + pair(run.Compare.Start) +
+            QStringLiteral(" --compare-velocity ") + pair(run.Compare.Velocity);
+  }
+  return line + QStringLiteral(" --run");
 }

@@ -40,6 +40,7 @@
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
 #include "app/VideoLength.h"
+#include "app/ViewOptionTable.h"
 #include "common/Tick.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
@@ -234,24 +235,16 @@ void TmainFrm::CreateCommands() {
        {&actSlower, tr("Slower"), tr("Halves the speed."),
         {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)}, false,
         [this] { HalveSpeed(); }}},
-      {{&actShowTrace, tr("Show Trace"),
-        tr("Shows the growing trace of every point, or the moving point alone."),
-        {QKeySequence(Qt::CTRL | Qt::Key_T)}, true, [this] { btnShowTraceClick(btnShowTrace); }},
-       {&actDensity, tr("Density View"),
-        tr("Shows how often the ball visited each pixel instead of the white trace, with a "
-           "legend of its colour scale."),
-        {QKeySequence(Qt::Key_V)}, true, [this] { ToggleDensity(); }},
-       {&actCoveragePlot, tr("Coverage Plot"),
-        tr("Shows how the share of the table visited grows with the steps, for both models, and "
-           "their values at the current step, over the table's top right."),
-        {QKeySequence(Qt::Key_C)}, true, [this] { TogglePlot(); }},
-       {&actSquareTable, tr("Square Table"),
-        tr("Draws the table as a square, whole and centred, so that slopes look as steep as "
-           "they are; again to stretch it with the window."),
-        {QKeySequence(Qt::Key_Q)}, true, [this] { ToggleSquare(); }},
-       {&actMarkBall, tr("Mark Ball"),
-        tr("Rings the ball where it stands and marks the start point."),
-        {QKeySequence(Qt::Key_B)}, true, [this] { ToggleMarkBall(); }},
+      {ViewCommand(ViewOptionRowOf(&TViewOptions::Trace), &actShowTrace,
+                   [this] { btnShowTraceClick(btnShowTrace); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Density), &actDensity,
+                   [this] { ToggleDensity(); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Plot), &actCoveragePlot,
+                   [this] { TogglePlot(); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Square), &actSquareTable,
+                   [this] { ToggleSquare(); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::MarkBall), &actMarkBall,
+                   [this] { ToggleMarkBall(); }),
        {&actSwitchModel, tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
            "of the stepped path; again for the stepped path. The cursor stays where it is."),
@@ -475,16 +468,12 @@ void TmainFrm::PlotOn(const TSceneState& scene, TSceneView& view, TOtherCurveJob
 
 void TmainFrm::RefreshActions() {
   const TReplayState state = FReplay.State();
-  actShowTrace->setChecked(FView.Trace);
-  actDensity->setChecked(FView.Density);
+  ShowViewInActions(FView, FCommands->Groups());
   actSwitchModel->setChecked(FReplay.Model() == TPathModel::Exact);
   // Comparing the models, the sides are the two models already.
   actSwitchModel->setEnabled(FCompare != TCompareMode::Models);
   actCompare->setChecked(FCompare == TCompareMode::Models);
   actComparePrevious->setChecked(FCompare == TCompareMode::PreviousRun);
-  actCoveragePlot->setChecked(FView.Plot);
-  actSquareTable->setChecked(FView.Square);
-  actMarkBall->setChecked(FView.MarkBall);
   // In the compare view the sides pause and step as one: stepping waits until neither runs.
   actPause->setEnabled(AnyTicking() || AnyPaused());
   actPause->setChecked(!AnyTicking() && AnyPaused());
@@ -653,6 +642,10 @@ void TmainFrm::OpenRun(const TRunRecord& run) {
     AddNewRunToHistory();
     ShowCompare(run.Compare);
   });
+}
+
+void TmainFrm::ShowPair(const TCompareRecord& pair) {
+  Handle([this, &pair] { ShowCompare(pair); });
 }
 
 void TmainFrm::SaveRun() {

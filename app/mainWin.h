@@ -95,6 +95,9 @@ class TmainFrm : public QWidget {
   bool ShowRun(const TRunRecord& run);
   // Shows a run kept in a file or given on the command line, as a new run in the history.
   void OpenRun(const TRunRecord& run);
+  // Shows pair beside the current run in the compare view (a run file's or the command line's);
+  // nothing for no pair.
+  void ShowPair(const TCompareRecord& pair);
 
   // Settings from the command line, before the first run.
   // A start point and velocity for the next "New Simulation" instead of its draws.

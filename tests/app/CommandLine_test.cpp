@@ -228,10 +228,10 @@ TEST_P(CommandLineOutputs, NameTheirFilesAndHowTheyAreDrawn) {
   EXPECT_EQ((QStringList{r.Options.Picture, r.Options.Video, r.Options.Csv}), c.files);
   EXPECT_EQ(r.Options.Exports(), !c.files.join(QString()).isEmpty());
   EXPECT_EQ(r.Options.Size, c.size);
-  EXPECT_EQ(r.Options.Point, c.point);
-  EXPECT_EQ(r.Options.Density, c.density);
-  EXPECT_EQ(r.Options.Square, c.square);
-  EXPECT_EQ(r.Options.MarkBall, c.markBall);
+  EXPECT_EQ(!r.Options.View.Trace, c.point);
+  EXPECT_EQ(r.Options.View.Density, c.density);
+  EXPECT_EQ(r.Options.View.Square, c.square);
+  EXPECT_EQ(r.Options.View.MarkBall, c.markBall);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,8 +266,18 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"emptyName", {"--picture", ""}, ExitUsage},
         OutputCase{"twoPictures", {"--picture", "a.png", "--picture", "b.png"}, ExitUsage},
         OutputCase{"sizeWithoutADrawing", {"--csv", "c.csv", "--size", "800x600"}, ExitUsage},
-        OutputCase{"pointAlone", {"--point"}, ExitUsage},
-        // The window's too: they need no output.
+        OutputCase{"sizeAlone", {"--size", "800x600"}, ExitUsage},
+        // The view is the window's too: it needs no output.
+        OutputCase{"pointWindow", {"--point"}, Run, {"", "", ""}, {784, 564}, true},
+        OutputCase{"pathInThePointView", {"--csv", "c.csv", "--point"}, ExitUsage},
+        OutputCase{"pathOfASquareTable",
+                   {"--csv", "c.csv", "--square"},
+                   Run,
+                   {"", "", "c.csv"},
+                   {784, 564},
+                   false,
+                   false,
+                   true},
         OutputCase{"squareAndMarkedWindow",
                    {"--square", "--mark-ball"},
                    Run,
@@ -286,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true},
         OutputCase{"squareTakesNoValue", {"--square=yes"}, ExitUsage},
-        OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage},
+        // Copy Run's line with an output added: the outputs make the run anyway.
+        OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, Run, {"", "", "c.csv"}},
         OutputCase{"videoThatNeverEnds", {"--video", "v.gif", "--speed", "0"}, ExitUsage},
         OutputCase{
             "pictureAtSpeedZero", {"--picture", "a.png", "--speed", "0"}, Run, {"a.png", "", ""}},
@@ -348,7 +359,11 @@ TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
        {"--coverage", "c.csv", "--csv", "./c.csv"},
        TCommandLineAction::ExitUsage},
       {"coverage not csv", {"--coverage", "c.txt"}, TCommandLineAction::ExitUsage},
-      {"coverage with --run", {"--coverage", "c.csv", "--run"}, TCommandLineAction::ExitUsage},
+      {"coverage with --run",
+       {"--coverage", "c.csv", "--run"},
+       TCommandLineAction::Run,
+       PathLength,
+       "c.csv"},
       {"exact model",
        {"--model", "exact", "--steps", "7"},
        TCommandLineAction::Run,
@@ -397,7 +412,7 @@ TEST(CommandLinePlotFile, TakesSvgOrPngAndRefusesTheRest) {
        TCommandLineAction::ExitUsage},
       {"twice", {"--coverage-plot", "a.svg", "--coverage-plot", "b.svg"},
        TCommandLineAction::ExitUsage},
-      {"with --run", {"--coverage-plot", "a.svg", "--run"}, TCommandLineAction::ExitUsage},
+      {"with --run", {"--coverage-plot", "a.svg", "--run"}, TCommandLineAction::Run, "a.svg"},
       {"with --plot alone", {"--coverage-plot", "a.svg", "--plot"}, TCommandLineAction::ExitUsage},
   };
   for (const Case& c : cases) {

@@ -116,15 +116,26 @@ TEST(RunCommand, NamesAChosenRunByItsStartAndADrawnOneByItsSeed) {
   TRunRecord viewed = chosen;
   viewed.View.Square = true;
   viewed.View.MarkBall = true;
-  viewed.View.Density = true;  // left to the outputs' own options
+  viewed.View.Density = true;
+  viewed.View.Trace = false;
+  TRunRecord models = drawn;
+  models.Compare.With = TCompareWith::OtherModel;
+  TRunRecord paired = chosen;
+  paired.Compare = {TCompareWith::Run, {-0.0, 1.0 / 3}, {-0.01, 0.0025}, 1000,
+                    TPathModel::Stepped, {}};
   const Case cases[] = {
       {"chosen", chosen,
        "caromel --start 0.1,-7.5 --velocity 0.004,0.002 --steps 1000 --model stepped --speed "
-       "250"},
-      {"drawn", drawn, "caromel --seed 0x00000abc --steps 1000 --model exact --speed 250"},
-      {"square, marked", viewed,
+       "250 --run"},
+      {"drawn", drawn, "caromel --seed 0x00000abc --steps 1000 --model exact --speed 250 --run"},
+      {"point, density, square, marked", viewed,
        "caromel --start 0.1,-7.5 --velocity 0.004,0.002 --steps 1000 --model stepped --speed 250 "
-       "--square --mark-ball"},
+       "--point --density --square --mark-ball --run"},
+      {"beside the other model", models,
+       "caromel --seed 0x00000abc --steps 1000 --model exact --speed 250 --compare models --run"},
+      {"beside a run of its own", paired,
+       "caromel --start 0.1,-7.5 --velocity 0.004,0.002 --steps 1000 --model stepped --speed 250 "
+       "--compare-start -0,0.3333333333333333 --compare-velocity -0.01,0.0025 --run"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunCommandLine(c.run), c.line) << c.name;
 }
