@@ -275,6 +275,55 @@ QString ReadCompareVelocity(const QString& value, TCommandLine& options) {
   return ReadStartVelocity("compare-velocity", value, options.CompareVelocity);
 }
 
+QString ReadCompareSeed(const QString& value, TCommandLine& options) {
+  options.CompareSeed = ParseSeed(value);
+  if (options.CompareSeed) return {};
+  return QStringLiteral(
+             "bad compare-seed '%1': expected a whole number from 0 to 4294967295, decimal or "
+             "0x-hexadecimal")
+      .arg(QuotedValue(value));
+}
+
+// A length as --steps and --compare-steps (name) take it.
+QString ReadLength(const char* name, const QString& value, std::int32_t& steps) {
+  const std::optional<std::int64_t> read = ParseWholeNumber(value, MinPathLength, MaxPathLength);
+  if (!read) {
+    return QStringLiteral("bad %1 '%2': expected a whole number from %3 to %4")
+        .arg(QLatin1String(name), QuotedValue(value), QString::number(MinPathLength),
+             QString::number(MaxPathLength));
+  }
+  steps = static_cast<std::int32_t>(*read);
+  return {};
+}
+
+// A model as --model and --compare-model (name) take it.
+QString ReadModelName(const char* name, const QString& value, TPathModel& model) {
+  const QString written = value.trimmed().toLower();
+  if (written == QLatin1String(ModelName(TPathModel::Exact))) {
+    model = TPathModel::Exact;
+  } else if (written == QLatin1String(ModelName(TPathModel::Stepped))) {
+    model = TPathModel::Stepped;
+  } else {
+    return QStringLiteral("bad %1 '%2': expected stepped or exact")
+        .arg(QLatin1String(name), QuotedValue(value));
+  }
+  return {};
+}
+
+QString ReadCompareSteps(const QString& value, TCommandLine& options) {
+  std::int32_t steps = 0;
+  QString problem = ReadLength("compare-steps", value, steps);
+  if (problem.isEmpty()) options.CompareSteps = steps;
+  return problem;
+}
+
+QString ReadCompareModel(const QString& value, TCommandLine& options) {
+  TPathModel model = TPathModel::Stepped;
+  QString problem = ReadModelName("compare-model", value, model);
+  if (problem.isEmpty()) options.CompareModel = model;
+  return problem;
+}
+
 QString ReadSpeed(const QString& value, TCommandLine& options) {
   const std::optional<std::int64_t> speed = ParseWholeNumber(value, 0, MaxSpeed);
   if (!speed) {
@@ -478,6 +527,15 @@ const std::vector<TOption>& Options() {
        "The second run of a pair moves by VX,VY a step (as --velocity takes it), from "
        "--compare-start, else from the first run's start.",
        ReadCompareVelocity},
+      {"compare-seed", "N",
+       "The second run of a pair is drawn from this 32-bit generator state as --seed draws the "
+       "first, its start and velocity replaced by --compare-start and --compare-velocity where "
+       "given.",
+       ReadCompareSeed},
+      {"compare-steps", "N", "The second run of a pair is N points long, not the first's length.",
+       ReadCompareSteps},
+      {"compare-model", "stepped|exact",
+       "The second run of a pair follows this model, not the first's.", ReadCompareModel},
       {"size", "WxH",
        QStringLiteral("Draw the picture and video at the window's client size WxH (default %1, "
                       "at least %2).")
@@ -500,10 +558,11 @@ const std::vector<TOption>& Options() {
 // one another.
 QString CompareProblem(const TCommandLine& options, bool opensARunFile) {
   if (!options.Compares()) return {};
-  if (options.CompareModels && (options.CompareStart || options.CompareVelocity)) {
+  if (options.CompareModels && options.SecondRun()) {
     return QStringLiteral(
-        "--compare models pairs one run's two models; --compare-start and --compare-velocity "
-        "pair two runs: give one or the other");
+        "--compare models pairs one run's two models; --compare-start, --compare-velocity, "
+        "--compare-seed, --compare-steps and --compare-model pair two runs: give one or the "
+        "other");
   }
   const bool pairedOutputs = !options.Picture.isEmpty() || !options.Video.isEmpty() ||
                              !options.Csv.isEmpty() || !options.Coverage.isEmpty();
@@ -515,8 +574,8 @@ QString CompareProblem(const TCommandLine& options, bool opensARunFile) {
   // The window's second run is made from its first: without one it has nothing to pair.
   if (!options.Exports() && !options.CompareModels && !options.RunAtStart && !opensARunFile) {
     return QStringLiteral(
-        "--compare-start and --compare-velocity pair a second run with the first: add --run, a "
-        "run file, or an output");
+        "--compare-start, --compare-velocity, --compare-seed, --compare-steps and "
+        "--compare-model pair a second run with the first: add --run, a run file, or an output");
   }
   // The plot shows one run in both models: the pair's only when the pair is that.
   if (!options.CompareModels && !options.CoveragePlot.isEmpty()) {
@@ -602,10 +661,14 @@ void ApplyRunFile(const TRunRecord& run, const std::function<bool(const char*)>&
   }
   // The pair a file holds is the outputs' pair unless one is given after the file; the window
   // takes it from the opened run.
-  if (!givenAfter("compare") && !givenAfter("compare-start") && !givenAfter("compare-velocity")) {
+  if (!givenAfter("compare") && !givenAfter("compare-start") && !givenAfter("compare-velocity") &&
+      !givenAfter("compare-seed") && !givenAfter("compare-steps") && !givenAfter("compare-model")) {
     options.CompareModels = false;
     options.CompareStart.reset();
     options.CompareVelocity.reset();
+    options.CompareSeed.reset();
+    options.CompareSteps.reset();
+    options.CompareModel.reset();
     const bool pairs = !options.Picture.isEmpty() || !options.Video.isEmpty() ||
                        !options.Csv.isEmpty() || !options.Coverage.isEmpty();
     if (pairs && run.Compare.With == TCompareWith::OtherModel) options.CompareModels = true;
@@ -632,16 +695,14 @@ TRunRecord OpenedRun(const TRunRecord& file, const TCommandLine& options) {
     run.Compare = TCompareRecord{};
     run.Compare.With = TCompareWith::OtherModel;
   } else if (options.Compares()) {
-    // The file's own left run where the options name it, else a run of the first's length and
-    // model from the start and velocity given.
-    const TVector2 start = options.CompareStart.value_or(run.Start);
-    const TVector2 velocity = options.CompareVelocity.value_or(run.Velocity);
-    const bool theFiles = file.Compare.With == TCompareWith::Run &&
-                          SameBits(start, file.Compare.Start) &&
-                          SameBits(velocity, file.Compare.Velocity);
-    if (!theFiles) {
-      run.Compare = TCompareRecord{TCompareWith::Run, start, velocity, run.Steps, run.Model, {}};
-    }
+    // The file's own left run where the options name only its start and velocity, else the
+    // run the options make.
+    const TCompareRecord asked = CommandLinePair(options, run);
+    const bool theFiles = file.Compare.With == TCompareWith::Run && !options.CompareSeed &&
+                          !options.CompareSteps && !options.CompareModel &&
+                          SameBits(asked.Start, file.Compare.Start) &&
+                          SameBits(asked.Velocity, file.Compare.Velocity);
+    if (!theFiles) run.Compare = asked;
   }
   return run;
 }
@@ -798,6 +859,38 @@ QString CompareSideFile(const QString& file, TCompareSide side) {
   const qsizetype dot = file.lastIndexOf(u'.');
   if (dot < 0 || dot < file.lastIndexOf(u'/')) return file + mark;
   return file.left(dot) + mark + file.mid(dot);
+}
+
+TRunStart SeedsDraws(std::uint32_t seed) {
+  const std::uint32_t kept = UniformRandomState();
+  SetUniformRandomState(seed);
+  const TRunStart draws = DrawRunStart([] { return UniformRandom(); });
+  SetUniformRandomState(kept);
+  return draws;
+}
+
+TCompareRecord CommandLinePair(const TCommandLine& options, const TRunRecord& first) {
+  TCompareRecord pair;
+  if (options.CompareModels) {
+    pair.With = TCompareWith::OtherModel;
+    return pair;
+  }
+  if (!options.SecondRun()) return pair;
+  pair.With = TCompareWith::Run;
+  pair.Start = first.Start;
+  pair.Velocity = first.Velocity;
+  if (options.CompareSeed) {
+    const TRunStart draws = SeedsDraws(*options.CompareSeed);
+    pair.Start = draws.Point;
+    pair.Velocity = draws.Velocity;
+    // As the first run: a drawn run whose start and velocity are both chosen is a chosen one.
+    if (!options.CompareStart || !options.CompareVelocity) pair.Seed = options.CompareSeed;
+  }
+  pair.Start = options.CompareStart.value_or(pair.Start);
+  pair.Velocity = options.CompareVelocity.value_or(pair.Velocity);
+  pair.Steps = options.CompareSteps.value_or(first.Steps);
+  pair.Model = options.CompareModel.value_or(first.Model);
+  return pair;
 }
 
 void ApplySeed(const TCommandLine& options) {

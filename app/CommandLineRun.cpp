@@ -111,9 +111,15 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       left.SetRunLength(beside.Steps);
       left.NewRun(TRunStart{beside.Start, beside.Velocity}, beside.Seed);
     } else if (options.Compares()) {
-      start(left, options.Model);
-      left.NewRun(TRunStart{options.CompareStart.value_or(right.StartPoint()),
-                            options.CompareVelocity.value_or(right.StartVelocity())});
+      TRunRecord first;
+      first.Start = right.StartPoint();
+      first.Velocity = right.StartVelocity();
+      first.Steps = options.Steps;
+      first.Model = options.Model;
+      const TCompareRecord beside = CommandLinePair(options, first);
+      start(left, beside.Model);
+      left.SetRunLength(beside.Steps);
+      left.NewRun(TRunStart{beside.Start, beside.Velocity}, beside.Seed);
     }
   } catch (const std::bad_alloc&) {
     Report(QStringLiteral("not enough memory for a run of %1 steps").arg(options.Steps));

@@ -10,8 +10,10 @@
 
 // "caromel --start X,Y --velocity VX,VY --steps N --model M --speed S" for a run the user
 // chose, "caromel --seed 0xXXXXXXXX --steps N --model M --speed S" for a drawn one (the seed
-// draws the same start and velocity and the readout names it as the window does); then the
-// view's flags (ViewOptionTable), the pair ("--compare models", or "--compare-start X,Y
-// --compare-velocity VX,VY" of the left run), and --run, since the run was shown. Numbers in
-// the shortest digits that read back to the same double.
+// draws the same start and velocity and the readout names it as the window does; a start or
+// velocity chosen beside the seed is given too); then the view's flags (ViewOptionTable), the
+// pair ("--compare models", or the left run by the same rule with --compare-seed,
+// --compare-start and --compare-velocity, and --compare-steps and --compare-model where they
+// are not the run's), and --run, since the run was shown. Numbers in the shortest digits that
+// read back to the same double.
 QString RunCommandLine(const TRunRecord& run);

@@ -18,21 +18,6 @@ void ApplyCommandLine(TmainFrm& window, const TCommandLine& options) {
   }
 }
 
-TCompareRecord CommandLinePair(const TCommandLine& options, const TRunRecord& run) {
-  TCompareRecord pair;
-  if (options.CompareModels) {
-    pair.With = TCompareWith::OtherModel;
-  } else if (options.Compares()) {
-    pair = TCompareRecord{TCompareWith::Run,
-                          options.CompareStart.value_or(run.Start),
-                          options.CompareVelocity.value_or(run.Velocity),
-                          run.Steps,
-                          run.Model,
-                          {}};
-  }
-  return pair;
-}
-
 void StartFromCommandLine(TmainFrm& window, const TCommandLine& options) {
   if (options.OpenedRun) {
     window.OpenRun(*options.OpenedRun);

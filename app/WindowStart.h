@@ -16,8 +16,3 @@ void ApplyCommandLine(TmainFrm& window, const TCommandLine& options);
 // Once the window is shown: the run file's run in its view and pair; else with --run the first
 // run, then the pair; else the compare view of the models waits for the first run.
 void StartFromCommandLine(TmainFrm& window, const TCommandLine& options);
-
-// The pair the command line asks to show beside run: nothing, the other model, or a run of
-// run's length and model from --compare-start and --compare-velocity, each run's own where not
-// given.
-TCompareRecord CommandLinePair(const TCommandLine& options, const TRunRecord& run);

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -204,6 +206,19 @@ TEST_F(ViewOptionTable, CopyRunCopiesWhatIsShown) {
          Key(Qt::Key_K, Qt::ShiftModifier);
        },
        TMode::PreviousRun},
+      {"beside the drawn run before it, exact and longer",
+       [this] {
+         SetUniformRandomState(0x77);
+         frm->SetRunLength(KSteps + 1500);
+         frm->SetModel(TPathModel::Exact);
+         Key(Qt::Key_N, Qt::ControlModifier);
+         frm->SetModel(TPathModel::Stepped);
+         frm->SetRunLength(KSteps);
+         Seam(*frm).NewRunFrom(TRunStart{{0.5, 0.25}, {-0.0061, 0.0033}});
+         Key(Qt::Key_B);
+         Key(Qt::Key_K, Qt::ShiftModifier);
+       },
+       TMode::PreviousRun},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,10 +238,15 @@ TEST_F(ViewOptionTable, CopyRunCopiesWhatIsShown) {
     EXPECT_EQ(options.View, Seam(*frm).ViewOptions());
     EXPECT_TRUE(options.RunAtStart);
     EXPECT_EQ(options.CompareModels, c.mode == TMode::Models);
-    EXPECT_EQ(options.CompareStart.has_value(), c.mode == TMode::PreviousRun);
+    EXPECT_EQ(options.SecondRun(), c.mode == TMode::PreviousRun);
+    const TCompareRecord pair = CommandLinePair(options, frm->CurrentRun());
+    EXPECT_EQ(pair, frm->CurrentRun().Compare);
     if (c.mode == TMode::PreviousRun) {
-      EXPECT_EQ(*options.CompareStart, Seam(*frm).LeftReplay().StartPoint());
-      EXPECT_EQ(*options.CompareVelocity, Seam(*frm).LeftReplay().StartVelocity());
+      const TReplay& left = Seam(*frm).LeftReplay();
+      EXPECT_EQ(pair.Start, left.StartPoint());
+      EXPECT_EQ(pair.Velocity, left.StartVelocity());
+      EXPECT_EQ(pair.Steps, std::int32_t(left.Path().size()));
+      EXPECT_EQ(pair.Model, left.Model());
     }
 
     auto pasted = OpenedWith(Arguments(line));
@@ -235,6 +255,19 @@ TEST_F(ViewOptionTable, CopyRunCopiesWhatIsShown) {
     Finish(*pasted);
     EXPECT_EQ(Seam(*pasted).Points(), Seam(*frm).Points());
     EXPECT_TRUE(SamePixels(Seam(*pasted).ScenePicture(), Seam(*frm).ScenePicture()));
+
+    // With --picture, the real program without a display writes what Ctrl+S saves.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("copied.png");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(CAROMEL_EXE), Arguments(line) + QStringList{"--picture", file});
+    ASSERT_TRUE(program.waitForFinished(120'000));
+    ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(SamePixels(QImage(file), Seam(*frm).ScenePicture()));
   }
 }
 
