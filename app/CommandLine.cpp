@@ -20,6 +20,7 @@
 #include "app/SceneLayout.h"
 #include "app/VideoLength.h"
 #include "app/ValueLimits.h"
+#include "app/ViewOptionTable.h"
 #include "app/WindowSize.h"
 #include "common/TessaryCommon.h"
 #include "export/VideoLimits.h"
@@ -207,6 +208,7 @@ struct TOption {
   QString Help;
   TReadValue Read = nullptr;           // for an option with a value
   bool TCommandLine::*Flag = nullptr;  // for a flag
+  const TViewOptionRow* View = nullptr;  // for a view option's flag
 };
 
 QString ReadSeed(const QString& value, TCommandLine& options) {
@@ -268,6 +270,55 @@ QString ReadCompareStart(const QString& value, TCommandLine& options) {
 
 QString ReadCompareVelocity(const QString& value, TCommandLine& options) {
   return ReadStartVelocity("compare-velocity", value, options.CompareVelocity);
+}
+
+QString ReadCompareSeed(const QString& value, TCommandLine& options) {
+  options.CompareSeed = ParseSeed(value);
+  if (options.CompareSeed) return {};
+  return QStringLiteral(
+             "bad compare-seed '%1': expected a whole number from 0 to 4294967295, decimal or "
+             "0x-hexadecimal")
+      .arg(QuotedValue(value));
+}
+
+// A length as --steps and --compare-steps (name) take it.
+QString ReadLength(const char* name, const QString& value, std::int32_t& steps) {
+  const std::optional<std::int64_t> read = ParseWholeNumber(value, MinPathLength, MaxPathLength);
+  if (!read) {
+    return QStringLiteral("bad %1 '%2': expected a whole number from %3 to %4")
+        .arg(QLatin1String(name), QuotedValue(value), QString::number(MinPathLength),
+             QString::number(MaxPathLength));
+  }
+  steps = static_cast<std::int32_t>(*read);
+  return {};
+}
+
+// A model as --model and --compare-model (name) take it.
+QString ReadModelName(const char* name, const QString& value, TPathModel& model) {
+  const QString written = value.trimmed().toLower();
+  if (written == QLatin1String(ModelName(TPathModel::Exact))) {
+    model = TPathModel::Exact;
+  } else if (written == QLatin1String(ModelName(TPathModel::Stepped))) {
+    model = TPathModel::Stepped;
+  } else {
+    return QStringLiteral("bad %1 '%2': expected stepped or exact")
+        .arg(QLatin1String(name), QuotedValue(value));
+  }
+  return {};
+}
+
+QString ReadCompareSteps(const QString& value, TCommandLine& options) {
+  std::int32_t steps = 0;
+  QString problem = ReadLength("compare-steps", value, steps);
+  if (problem.isEmpty()) options.CompareSteps = steps;
+  return problem;
+}
+
+QString ReadCompareModel(const QString& value, TCommandLine& options) {
+  TPathModel model = TPathModel::Stepped;
+  QString problem = ReadModelName("compare-model", value, model);
+  if (problem.isEmpty()) options.CompareModel = model;
+  return problem;
 }
 
 QString ReadSpeed(const QString& value, TCommandLine& options) {
@@ -420,7 +471,8 @@ QString VideoSizeProblem(const TCommandLine& options) {
 
 // The program's options in the order --help lists them and their values are checked.
 const std::vector<TOption>& Options() {
-  static const std::vector<TOption> options = {
+  static const std::vector<TOption> options = [] {
+    std::vector<TOption> list = {
       {"seed", "N",
        "Start the first \"New Simulation\" from this 32-bit generator state (decimal, or "
        "hexadecimal after 0x).",
@@ -479,50 +531,55 @@ const std::vector<TOption>& Options() {
        "The second run of a pair moves by VX,VY a step (as --velocity takes it), from "
        "--compare-start, else from the first run's start.",
        ReadCompareVelocity},
+      {"compare-seed", "N",
+       "The second run of a pair is drawn from this 32-bit generator state as --seed draws the "
+       "first, its start and velocity replaced by --compare-start and --compare-velocity where "
+       "given.",
+       ReadCompareSeed},
+      {"compare-steps", "N", "The second run of a pair is N points long, not the first's length.",
+       ReadCompareSteps},
+      {"compare-model", "stepped|exact",
+       "The second run of a pair follows this model, not the first's.", ReadCompareModel},
       {"size", "WxH",
        QStringLiteral("Draw the picture and video at the window's client size WxH (default %1, "
                       "at least %2).")
            .arg(SizeText(WindowSize::DefaultClient), SizeText(WindowSize::MinimumOuter)),
        ReadSize},
-      {"point", {}, "Show the single moving point, not the trace.", nullptr, &TCommandLine::Point},
-      {"density",
-       {},
-       "Show the visit density, not the white trace.",
-       nullptr,
-       &TCommandLine::Density},
-      {"plot",
-       {},
-       "Show the coverage plot of both models over the table's top right.",
-       nullptr,
-       &TCommandLine::Plot},
-      {"square",
-       {},
-       "Draw the table as a square, whole and centred, in the window and the picture and video.",
-       nullptr,
-       &TCommandLine::Square},
-      {"mark-ball",
-       {},
-       "Ring the ball and mark the start point, in the window and the picture and video.",
-       nullptr,
-       &TCommandLine::MarkBall},
-  };
+    };
+    for (const TViewOptionRow& row : ViewOptionRows()) {
+      TOption flag;
+      flag.Name = QLatin1String(row.Flag);
+      flag.Help = QLatin1String(row.FlagHelp);
+      flag.View = &row;
+      list.push_back(flag);
+    }
+    return list;
+  }();
   return options;
 }
 
 // A pair of runs asked for where it cannot be given, or files of its sides that would replace
 // one another.
-QString CompareProblem(const TCommandLine& options) {
+QString CompareProblem(const TCommandLine& options, bool opensARunFile) {
   if (!options.Compares()) return {};
-  if (options.CompareModels && (options.CompareStart || options.CompareVelocity)) {
+  if (options.CompareModels && options.SecondRun()) {
     return QStringLiteral(
-        "--compare models pairs one run's two models; --compare-start and --compare-velocity "
-        "pair two runs: give one or the other");
+        "--compare models pairs one run's two models; --compare-start, --compare-velocity, "
+        "--compare-seed, --compare-steps and --compare-model pair two runs: give one or the "
+        "other");
   }
-  if (options.Picture.isEmpty() && options.Video.isEmpty() && options.Csv.isEmpty() &&
-      options.Coverage.isEmpty()) {
+  const bool pairedOutputs = !options.Picture.isEmpty() || !options.Video.isEmpty() ||
+                             !options.Csv.isEmpty() || !options.Coverage.isEmpty();
+  if (options.Exports() && !pairedOutputs) {
     return QStringLiteral(
         "--compare, --compare-start and --compare-velocity go with --picture, --video, --csv "
         "or --coverage");
+  }
+  // The window's second run is made from its first: without one it has nothing to pair.
+  if (!options.Exports() && !options.CompareModels && !options.RunAtStart && !opensARunFile) {
+    return QStringLiteral(
+        "--compare-start, --compare-velocity, --compare-seed, --compare-steps and "
+        "--compare-model pair a second run with the first: add --run, a run file, or an output");
   }
   // The plot shows one run in both models: the pair's only when the pair is that.
   if (!options.CompareModels && !options.CoveragePlot.isEmpty()) {
@@ -610,24 +667,19 @@ void ApplyRunFile(const TRunRecord& run, const std::function<bool(const char*)>&
   if (!speedAfter) options.Speed = durationAfter ? std::nullopt : std::optional(run.Speed);
   if (!durationAfter) options.Duration.reset();
   // A flag can only be set: given after the file, it is on whatever the file says.
-  const struct {
-    const char* Name;
-    bool TCommandLine::*Flag;
-    bool Value;
-  } flags[] = {{"point", &TCommandLine::Point, !run.View.Trace},
-               {"density", &TCommandLine::Density, run.View.Density},
-               {"plot", &TCommandLine::Plot, run.View.Plot},
-               {"square", &TCommandLine::Square, run.View.Square},
-               {"mark-ball", &TCommandLine::MarkBall, run.View.MarkBall}};
-  for (const auto& flag : flags) {
-    if (!givenAfter(flag.Name)) options.*flag.Flag = flag.Value;
+  for (const TViewOptionRow& row : ViewOptionRows()) {
+    if (!givenAfter(row.Flag)) options.View.*row.Field = run.View.*row.Field;
   }
   // The pair a file holds is the outputs' pair unless one is given after the file; the window
   // takes it from the opened run.
-  if (!givenAfter("compare") && !givenAfter("compare-start") && !givenAfter("compare-velocity")) {
+  if (!givenAfter("compare") && !givenAfter("compare-start") && !givenAfter("compare-velocity") &&
+      !givenAfter("compare-seed") && !givenAfter("compare-steps") && !givenAfter("compare-model")) {
     options.CompareModels = false;
     options.CompareStart.reset();
     options.CompareVelocity.reset();
+    options.CompareSeed.reset();
+    options.CompareSteps.reset();
+    options.CompareModel.reset();
     const bool pairs = !options.Picture.isEmpty() || !options.Video.isEmpty() ||
                        !options.Csv.isEmpty() || !options.Coverage.isEmpty();
     if (pairs && run.Compare.With == TCompareWith::OtherModel) options.CompareModels = true;
@@ -648,26 +700,20 @@ TRunRecord OpenedRun(const TRunRecord& file, const TCommandLine& options) {
   run.Steps = options.Steps;
   run.Model = options.Model;
   run.Speed = options.Speed.value_or(file.Speed);
-  run.View.Trace = !options.Point;
-  run.View.Density = options.Density;
-  run.View.Plot = options.Plot;
-  run.View.Square = options.Square;
-  run.View.MarkBall = options.MarkBall;
+  for (const TViewOptionRow& row : ViewOptionRows()) run.View.*row.Field = options.View.*row.Field;
   run.Cursor = std::min<std::int64_t>(run.Cursor, run.Steps - 1);
   if (options.CompareModels) {
     run.Compare = TCompareRecord{};
     run.Compare.With = TCompareWith::OtherModel;
   } else if (options.Compares()) {
-    // The file's own left run where the options name it, else a run of the first's length and
-    // model from the start and velocity given.
-    const TVector2 start = options.CompareStart.value_or(run.Start);
-    const TVector2 velocity = options.CompareVelocity.value_or(run.Velocity);
-    const bool theFiles = file.Compare.With == TCompareWith::Run &&
-                          SameBits(start, file.Compare.Start) &&
-                          SameBits(velocity, file.Compare.Velocity);
-    if (!theFiles) {
-      run.Compare = TCompareRecord{TCompareWith::Run, start, velocity, run.Steps, run.Model, {}};
-    }
+    // The file's own left run where the options name only its start and velocity, else the
+    // run the options make.
+    const TCompareRecord asked = CommandLinePair(options, run);
+    const bool theFiles = file.Compare.With == TCompareWith::Run && !options.CompareSeed &&
+                          !options.CompareSteps && !options.CompareModel &&
+                          SameBits(asked.Start, file.Compare.Start) &&
+                          SameBits(asked.Velocity, file.Compare.Velocity);
+    if (!theFiles) run.Compare = asked;
   }
   return run;
 }
@@ -757,6 +803,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       options.*option.Flag = parser.isSet(option.Name);
       continue;
     }
+    if (option.View) {
+      if (parser.isSet(option.Name)) GiveFlag(*option.View, options.View);
+      continue;
+    }
     const QStringList values = parser.values(option.Name);
     if (values.isEmpty()) continue;
     if (values.size() > 1)
@@ -765,9 +815,15 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     if (!problem.isEmpty()) return usage(problem);
   }
 
-  // As given: a run file's view is kept for the window even with no picture or video.
-  const bool drawing =
-      parser.isSet(QStringLiteral("size")) || options.Point || options.Density || options.Plot;
+  const bool sized = parser.isSet(QStringLiteral("size"));
+  // As given: a run file's view is kept for every output.
+  QStringList drawnFlags;
+  bool drawnFlagGiven = false;
+  for (const TViewOptionRow& row : ViewOptionRows()) {
+    if (!row.NeedsAPicture) continue;
+    drawnFlags << QStringLiteral("--") + QLatin1String(row.Flag);
+    drawnFlagGiven = drawnFlagGiven || parser.isSet(QLatin1String(row.Flag));
+  }
   std::optional<TRunRecord> fileRun;
   if (!positional.isEmpty()) {
     // Not a usage problem: the command line is right, the file is not.
@@ -790,17 +846,20 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
 
   if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
   if (const QString problem = ApplyDuration(options); !problem.isEmpty()) return usage(problem);
-  if (drawing && options.Picture.isEmpty() && options.Video.isEmpty()) {
-    return usage(
-        QStringLiteral("--size, --point, --density and --plot go with --picture or --video"));
+  if (sized && options.Picture.isEmpty() && options.Video.isEmpty()) {
+    return usage(QStringLiteral("--size goes with --picture or --video"));
+  }
+  if (drawnFlagGiven && options.Exports() && options.Picture.isEmpty() && options.Video.isEmpty()) {
+    const QString last = drawnFlags.takeLast();
+    return usage(QStringLiteral("%1 and %2 go with --picture, --video or the window")
+                     .arg(drawnFlags.join(QStringLiteral(", ")), last));
   }
   if (!options.Video.isEmpty() && options.Speed == 0) {
     return usage(QStringLiteral("a video at speed 0 would never end"));
   }
-  if (options.Exports() && options.RunAtStart) {
-    return usage(QStringLiteral("--run opens the window; the outputs need none"));
-  }
-  if (const QString problem = CompareProblem(options); !problem.isEmpty()) return usage(problem);
+  // --run with an output (Copy Run's line with --picture added): the outputs make the run anyway.
+  if (const QString problem = CompareProblem(options, fileRun.has_value()); !problem.isEmpty())
+    return usage(problem);
   if (fileRun) options.OpenedRun = OpenedRun(*fileRun, options);
   return result;
 }
@@ -827,6 +886,38 @@ QString CompareSideFile(const QString& file, TCompareSide side) {
   const qsizetype dot = file.lastIndexOf(u'.');
   if (dot < 0 || dot < file.lastIndexOf(u'/')) return file + mark;
   return file.left(dot) + mark + file.mid(dot);
+}
+
+TRunStart SeedsDraws(std::uint32_t seed) {
+  const std::uint32_t kept = UniformRandomState();
+  SetUniformRandomState(seed);
+  const TRunStart draws = DrawRunStart([] { return UniformRandom(); });
+  SetUniformRandomState(kept);
+  return draws;
+}
+
+TCompareRecord CommandLinePair(const TCommandLine& options, const TRunRecord& first) {
+  TCompareRecord pair;
+  if (options.CompareModels) {
+    pair.With = TCompareWith::OtherModel;
+    return pair;
+  }
+  if (!options.SecondRun()) return pair;
+  pair.With = TCompareWith::Run;
+  pair.Start = first.Start;
+  pair.Velocity = first.Velocity;
+  if (options.CompareSeed) {
+    const TRunStart draws = SeedsDraws(*options.CompareSeed);
+    pair.Start = draws.Point;
+    pair.Velocity = draws.Velocity;
+    // As the first run: a drawn run whose start and velocity are both chosen is a chosen one.
+    if (!options.CompareStart || !options.CompareVelocity) pair.Seed = options.CompareSeed;
+  }
+  pair.Start = options.CompareStart.value_or(pair.Start);
+  pair.Velocity = options.CompareVelocity.value_or(pair.Velocity);
+  pair.Steps = options.CompareSteps.value_or(first.Steps);
+  pair.Model = options.CompareModel.value_or(first.Model);
+  return pair;
 }
 
 void ApplySeed(const TCommandLine& options) {

@@ -2,12 +2,14 @@
 
 // The program's command line: an optional run file (FILE.caromel), --help, --version, --seed N,
 // --start X,Y, --velocity VX,VY, --speed S, --steps N, --model stepped|exact, --run, the outputs
-// --picture, --video, --csv, --coverage and --coverage-plot with --size, --point, --density and
-// --plot (--duration SECONDS with --video), a pair of runs in the outputs (--compare models,
-// --compare-start X,Y, --compare-velocity VX,VY), the views --square and --mark-ball (the
-// window's and the outputs'), and Qt's own options (-platform, -style, -display, -session, ...),
-// which are set aside for QApplication. Parsed before the application object exists, so that
-// help, version and a bad command line need no display and never open a window.
+// --picture, --video, --csv, --coverage and --coverage-plot with --size (--duration SECONDS with
+// --video), a pair of runs (--compare models, or a second run: --compare-start X,Y,
+// --compare-velocity VX,VY, --compare-seed N, --compare-steps N, --compare-model M), the
+// view (--point, --density, --plot, --square, --mark-ball: the view option table's flags), and
+// Qt's own options (-platform, -style, -display, -session, ...), which are set aside for
+// QApplication. The view and the pair are the window's at start as well as the outputs'.
+// Parsed before the application object exists, so that help, version and a bad command line
+// need no display and never open a window.
 //
 // A run file sets the run (start, velocity, steps, model), the speed and the view (--point,
 // --density, --plot, --square, --mark-ball) as those options would; an option given after the
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "app/RunRecord.h"
+#include "app/ViewOptions.h"
 #include "app/WindowSize.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
@@ -51,23 +54,29 @@ struct TCommandLine {
   QString Csv;       // .csv: the path
   QString Coverage;  // .csv: how many cells the run has visited, step by step
   QString CoveragePlot;  // .svg or .png: the coverage plot of both models, on its own
-  // A second run beside the first in the outputs (none of them: one run). CompareModels: the
-  // first run in the stepped model on the left, in the exact billiard on the right, whatever
-  // Model says. CompareStart, CompareVelocity: a second run of the first's length and model on
-  // the left, from this start and velocity, each the first run's where not given; the first
-  // run on the right. Never both kinds.
+  // A second run beside the first in the outputs and the window's compare view (none of them:
+  // one run); the window shows a second run only beside a run: with --run or a run file.
+  // CompareModels: the first run in the stepped model on the left, in the exact billiard on the
+  // right, whatever Model says. Else a second run on the left, the first run on the right:
+  // CompareStart, CompareVelocity its start and velocity; CompareSeed the generator state it is
+  // drawn from as --seed draws the first (named by its seed unless both of those are given);
+  // CompareSteps, CompareModel its length and model; the first run's where none is given (see
+  // CommandLinePair). Never both kinds.
   bool CompareModels = false;
   std::optional<TVector2> CompareStart;
   std::optional<TVector2> CompareVelocity;
-  bool Compares() const { return CompareModels || CompareStart || CompareVelocity; }
+  std::optional<std::uint32_t> CompareSeed;
+  std::optional<std::int32_t> CompareSteps;
+  std::optional<TPathModel> CompareModel;
+  bool Compares() const { return CompareModels || SecondRun(); }
+  bool SecondRun() const {
+    return CompareStart || CompareVelocity || CompareSeed || CompareSteps || CompareModel;
+  }
   // The window's client size the outputs are drawn at, and what they show.
   QSize Size = WindowSize::DefaultClient;
-  bool Point = false;    // the single newest point instead of the trace
-  bool Density = false;  // the density view
-  bool Plot = false;     // the coverage plot over the table's top right
-  // How the window, the picture and the video show the table: as a square, and the ball ringed.
-  bool Square = false;
-  bool MarkBall = false;
+  // How the window, the picture and the video show the run: the flags of the view option table
+  // (ViewOptionTable.h), --point, --density, --plot, --square and --mark-ball.
+  TViewOptions View;
   bool Exports() const {
     return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty() ||
            !CoveragePlot.isEmpty();
@@ -118,6 +127,15 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments);
 
 // Seeds the program's random generator: from the --seed value when given, else from the clock.
 void ApplySeed(const TCommandLine& options);
+
+// The start and velocity that the first "New Simulation" draws from the generator state seed;
+// the program's generator is left as it was.
+TRunStart SeedsDraws(std::uint32_t seed);
+
+// The pair the options ask to show beside first: nothing, the other model, or the second run
+// (TCommandLine::CompareSeed and the rest), first's start, velocity, length and model where
+// they give none.
+TCompareRecord CommandLinePair(const TCommandLine& options, const TRunRecord& first);
 
 // Two finite decimal numbers separated by a comma ("-1.5,2e-3"), each within [lowest, highest]
 // and, when open is set, not on either bound. Spaces and tabs around each are ignored.

@@ -121,9 +121,7 @@ TRunRecord PairRecord(const TCommandLine& options, const TReplay& right) {
   } else if (opened && opened->Compare.With == TCompareWith::Run) {
     run.Compare = opened->Compare;
   } else {
-    run.Compare = TCompareRecord{TCompareWith::Run, options.CompareStart.value_or(run.Start),
-                                 options.CompareVelocity.value_or(run.Velocity), options.Steps,
-                                 options.Model, std::nullopt};
+    run.Compare = CommandLinePair(options, run);
   }
   return run;
 }
@@ -218,11 +216,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return failed();
   }
 
-  const TViewOptions view{.Trace = !options.Point,
-                          .Density = options.Density,
-                          .Plot = options.Plot,
-                          .Square = options.Square,
-                          .MarkBall = options.MarkBall};
+  const TViewOptions& view = options.View;
   // 1 unless QT_SCALE_FACTOR asks for a denser screen's pictures.
   const double ratio = app.devicePixelRatio();
   if (!options.Video.isEmpty()) {

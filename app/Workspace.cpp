@@ -11,8 +11,7 @@
 
 TWorkspace::TWorkspace(TWindowServices& services) : FServices(services) {
   Right().SetSpeed(static_cast<std::int32_t>(DefaultSpeed));
-  // A long path is made on a worker while the replay starts at once on its first piece.
-  Right().SetPathMaking(TPathMaking::Background);
+  Right().SetPathMaking(FMaking, FMadeAtOnce);
 }
 
 // --- What is shown ----------------------------------------------------------------------------
@@ -348,6 +347,11 @@ void TWorkspace::LeaveCompare(bool restoreModel) {
 }
 
 void TWorkspace::RunChanged() {
+  if (const TCompareMode asked = std::exchange(FCompareWhenRun, TCompareMode::Off);
+      asked != TCompareMode::Off && !Comparing() && Current().State() != TReplayState::NoRun) {
+    EnterCompare(asked);
+    return;
+  }
   if (Comparing() && !MakeLeftRun()) LeaveCompare();
 }
 
@@ -375,7 +379,7 @@ bool TWorkspace::MakeLeftRun() {
       return false;
     }
   }
-  Left().SetPathMaking(TPathMaking::Background);
+  Left().SetPathMaking(FMaking, FMadeAtOnce);
   StartSide(Left(), left);
   MatchLeftCursor();
   return true;

@@ -72,10 +72,18 @@ class TWorkspace {
   void SetNextRunChoice(const TRunChoice& choice) { FNextRunChoice = choice; }
   void SetRunLength(std::int32_t length) { FSides[0].SetRunLength(length); }
   void SetModel(TPathModel model) { FSides[0].SetModel(model); }
+  // Every side makes its paths this way.
   void SetPathMaking(TPathMaking making, std::int32_t madeAtOnce = TReplay::KMadeAtOnce) {
-    FSides[0].SetPathMaking(making, madeAtOnce);
+    FMaking = making;
+    FMadeAtOnce = madeAtOnce;
+    for (TReplay& side : FSides) side.SetPathMaking(making, madeAtOnce);
   }
-  void MakeMore(std::int32_t count) { FSides[0].MakeMore(count); }
+  // Made on request: count points more of every side's path still being made.
+  void MakeMore(std::int32_t count) {
+    for (TReplay& side : FSides) {
+      if (side.Making()) side.MakeMore(count);
+    }
+  }
   void WaitUntilMade() { FSides[0].WaitUntilMade(); }
 
   // --- Commands ---------------------------------------------------------------------------------
@@ -109,6 +117,11 @@ class TWorkspace {
   // K and Shift+K: the compare view in mode, or the single view again when it shows in mode.
   // Without a run, or a run before this one for PreviousRun, it beeps and nothing changes.
   void ToggleCompare(TCompareMode mode);
+  // The compare view a run's record asks for, beside the current run (the command line's pair).
+  void ShowPair(const TCompareRecord& compare) { ShowCompare(compare); }
+  // The compare view in mode as soon as a run shows: the command line asked for it before the
+  // first run.
+  void CompareOnceARunShows(TCompareMode mode) { FCompareWhenRun = mode; }
 
   // The message a command left, once; empty when none.
   QString TakeReport() { return std::exchange(FReport, {}); }
@@ -149,6 +162,10 @@ class TWorkspace {
   std::array<std::uint64_t, 2> FResets{};
   TViewOptions FView;
   TCompareMode FCompare = TCompareMode::Off;
+  TCompareMode FCompareWhenRun = TCompareMode::Off;
+  // How the sides' paths are made: a long path on a worker while the replay starts at once.
+  TPathMaking FMaking = TPathMaking::Background;
+  std::int32_t FMadeAtOnce = TReplay::KMadeAtOnce;
   // PreviousRun's left run: the run before the current one, or a run file's.
   std::optional<TRunRecord> FRunBefore;
   // The current run's model when the models' view was entered.

@@ -1,6 +1,5 @@
 // Caromel: one ball on a frictionless square billiard table, integrated ahead and replayed.
 
-#include <QAction>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "app/ManualPage.h"
 #include "app/PlatformCheck.h"
 #include "app/TerminationSignals.h"
+#include "app/WindowStart.h"
 #include "app/mainWin.h"
 
 namespace {
@@ -96,18 +96,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Caromel"));
     QApplication::setDesktopFileName(QStringLiteral(CAROMEL_APP_ID));
     TmainFrm mainFrm;
-    mainFrm.SetNextRunChoice(command.Options.FirstRun);
-    mainFrm.SetRunLength(command.Options.Steps);
-    mainFrm.SetModel(command.Options.Model);
-    if (command.Options.Speed) mainFrm.SetSpeed(*command.Options.Speed);
-    if (command.Options.Square) mainFrm.actSquareTable->trigger();
-    if (command.Options.MarkBall) mainFrm.actMarkBall->trigger();
+    ApplyCommandLine(mainFrm, command.Options);
     mainFrm.show();
-    if (command.Options.OpenedRun) {
-      mainFrm.OpenRun(*command.Options.OpenedRun);
-    } else if (command.Options.RunAtStart) {
-      mainFrm.actNewSimulation->trigger();
-    }
+    StartFromCommandLine(mainFrm, command.Options);
     return TCaromelApplication::RunEventLoop();
   } catch (const std::bad_alloc&) {
     // Straight out: the widgets made so far are not taken down short of memory.

@@ -39,6 +39,7 @@
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
 #include "app/VideoLength.h"
+#include "app/ViewOptionTable.h"
 #include "common/Tick.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"
@@ -234,24 +235,16 @@ void TmainFrm::CreateCommands() {
        {&actSlower, tr("Slower"), tr("Halves the speed."),
         {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)}, false,
         [this] { FWorkspace.HalveSpeed(); }}},
-      {{&actShowTrace, tr("Show Trace"),
-        tr("Shows the growing trace of every point, or the moving point alone."),
-        {QKeySequence(Qt::CTRL | Qt::Key_T)}, true, [this] { btnShowTraceClick(btnShowTrace); }},
-       {&actDensity, tr("Density View"),
-        tr("Shows how often the ball visited each pixel instead of the white trace, with a "
-           "legend of its colour scale."),
-        {QKeySequence(Qt::Key_V)}, true, [this] { ToggleView(&TViewOptions::Density); }},
-       {&actCoveragePlot, tr("Coverage Plot"),
-        tr("Shows how the share of the table visited grows with the steps, for both models, and "
-           "their values at the current step, over the table's top right."),
-        {QKeySequence(Qt::Key_C)}, true, [this] { ToggleView(&TViewOptions::Plot); }},
-       {&actSquareTable, tr("Square Table"),
-        tr("Draws the table as a square, whole and centred, so that slopes look as steep as "
-           "they are; again to stretch it with the window."),
-        {QKeySequence(Qt::Key_Q)}, true, [this] { ToggleView(&TViewOptions::Square); }},
-       {&actMarkBall, tr("Mark Ball"),
-        tr("Rings the ball where it stands and marks the start point."),
-        {QKeySequence(Qt::Key_B)}, true, [this] { ToggleView(&TViewOptions::MarkBall); }},
+      {ViewCommand(ViewOptionRowOf(&TViewOptions::Trace), &actShowTrace,
+                   [this] { btnShowTraceClick(btnShowTrace); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Density), &actDensity,
+                   [this] { ToggleView(&TViewOptions::Density); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Plot), &actCoveragePlot,
+                   [this] { ToggleView(&TViewOptions::Plot); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Square), &actSquareTable,
+                   [this] { ToggleView(&TViewOptions::Square); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::MarkBall), &actMarkBall,
+                   [this] { ToggleView(&TViewOptions::MarkBall); }),
        {&actSwitchModel, tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
            "of the stepped path; again for the stepped path. The cursor stays where it is."),
@@ -497,17 +490,12 @@ void TmainFrm::PlotOn(int index, const TSceneState& scene) {
 void TmainFrm::RefreshActions() {
   const TWorkspace& w = FWorkspace;
   const TReplayState state = w.Current().State();
-  const TViewOptions& view = w.View();
-  actShowTrace->setChecked(view.Trace);
-  actDensity->setChecked(view.Density);
+  ShowViewInActions(w.View(), FCommands->Groups());
   actSwitchModel->setChecked(w.Current().Model() == TPathModel::Exact);
   // Comparing the models, the sides are the two models already.
   actSwitchModel->setEnabled(w.Compare() != TCompareMode::Models);
   actCompare->setChecked(w.Compare() == TCompareMode::Models);
   actComparePrevious->setChecked(w.Compare() == TCompareMode::PreviousRun);
-  actCoveragePlot->setChecked(view.Plot);
-  actSquareTable->setChecked(view.Square);
-  actMarkBall->setChecked(view.MarkBall);
   // The sides pause and step as one: stepping waits until none runs.
   actPause->setEnabled(w.AnyTicking() || w.AnyPaused());
   actPause->setChecked(!w.AnyTicking() && w.AnyPaused());
@@ -575,6 +563,14 @@ void TmainFrm::NewRunFrom(const TRunStart& start) {
 
 void TmainFrm::OpenRun(const TRunRecord& run) {
   Handle([this, &run] { FWorkspace.OpenRun(run); });
+}
+
+void TmainFrm::ShowPair(const TCompareRecord& pair) {
+  Handle([this, &pair] { FWorkspace.ShowPair(pair); });
+}
+
+void TmainFrm::CompareModelsOnceARunShows() {
+  FWorkspace.CompareOnceARunShows(TCompareMode::Models);
 }
 
 void TmainFrm::SaveRun() {

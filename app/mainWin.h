@@ -93,6 +93,11 @@ class TmainFrm : public QWidget {
   // Shows a run kept in a file or given on the command line, as a new run in the history, as
   // its record says: a single run single, a pair as a pair.
   void OpenRun(const TRunRecord& run);
+  // Shows pair beside the current run in the compare view (a run file's or the command line's);
+  // nothing for no pair.
+  void ShowPair(const TCompareRecord& pair);
+  // The models side by side as soon as the first run shows (--compare models without --run).
+  void CompareModelsOnceARunShows();
 
   // Settings from the command line, before the first run.
   // A start point and velocity for the next "New Simulation" instead of its draws.

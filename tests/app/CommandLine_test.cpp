@@ -8,6 +8,8 @@
 #include <QSize>
 #include <string>
 
+#include "common/TessaryCommon.h"
+
 namespace {
 
 struct ArgsCase {
@@ -228,10 +230,10 @@ TEST_P(CommandLineOutputs, NameTheirFilesAndHowTheyAreDrawn) {
   EXPECT_EQ((QStringList{r.Options.Picture, r.Options.Video, r.Options.Csv}), c.files);
   EXPECT_EQ(r.Options.Exports(), !c.files.join(QString()).isEmpty());
   EXPECT_EQ(r.Options.Size, c.size);
-  EXPECT_EQ(r.Options.Point, c.point);
-  EXPECT_EQ(r.Options.Density, c.density);
-  EXPECT_EQ(r.Options.Square, c.square);
-  EXPECT_EQ(r.Options.MarkBall, c.markBall);
+  EXPECT_EQ(!r.Options.View.Trace, c.point);
+  EXPECT_EQ(r.Options.View.Density, c.density);
+  EXPECT_EQ(r.Options.View.Square, c.square);
+  EXPECT_EQ(r.Options.View.MarkBall, c.markBall);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -266,8 +268,18 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"emptyName", {"--picture", ""}, ExitUsage},
         OutputCase{"twoPictures", {"--picture", "a.png", "--picture", "b.png"}, ExitUsage},
         OutputCase{"sizeWithoutADrawing", {"--csv", "c.csv", "--size", "800x600"}, ExitUsage},
-        OutputCase{"pointAlone", {"--point"}, ExitUsage},
-        // The window's too: they need no output.
+        OutputCase{"sizeAlone", {"--size", "800x600"}, ExitUsage},
+        // The view is the window's too: it needs no output.
+        OutputCase{"pointWindow", {"--point"}, Run, {"", "", ""}, {784, 564}, true},
+        OutputCase{"pathInThePointView", {"--csv", "c.csv", "--point"}, ExitUsage},
+        OutputCase{"pathOfASquareTable",
+                   {"--csv", "c.csv", "--square"},
+                   Run,
+                   {"", "", "c.csv"},
+                   {784, 564},
+                   false,
+                   false,
+                   true},
         OutputCase{"squareAndMarkedWindow",
                    {"--square", "--mark-ball"},
                    Run,
@@ -286,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true},
         OutputCase{"squareTakesNoValue", {"--square=yes"}, ExitUsage},
-        OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, ExitUsage},
+        // Copy Run's line with an output added: the outputs make the run anyway.
+        OutputCase{"runWithAnOutput", {"--run", "--csv", "c.csv"}, Run, {"", "", "c.csv"}},
         OutputCase{"videoThatNeverEnds", {"--video", "v.gif", "--speed", "0"}, ExitUsage},
         OutputCase{
             "pictureAtSpeedZero", {"--picture", "a.png", "--speed", "0"}, Run, {"a.png", "", ""}},
@@ -348,7 +361,11 @@ TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
        {"--coverage", "c.csv", "--csv", "./c.csv"},
        TCommandLineAction::ExitUsage},
       {"coverage not csv", {"--coverage", "c.txt"}, TCommandLineAction::ExitUsage},
-      {"coverage with --run", {"--coverage", "c.csv", "--run"}, TCommandLineAction::ExitUsage},
+      {"coverage with --run",
+       {"--coverage", "c.csv", "--run"},
+       TCommandLineAction::Run,
+       PathLength,
+       "c.csv"},
       {"exact model",
        {"--model", "exact", "--steps", "7"},
        TCommandLineAction::Run,
@@ -397,7 +414,7 @@ TEST(CommandLinePlotFile, TakesSvgOrPngAndRefusesTheRest) {
        TCommandLineAction::ExitUsage},
       {"twice", {"--coverage-plot", "a.svg", "--coverage-plot", "b.svg"},
        TCommandLineAction::ExitUsage},
-      {"with --run", {"--coverage-plot", "a.svg", "--run"}, TCommandLineAction::ExitUsage},
+      {"with --run", {"--coverage-plot", "a.svg", "--run"}, TCommandLineAction::Run, "a.svg"},
       {"with --plot alone", {"--coverage-plot", "a.svg", "--plot"}, TCommandLineAction::ExitUsage},
   };
   for (const Case& c : cases) {
@@ -445,6 +462,65 @@ TEST(CommandLineCompare, TakesThePairAsked) {
     EXPECT_EQ(r.Options.CompareVelocity, c.velocity);
   }
   EXPECT_FALSE(ParseCommandLine({"caromel", "--csv", "p.csv"}).Options.Compares());
+}
+
+// The second run of a pair: drawn from its own seed, of its own length and model, each the first
+// run's where not given; and where the window and the outputs cannot take the pair.
+TEST(CommandLineCompare, MakesTheSecondRunAsked) {
+  TRunRecord first;
+  first.Start = {1, 2};
+  first.Velocity = {0.001, -0.002};
+  first.Steps = 5000;
+  first.Model = TPathModel::Exact;
+  const TRunStart draws = SeedsDraws(0x2026);
+  const struct {
+    const char* name;
+    QStringList args;
+    TCompareRecord pair;
+  } cases[] = {
+      {"models",
+       {"--compare", "models", "--run"},
+       {TCompareWith::OtherModel, {}, {}, PathLength, TPathModel::Stepped, {}}},
+      {"a start", {"--compare-start", "-1,-1", "--run"},
+       {TCompareWith::Run, {-1, -1}, first.Velocity, 5000, TPathModel::Exact, {}}},
+      {"a seed", {"--compare-seed", "0x2026", "--picture", "p.png"},
+       {TCompareWith::Run, draws.Point, draws.Velocity, 5000, TPathModel::Exact, 0x2026}},
+      {"a seed and a start", {"--compare-seed", "8230", "--compare-start", "3,3", "--run"},
+       {TCompareWith::Run, {3, 3}, draws.Velocity, 5000, TPathModel::Exact, 0x2026}},
+      {"a seed, a start and a velocity: chosen",
+       {"--compare-seed", "8230", "--compare-start", "3,3", "--compare-velocity", "0,0.01",
+        "--run"},
+       {TCompareWith::Run, {3, 3}, {0, 0.01}, 5000, TPathModel::Exact, {}}},
+      {"its own length and model",
+       {"--compare-steps", " 20", "--compare-model", "Stepped", "--csv", "p.csv"},
+       {TCompareWith::Run, first.Start, first.Velocity, 20, TPathModel::Stepped, {}}},
+  };
+  const std::uint32_t generator = UniformRandomState();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + c.args);
+    ASSERT_EQ(r.Action, TCommandLineAction::Run) << r.Output.toStdString();
+    EXPECT_TRUE(r.Options.Compares());
+    EXPECT_EQ(CommandLinePair(r.Options, first), c.pair);
+  }
+  EXPECT_EQ(UniformRandomState(), generator) << "the seed's draws leave the generator alone";
+  EXPECT_EQ(CommandLinePair(ParseCommandLine({"caromel", "--run"}).Options, first),
+            TCompareRecord{});
+
+  const QStringList refused[] = {
+      {"--compare-seed", "0x100000000", "--run"},
+      {"--compare-steps", "1", "--run"},
+      {"--compare-model", "euler", "--run"},
+      {"--compare", "models", "--compare-seed", "1", "--run"},
+      {"--compare", "models", "--compare-model", "exact", "--picture", "p.png"},
+      {"--compare-steps", "100"},  // no run for the window to pair with
+      {"--compare-seed", "1", "--coverage-plot", "p.svg", "--picture", "p.png"},
+  };
+  for (const QStringList& args : refused) {
+    const TCommandLineResult r = ParseCommandLine(QStringList{"caromel"} + args);
+    EXPECT_EQ(r.Action, TCommandLineAction::ExitUsage) << args.join(u' ').toStdString();
+    EXPECT_EQ(r.Output.count(u'\n'), 1) << r.Output.toStdString();
+  }
 }
 
 TEST(CommandLineCompare, NamesEachSidesFileByTheStem) {

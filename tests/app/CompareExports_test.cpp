@@ -238,9 +238,9 @@ TEST_F(CompareExports, BadCombinationsAreUsageErrors) {
     const char* name;
     QStringList arguments;
   } cases[] = {
-      {"no output", {"--compare", "models"}},
+      {"no run in the window for a second start", {"--compare-start", "1,1"}},
       {"only the plot of its own", {"--compare", "models", "--coverage-plot", "plot.svg"}},
-      {"no output for a second start", {"--compare-start", "1,1"}},
+      {"no run in the window for a second velocity", {"--compare-velocity", "0.001,0"}},
       {"an unknown pair", {"--compare", "runs", "--picture", "pair.png"}},
       {"models and a second start",
        {"--compare", "models", "--compare-start", "1,1", "--picture", "pair.png"}},

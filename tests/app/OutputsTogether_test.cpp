@@ -266,23 +266,30 @@ class StopHeard : public OutputsTogether {
 
 // A 10^7 pair with every output: the stop is asked early, half way and late in each long step,
 // and just before the files would be put in place. The command ends at the very look that
-// heard it (no more work in any step), with 128 + SIGTERM, every old file as it was.
+// heard it (no more work in any step), with 128 + SIGTERM, every old file as it was. Beside the
+// other model the exact side is computed, not made, so the run's own making is asked of a pair
+// of two stepped runs.
 TEST_F(StopHeard, InEveryLongStepOfAPairWithinOneBlock) {
   const QStringList files = {"a-left.csv", "a-right.csv", "b-left.csv", "b-right.csv", "c.png"};
-  const QStringList arguments = {"--steps", "10000000", "--seed", "1", "--compare", "models",
-                                 "--csv", "a.csv", "--coverage", "b.csv", "--picture", "c.png"};
+  const QStringList outputs = {"--steps", "10000000", "--seed", "1", "--csv", "a.csv",
+                               "--coverage", "b.csv", "--picture", "c.png"};
+  const QStringList models = outputs + QStringList{"--compare", "models"};
+  const QStringList stepped = outputs + QStringList{"--compare-velocity", "0.004,0.002"};
   for (const QString& file : files) Put(file);
   const QStringList before = Files();
   struct Moment {
     const char* step;
     int look;
-  } const moments[] = {{"run", 1},     {"run", 80},      {"pair", 2},
-                       {"pair", 80},    {"coverage", 1},  {"coverage", 100},
-                       {"picture", 1},  {"picture", 6},
-                       {"drawing", 1},  {"drawing", 100}, {"commit", 1}};
+    const QStringList* arguments;
+  } const moments[] = {{"run", 1, &models},       {"run", 80, &stepped},
+                       {"pair", 2, &models},      {"pair", 80, &models},
+                       {"coverage", 1, &models},  {"coverage", 100, &models},
+                       {"picture", 1, &models},   {"picture", 6, &models},
+                       {"drawing", 1, &models},   {"drawing", 100, &models},
+                       {"commit", 1, &models},    {"pair", 80, &stepped}};
   for (const Moment& m : moments) {
     SCOPED_TRACE(std::string(m.step) + " " + std::to_string(m.look));
-    const TOutcome outcome = Run(arguments, m.step, m.look);
+    const TOutcome outcome = Run(*m.arguments, m.step, m.look);
     ASSERT_TRUE(outcome.Raised);
     EXPECT_EQ(outcome.Status, 128 + SIGTERM);
     EXPECT_EQ(outcome.LooksAfter, 0);

@@ -50,11 +50,11 @@ void ExpectOptionsAre(const TCommandLine& options, const TRunRecord& run) {
   EXPECT_EQ(options.Steps, run.Steps);
   EXPECT_EQ(options.Model, run.Model);
   EXPECT_EQ(options.Speed, run.Speed);
-  EXPECT_EQ(options.Point, !run.View.Trace);
-  EXPECT_EQ(options.Density, run.View.Density);
-  EXPECT_EQ(options.Plot, run.View.Plot);
-  EXPECT_EQ(options.Square, run.View.Square);
-  EXPECT_EQ(options.MarkBall, run.View.MarkBall);
+  EXPECT_EQ(!options.View.Trace, !run.View.Trace);
+  EXPECT_EQ(options.View.Density, run.View.Density);
+  EXPECT_EQ(options.View.Plot, run.View.Plot);
+  EXPECT_EQ(options.View.Square, run.View.Square);
+  EXPECT_EQ(options.View.MarkBall, run.View.MarkBall);
 }
 
 struct FileArgsCase {

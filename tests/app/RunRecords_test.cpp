@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/NumberText.h"
+#include "app/CommandLine.h"
 #include "app/RunCommand.h"
 #include "app/RunHistory.h"
 
@@ -112,19 +113,43 @@ TEST(RunCommand, NamesAChosenRunByItsStartAndADrawnOneByItsSeed) {
   chosen.Speed = 250;
   TRunRecord drawn = chosen;
   drawn.Seed = 0xabc;
+  drawn.Start = SeedsDraws(0xabc).Point;
+  drawn.Velocity = SeedsDraws(0xabc).Velocity;
   drawn.Model = TPathModel::Exact;
+  TRunRecord partlyChosen = drawn;  // drawn with --seed and --start
+  partlyChosen.Start = {0.1, -7.5};
   TRunRecord viewed = chosen;
   viewed.View.Square = true;
   viewed.View.MarkBall = true;
-  viewed.View.Density = true;  // left to the outputs' own options
+  viewed.View.Density = true;
+  viewed.View.Trace = false;
+  TRunRecord models = drawn;
+  models.Compare.With = TCompareWith::OtherModel;
+  TRunRecord paired = chosen;
+  paired.Compare = {TCompareWith::Run, {-0.0, 1.0 / 3}, {-0.01, 0.0025}, 1000,
+                    TPathModel::Stepped, {}};
+  TRunRecord pairedWithDrawn = chosen;
+  pairedWithDrawn.Compare = {TCompareWith::Run, SeedsDraws(7).Point, {0.001, 0.002}, 20,
+                             TPathModel::Exact, 7};
   const Case cases[] = {
       {"chosen", chosen,
        "caromel --start 0.1,-7.5 --velocity 0.004,0.002 --steps 1000 --model stepped --speed "
-       "250"},
-      {"drawn", drawn, "caromel --seed 0x00000abc --steps 1000 --model exact --speed 250"},
-      {"square, marked", viewed,
+       "250 --run"},
+      {"drawn", drawn, "caromel --seed 0x00000abc --steps 1000 --model exact --speed 250 --run"},
+      {"point, density, square, marked", viewed,
        "caromel --start 0.1,-7.5 --velocity 0.004,0.002 --steps 1000 --model stepped --speed 250 "
-       "--square --mark-ball"},
+       "--point --density --square --mark-ball --run"},
+      {"beside the other model", models,
+       "caromel --seed 0x00000abc --steps 1000 --model exact --speed 250 --compare models --run"},
+      {"beside a run of its own", paired,
+       "caromel --start 0.1,-7.5 --velocity 0.004,0.002 --steps 1000 --model stepped --speed 250 "
+       "--compare-start -0,0.3333333333333333 --compare-velocity -0.01,0.0025 --run"},
+      {"drawn with a start chosen", partlyChosen,
+       "caromel --seed 0x00000abc --start 0.1,-7.5 --steps 1000 --model exact --speed 250 --run"},
+      {"beside a drawn run of another length and model", pairedWithDrawn,
+       "caromel --start 0.1,-7.5 --velocity 0.004,0.002 --steps 1000 --model stepped --speed 250 "
+       "--compare-seed 0x00000007 --compare-velocity 0.001,0.002 --compare-steps 20 "
+       "--compare-model exact --run"},
   };
   for (const Case& c : cases) EXPECT_EQ(RunCommandLine(c.run), c.line) << c.name;
 }

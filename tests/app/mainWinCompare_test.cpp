@@ -244,8 +244,12 @@ TEST_F(CompareKeys, PreviousRunModeMovesTheRightRunLeft) {
 TEST_F(CompareKeys, APathBeingMadeHoldsBothSides) {
   Seam(*frm).SetPathMaking(TPathMaking::OnRequest, 1000);
   frm->OpenRun(KRunA);
-  Key(Qt::Key_K);  // the exact path is made afresh, its first 1000 points at once
-  ASSERT_TRUE(Seam(*frm).Replay().Making());
+  Seam(*frm).MakeMore(KRunA.Steps);
+  // The exact side is computed whole; the stepped run beside it is made afresh, its first 1000
+  // points at once.
+  Key(Qt::Key_K);
+  ASSERT_FALSE(Seam(*frm).Replay().Making());
+  ASSERT_TRUE(Seam(*frm).LeftReplay().Making());
   Tick(3);
   ExpectOneCursor(999, "held at the exact path's last point made");
   Seam(*frm).MakeMore(1500);
