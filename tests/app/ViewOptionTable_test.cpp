@@ -158,11 +158,16 @@ TEST(ViewOptionWindow, OpensInTheViewAndPairGiven) {
   }
   EXPECT_TRUE(frm->actCompare->isChecked());
 
-  // Without a run the models wait for the first one.
+  // Without a run there is nothing to compare yet: the window waits in the single view, and its
+  // first run shows beside the other model.
   auto waiting = OpenedWith({"--compare", "models", "--square"});
-  EXPECT_EQ(Seam(*waiting).CompareMode(), TMode::Models);
+  EXPECT_EQ(Seam(*waiting).CompareMode(), TMode::Off);
   EXPECT_EQ(Seam(*waiting).Replay().State(), TReplayState::NoRun);
   EXPECT_TRUE(Seam(*waiting).ViewOptions().Square);
+  waiting->actNewSimulation->trigger();
+  EXPECT_EQ(Seam(*waiting).CompareMode(), TMode::Models);
+  EXPECT_EQ(Seam(*waiting).Replay().Model(), TPathModel::Exact);
+  EXPECT_EQ(Seam(*waiting).LeftReplay().Model(), TPathModel::Stepped);
 
   // A second run of the first's length and model, from the start and velocity given.
   auto paired = OpenedWith(KChosenRun + QStringList{"--model", "exact", "--compare-start",
