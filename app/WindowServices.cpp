@@ -26,8 +26,10 @@
 #include <thread>
 
 #include "app/CaromelApplication.h"
+#include "app/CoverageTableDialog.h"
 #include "app/NewRunDialog.h"
 #include "app/ProgressText.h"
+#include "app/RunLengthDialog.h"
 #include "app/VideoLengthDialog.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
@@ -281,4 +283,17 @@ bool TDesktopServices::AskNewRun(QWidget* parent, TRunStart& run) {
   if (!typed) return false;  // OK is taken only with every field right
   run = *typed;
   return true;
+}
+
+bool TDesktopServices::AskRunLength(QWidget* parent, std::int32_t steps, QString& typed) {
+  TRunLengthDialog dialog(parent, steps);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  typed = dialog.Field->text();
+  return true;
+}
+
+void TDesktopServices::ShowCoverageTable(QWidget* parent, const std::vector<TCoverageRun>& runs) {
+  auto* dialog = new TCoverageTableDialog(parent, runs);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
 }

@@ -36,6 +36,7 @@
 #include "app/ProgressText.h"
 #include "app/RunCommand.h"
 #include "app/RunFile.h"
+#include "app/RunLength.h"
 #include "app/RunVideo.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
@@ -307,6 +308,16 @@ void TmainFrm::CreateCommands() {
         tr("Opens a run kept in a file, as it was kept; dropping the file on the window does "
            "the same."),
         {QKeySequence(QKeySequence::Open)}, false, [this] { OpenRunFromFile(); }}},
+      // Run length and coverage table.
+      {{&actRunLength, tr("Run Length..."),
+        tr("Asks for the points in the run (1000000, 1 000 000, 1e6 or 10^6) and makes the run "
+           "again from its start at that length; every later run keeps it."),
+        {QKeySequence(Qt::CTRL | Qt::Key_L)}, false, [this] { AskRunLength(); }},
+       {&actCoverageTable, tr("Coverage Table..."),
+        tr("Shows the share of the table each model has visited at each power of ten of the "
+           "steps, at the end and at the cursor, for both runs when compared; Copy gives it as "
+           "tab-separated text."),
+        {QKeySequence(Qt::CTRL | Qt::Key_I)}, false, [this] { ShowCoverageTable(); }, false}},
       {{&actHelp, tr("Help"), tr("Lists every command with its keys."),
         {QKeySequence(QKeySequence::HelpContents)}, false, [this] { ShowHelp(); }, false}}};
   FCommands = std::make_unique<TCommands>(
@@ -719,6 +730,47 @@ void TmainFrm::AskNewRun() {
   TRunStart run = OfferedRun(FReplay, FNextRunChoice);
   if (!FServices->AskNewRun(this, run)) return;
   NewRunFrom(run);
+}
+
+// Run length and coverage table.
+
+void TmainFrm::AskRunLength() {
+  TRunRecord run = CurrentRun();
+  QString typed;
+  if (!FServices->AskRunLength(this, run.Steps, typed)) return;
+  const std::optional<std::int32_t> steps = RunLength::Parse(typed.toStdString());
+  if (!steps) {
+    Report(QString::fromStdString(RunLength::Problem(typed.toStdString())));
+    FSkipRefresh = true;
+    return;
+  }
+  if (FReplay.State() == TReplayState::NoRun) {
+    FReplay.SetRunLength(*steps);
+    return;
+  }
+  // The same run from its start, as a run of its own in the history.
+  run.Steps = *steps;
+  run.Cursor = 0;
+  run.Paused = false;
+  KeepCurrentRun();
+  if (!ShowRun(run)) return;
+  AddNewRunToHistory();
+  ShowCompare(run.Compare);
+}
+
+void TmainFrm::ShowCoverageTable() {
+  if (FReplay.State() == TReplayState::NoRun) return;
+  const auto runOf = [](const char* name, const TReplay& replay) {
+    return TCoverageRun{name, TRunStart{replay.StartPoint(), replay.StartVelocity()},
+                        static_cast<std::int32_t>(replay.Path().size()), replay.PointsShown()};
+  };
+  std::vector<TCoverageRun> runs;
+  if (Comparing() && FLeft.State() != TReplayState::NoRun) {
+    runs = {runOf("left", FLeft), runOf("right", FReplay)};
+  } else {
+    runs = {runOf("", FReplay)};
+  }
+  FServices->ShowCoverageTable(this, runs);
 }
 
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {

@@ -93,6 +93,11 @@ class TmainFrm : public QWidget {
   // or running. Short of memory it says so, the current run is kept, and it returns false. A
   // handler: call it through Handle. Later runs keep its length and model.
   bool ShowRun(const TRunRecord& run);
+  // Run length and coverage table: asks for a length and makes the current run again from its
+  // start at it (a new run in the history; later runs keep the length); shows the coverage of
+  // both models at powers of ten for the run or the compare view's pair.
+  void AskRunLength();
+  void ShowCoverageTable();
   // Shows a run kept in a file or given on the command line, as a new run in the history.
   void OpenRun(const TRunRecord& run);
 
@@ -133,6 +138,8 @@ class TmainFrm : public QWidget {
   QAction* actCopyRun = nullptr;
   QAction* actSaveRun = nullptr;
   QAction* actOpenRun = nullptr;
+  QAction* actRunLength = nullptr;     // the run made again at a length asked for
+  QAction* actCoverageTable = nullptr;
   QAction* actHelp = nullptr;
 
   // --- The compare view (mainWinCompare.cpp) -------------------------------------------------

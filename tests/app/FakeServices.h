@@ -126,6 +126,18 @@ class TFakeServices : public TWindowServices {
   std::optional<TRunStart> NewRun;
   bool CancelNewRun = false;
   std::optional<TRunStart> NewRunOffered;
+  std::optional<QString> RunLengthAnswer;  // nullopt: Cancel
+  std::optional<std::int32_t> RunLengthOffered;
+  std::vector<TCoverageRun> CoverageTableRuns;  // the runs of the last table shown
+  bool AskRunLength(QWidget*, std::int32_t steps, QString& typed) override {
+    RunLengthOffered = steps;
+    if (!RunLengthAnswer) return false;
+    typed = *RunLengthAnswer;
+    return true;
+  }
+  void ShowCoverageTable(QWidget*, const std::vector<TCoverageRun>& runs) override {
+    CoverageTableRuns = runs;
+  }
   bool AskNewRun(QWidget*, TRunStart& run) override {
     NewRunOffered = run;
     if (CancelNewRun) return false;
