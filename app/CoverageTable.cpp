@@ -27,8 +27,8 @@ std::vector<TCoverageRow> Rows(const TFirstVisits& stepped, const TFirstVisits& 
 }
 
 TCoverageSide Side(const TCoverageRun& run, std::stop_token stop) {
-  const TFirstVisits stepped = ModelFirstVisits(TPathModel::Stepped, run.Start.Point,
-                                                run.Start.Velocity, run.Steps, stop);
+  const TFirstVisits stepped =
+      ModelFirstVisits(TPathModel::Stepped, run.Start.Point, run.Start.Velocity, run.Steps, stop);
   const TFirstVisits exact =
       ModelFirstVisits(TPathModel::Exact, run.Start.Point, run.Start.Velocity, run.Steps, stop);
   return {run.Name, Rows(stepped, exact, run.Steps, run.CursorStep)};

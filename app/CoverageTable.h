@@ -16,7 +16,7 @@
 struct TCoverageRow {
   // "" for a power of ten, "end" for the run's last step, "cursor" for the step shown.
   std::string Label;
-  std::int64_t Step = 0;         // points counted from 1, as the readout counts them
+  std::int64_t Step = 0;          // points counted from 1, as the readout counts them
   std::int32_t SteppedCells = 0;  // cells of TCoverage::Cells visited by the first Step points
   std::int32_t ExactCells = 0;
   friend bool operator==(const TCoverageRow&, const TCoverageRow&) = default;

@@ -10,7 +10,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-
 TCoverageTableDialog::TCoverageTableDialog(QWidget* parent, std::vector<TCoverageRun> runs)
     : QDialog(parent) {
   setWindowTitle(tr("Coverage Table"));

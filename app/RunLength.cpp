@@ -7,7 +7,9 @@ namespace RunLength {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -34,7 +36,7 @@ std::optional<std::int64_t> Scaled(std::string_view digits, std::int64_t exponen
     ++exponent;
   }
   if (exponent < 0) return std::nullopt;  // not whole
-  constexpr std::int64_t KMaxDigits = 9;   // Max has 9 digits
+  constexpr std::int64_t KMaxDigits = 9;  // Max has 9 digits
   if (static_cast<std::int64_t>(digits.size()) + exponent > KMaxDigits) return std::nullopt;
   std::int64_t value = 0;
   for (const char c : digits) value = value * 10 + (c - '0');
@@ -128,8 +130,8 @@ std::string Problem(std::string_view text) {
     shown += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
   }
   if (end < text.size()) shown += "...";
-  return "bad steps '" + shown + "': expected a whole number from " + std::to_string(Min) +
-         " to " + std::to_string(Max);
+  return "bad steps '" + shown + "': expected a whole number from " + std::to_string(Min) + " to " +
+         std::to_string(Max);
 }
 
 std::string Grouped(std::int32_t steps) {

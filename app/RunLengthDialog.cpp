@@ -43,6 +43,7 @@ std::optional<std::int32_t> TRunLengthDialog::Steps() const {
 
 void TRunLengthDialog::Follow() {
   const bool right = Steps().has_value();
-  Note->setText(right ? QString() : QString::fromStdString(RunLength::Problem(Field->text().toStdString())));
+  Note->setText(right ? QString()
+                      : QString::fromStdString(RunLength::Problem(Field->text().toStdString())));
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(right);
 }

@@ -276,12 +276,14 @@ std::unique_ptr<TWorkerThread> TDesktopServices::StartWorker(std::function<void(
   return std::make_unique<TStdWorkerThread>(std::move(work));
 }
 
-bool TDesktopServices::AskNewRun(QWidget* parent, TRunStart& run) {
-  TNewRunDialog dialog(parent, run);
+bool TDesktopServices::AskNewRun(QWidget* parent, TRunStart& run, std::int32_t& steps) {
+  TNewRunDialog dialog(parent, run, steps);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::optional<TRunStart> typed = dialog.Run();
-  if (!typed) return false;  // OK is taken only with every field right
+  const std::optional<std::int32_t> typedSteps = dialog.Steps();
+  if (!typed || !typedSteps) return false;  // OK is taken only with every field right
   run = *typed;
+  steps = *typedSteps;
   return true;
 }
 

@@ -41,8 +41,8 @@
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
 #include "app/VideoLength.h"
-#include "common/Tick.h"
 #include "common/TessaryCommon.h"
+#include "common/Tick.h"
 #include "controls/GlimmButton2.h"
 #include "export/VideoFormat.h"
 #include "render/SceneView.h"
@@ -216,110 +216,216 @@ TSceneView* TmainFrm::MakeScene(QWidget*& box) {
 
 void TmainFrm::CreateCommands() {
   const std::vector<std::vector<TCommand>> table = {
-      {{&actNewSimulation, tr("New Simulation"), tr("Computes a new random path and replays it."),
-        {QKeySequence(Qt::CTRL | Qt::Key_N)}, false, [this] { btnRunClick(btnRun); }},
-       {&actNewRun, tr("New Run..."),
+      {{&actNewSimulation,
+        tr("New Simulation"),
+        tr("Computes a new random path and replays it."),
+        {QKeySequence(Qt::CTRL | Qt::Key_N)},
+        false,
+        [this] { btnRunClick(btnRun); }},
+       {&actNewRun,
+        tr("New Run..."),
         tr("Asks for a start point and velocity and replays the run from them, the model, "
            "length, speed and view kept."),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)}, false, [this] { AskNewRun(); }},
-       {&actPause, tr("Pause"), tr("Pauses the replay, or resumes it."), {QKeySequence(Qt::Key_P)},
-        true, [this] { TogglePause(); }},
-       {&actSetSpeed, tr("Set Speed..."),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+        false,
+        [this] { AskNewRun(); }},
+       {&actPause,
+        tr("Pause"),
+        tr("Pauses the replay, or resumes it."),
+        {QKeySequence(Qt::Key_P)},
+        true,
+        [this] { TogglePause(); }},
+       {&actSetSpeed,
+        tr("Set Speed..."),
         tr("Asks for the points revealed per %1 ms tick, 0 to 1000000.").arg(TickMilliseconds),
-        {QKeySequence(Qt::CTRL | Qt::Key_D)}, false, [this] { btnSetSpeedClick(btnSetSpeed); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_D)},
+        false,
+        [this] { btnSetSpeedClick(btnSetSpeed); }},
        // + is Shift and = on many keyboards: = alone doubles the speed too.
-       {&actFaster, tr("Faster"), tr("Doubles the speed (from 0, gives 1)."),
+       {&actFaster,
+        tr("Faster"),
+        tr("Doubles the speed (from 0, gives 1)."),
         {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
          QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
-        false, [this] { DoubleSpeed(); }},
-       {&actSlower, tr("Slower"), tr("Halves the speed."),
-        {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)}, false,
+        false,
+        [this] { DoubleSpeed(); }},
+       {&actSlower,
+        tr("Slower"),
+        tr("Halves the speed."),
+        {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
+        false,
         [this] { HalveSpeed(); }}},
-      {{&actShowTrace, tr("Show Trace"),
+      {{&actShowTrace,
+        tr("Show Trace"),
         tr("Shows the growing trace of every point, or the moving point alone."),
-        {QKeySequence(Qt::CTRL | Qt::Key_T)}, true, [this] { btnShowTraceClick(btnShowTrace); }},
-       {&actDensity, tr("Density View"),
+        {QKeySequence(Qt::CTRL | Qt::Key_T)},
+        true,
+        [this] { btnShowTraceClick(btnShowTrace); }},
+       {&actDensity,
+        tr("Density View"),
         tr("Shows how often the ball visited each pixel instead of the white trace, with a "
            "legend of its colour scale."),
-        {QKeySequence(Qt::Key_V)}, true, [this] { ToggleDensity(); }},
-       {&actCoveragePlot, tr("Coverage Plot"),
+        {QKeySequence(Qt::Key_V)},
+        true,
+        [this] { ToggleDensity(); }},
+       {&actCoveragePlot,
+        tr("Coverage Plot"),
         tr("Shows how the share of the table visited grows with the steps, for both models, and "
            "their values at the current step, over the table's top right."),
-        {QKeySequence(Qt::Key_C)}, true, [this] { TogglePlot(); }},
-       {&actSquareTable, tr("Square Table"),
+        {QKeySequence(Qt::Key_C)},
+        true,
+        [this] { TogglePlot(); }},
+       {&actSquareTable,
+        tr("Square Table"),
         tr("Draws the table as a square, whole and centred, so that slopes look as steep as "
            "they are; again to stretch it with the window."),
-        {QKeySequence(Qt::Key_Q)}, true, [this] { ToggleSquare(); }},
-       {&actMarkBall, tr("Mark Ball"),
+        {QKeySequence(Qt::Key_Q)},
+        true,
+        [this] { ToggleSquare(); }},
+       {&actMarkBall,
+        tr("Mark Ball"),
         tr("Rings the ball where it stands and marks the start point."),
-        {QKeySequence(Qt::Key_B)}, true, [this] { ToggleMarkBall(); }},
-       {&actSwitchModel, tr("Exact Billiard"),
+        {QKeySequence(Qt::Key_B)},
+        true,
+        [this] { ToggleMarkBall(); }},
+       {&actSwitchModel,
+        tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
            "of the stepped path; again for the stepped path. The cursor stays where it is."),
-        {QKeySequence(Qt::Key_M)}, true, [this] { SwitchModel(); }},
-       {&actCompare, tr("Compare"),
+        {QKeySequence(Qt::Key_M)},
+        true,
+        [this] { SwitchModel(); }},
+       {&actCompare,
+        tr("Compare"),
         tr("Shows the stepped path on the left beside the exact billiard on the right, the same "
            "run moving together; again for the single view of the right one. M does nothing "
            "while it shows."),
-        {QKeySequence(Qt::Key_K)}, true, [this] { ToggleCompare(TCompareMode::Models); }},
-       {&actComparePrevious, tr("Compare With Previous Run"),
+        {QKeySequence(Qt::Key_K)},
+        true,
+        [this] { ToggleCompare(TCompareMode::Models); }},
+       {&actComparePrevious,
+        tr("Compare With Previous Run"),
         tr("Shows the run before this one on the left beside this one on the right, moving "
            "together; a new run moves the right one over. Again for the single view."),
-        {QKeySequence(Qt::SHIFT | Qt::Key_K)}, true,
+        {QKeySequence(Qt::SHIFT | Qt::Key_K)},
+        true,
         [this] { ToggleCompare(TCompareMode::PreviousRun); }}},
-      {{&actStepForward, tr("Next Point"), tr("While paused: one point on."),
-        {QKeySequence(Qt::Key_Right)}, false, [this] { StepBy(1); }},
-       {&actStepBack, tr("Previous Point"), tr("While paused: one point back."),
-        {QKeySequence(Qt::Key_Left)}, false, [this] { StepBy(-1); }},
-       {&actPageForward, tr("Page Forward"), tr("While paused: 1 % of the run on."),
-        {QKeySequence(Qt::Key_PageDown)}, false, [this] { StepBy(SharedPageStep()); }},
-       {&actPageBack, tr("Page Back"), tr("While paused: 1 % of the run back."),
-        {QKeySequence(Qt::Key_PageUp)}, false, [this] { StepBy(-SharedPageStep()); }},
-       {&actFirstPoint, tr("First Point"), tr("While paused: the start point."),
-        {QKeySequence(Qt::Key_Home)}, false, [this] { StepTo(0); }},
-       {&actLastPoint, tr("Last Point"), tr("While paused: the last point."),
-        {QKeySequence(Qt::Key_End)}, false,
+      {{&actStepForward,
+        tr("Next Point"),
+        tr("While paused: one point on."),
+        {QKeySequence(Qt::Key_Right)},
+        false,
+        [this] { StepBy(1); }},
+       {&actStepBack,
+        tr("Previous Point"),
+        tr("While paused: one point back."),
+        {QKeySequence(Qt::Key_Left)},
+        false,
+        [this] { StepBy(-1); }},
+       {&actPageForward,
+        tr("Page Forward"),
+        tr("While paused: 1 % of the run on."),
+        {QKeySequence(Qt::Key_PageDown)},
+        false,
+        [this] { StepBy(SharedPageStep()); }},
+       {&actPageBack,
+        tr("Page Back"),
+        tr("While paused: 1 % of the run back."),
+        {QKeySequence(Qt::Key_PageUp)},
+        false,
+        [this] { StepBy(-SharedPageStep()); }},
+       {&actFirstPoint,
+        tr("First Point"),
+        tr("While paused: the start point."),
+        {QKeySequence(Qt::Key_Home)},
+        false,
+        [this] { StepTo(0); }},
+       {&actLastPoint,
+        tr("Last Point"),
+        tr("While paused: the last point."),
+        {QKeySequence(Qt::Key_End)},
+        false,
         [this] { StepTo(LastSharedPoint()); }}},
-      {{&actSavePicture, tr("Save Picture..."),
+      {{&actSavePicture,
+        tr("Save Picture..."),
         tr("Saves the table with the readout as a PNG picture."),
-        {QKeySequence(Qt::CTRL | Qt::Key_S)}, false, [this] { SaveScenePicture(); }, false},
-       {&actExportPath, tr("Export Path..."),
+        {QKeySequence(Qt::CTRL | Qt::Key_S)},
+        false,
+        [this] { SaveScenePicture(); },
+        false},
+       {&actExportPath,
+        tr("Export Path..."),
         tr("Writes the path as CSV (step,x,y) in the background; the window stays usable."),
-        {QKeySequence(Qt::CTRL | Qt::Key_E)}, false, [this] { ExportPathCsv(); }},
-       {&actExportVideo, tr("Export Video..."),
+        {QKeySequence(Qt::CTRL | Qt::Key_E)},
+        false,
+        [this] { ExportPathCsv(); }},
+       {&actExportVideo,
+        tr("Export Video..."),
         tr("Writes the run from its start as a video (MP4, WebM or GIF), at the current speed "
            "or in a length you choose, in the current view at the window's size; in the compare "
            "view, both runs side by side."),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, false, [this] { ExportVideo(); }}},
-      {{&actPreviousRun, tr("Previous Run"),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+        false,
+        [this] { ExportVideo(); }}},
+      {{&actPreviousRun,
+        tr("Previous Run"),
         tr("Goes back to the run made before this one, made again where it stood."),
-        {QKeySequence(Qt::ALT | Qt::Key_Left)}, false, [this] { GoBackInHistory(); }},
-       {&actNextRun, tr("Next Run"), tr("Goes forward again to the run made after this one."),
-        {QKeySequence(Qt::ALT | Qt::Key_Right)}, false, [this] { GoForwardInHistory(); }},
-       {&actCopyRun, tr("Copy Run"),
+        {QKeySequence(Qt::ALT | Qt::Key_Left)},
+        false,
+        [this] { GoBackInHistory(); }},
+       {&actNextRun,
+        tr("Next Run"),
+        tr("Goes forward again to the run made after this one."),
+        {QKeySequence(Qt::ALT | Qt::Key_Right)},
+        false,
+        [this] { GoForwardInHistory(); }},
+       {&actCopyRun,
+        tr("Copy Run"),
         tr("Copies the command line that repeats this run exactly; add --picture FILE.png to "
            "it for the same picture without a window."),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, false, [this] { CopyRun(); }, false},
-       {&actSaveRun, tr("Save Run..."),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        false,
+        [this] { CopyRun(); },
+        false},
+       {&actSaveRun,
+        tr("Save Run..."),
         tr("Keeps this run in a file (.caromel): its start, velocity, length, model, speed, "
            "view and where the replay stands."),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, false, [this] { SaveRun(); }, false},
-       {&actOpenRun, tr("Open Run..."),
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        false,
+        [this] { SaveRun(); },
+        false},
+       {&actOpenRun,
+        tr("Open Run..."),
         tr("Opens a run kept in a file, as it was kept; dropping the file on the window does "
            "the same."),
-        {QKeySequence(QKeySequence::Open)}, false, [this] { OpenRunFromFile(); }}},
+        {QKeySequence(QKeySequence::Open)},
+        false,
+        [this] { OpenRunFromFile(); }}},
       // Run length and coverage table.
-      {{&actRunLength, tr("Run Length..."),
+      {{&actRunLength,
+        tr("Run Length..."),
         tr("Asks for the points in the run (1000000, 1 000 000, 1e6 or 10^6) and makes the run "
            "again from its start at that length; every later run keeps it."),
-        {QKeySequence(Qt::CTRL | Qt::Key_L)}, false, [this] { AskRunLength(); }},
-       {&actCoverageTable, tr("Coverage Table..."),
+        {QKeySequence(Qt::CTRL | Qt::Key_L)},
+        false,
+        [this] { AskRunLength(); }},
+       {&actCoverageTable,
+        tr("Coverage Table..."),
         tr("Shows the share of the table each model has visited at each power of ten of the "
            "steps, at the end and at the cursor, for both runs when compared; Copy gives it as "
            "tab-separated text."),
-        {QKeySequence(Qt::CTRL | Qt::Key_I)}, false, [this] { ShowCoverageTable(); }, false}},
-      {{&actHelp, tr("Help"), tr("Lists every command with its keys."),
-        {QKeySequence(QKeySequence::HelpContents)}, false, [this] { ShowHelp(); }, false}}};
+        {QKeySequence(Qt::CTRL | Qt::Key_I)},
+        false,
+        [this] { ShowCoverageTable(); },
+        false}},
+      {{&actHelp,
+        tr("Help"),
+        tr("Lists every command with its keys."),
+        {QKeySequence(QKeySequence::HelpContents)},
+        false,
+        [this] { ShowHelp(); },
+        false}}};
   FCommands = std::make_unique<TCommands>(
       *this, table, [this](const std::function<void()>& handler, bool refresh) {
         Handle(handler, refresh ? TRefreshCause::Command : TRefreshCause::None);
@@ -728,8 +834,16 @@ void TmainFrm::CopyRun() {
 
 void TmainFrm::AskNewRun() {
   TRunStart run = OfferedRun(FReplay, FNextRunChoice);
-  if (!FServices->AskNewRun(this, run)) return;
+  std::int32_t steps = FReplay.State() == TReplayState::NoRun
+                           ? FReplay.RunLength()
+                           : static_cast<std::int32_t>(FReplay.Path().size());
+  if (!FServices->AskNewRun(this, run, steps)) return;
+  // The length typed is every later run's too, as Run Length makes it; kept when the run
+  // cannot get its memory.
+  const std::int32_t length = FReplay.RunLength();
+  FReplay.SetRunLength(steps);
   NewRunFrom(run);
+  if (FSkipRefresh) FReplay.SetRunLength(length);
 }
 
 // Run length and coverage table.
@@ -869,8 +983,17 @@ QString TmainFrm::HelpText() const {
       tr("<p>The grey readout at the top left shows the step reached of the run, the speed "
          "(points per %1 ms tick), the run's seed for a drawn run, or its start and velocity "
          "for a run you chose (Copy Run gives the command line that repeats either), the slope "
-         "VY/VX the run started with, the share of the table visited on a 256 x 256 grid, and "
-         "whether the replay is paused.</p>"
+         "VY/VX the run started with, its step length (the length of the velocity: how far "
+         "the ball moves each step), the model, the share of the table visited on a 256 x 256 "
+         "grid, and whether the replay is paused. Every percentage is rounded to the nearest "
+         "tenth; \"&lt; 0.1\" and \"&gt; 99.9\" mean a share short of none or of all.</p>"
+         "<p>What the step length does: the stepped model turns a component back when the next "
+         "step would land within 0.01 of a wall, so where the ball turns depends on the step "
+         "length. A closed orbit (a rational slope such as 1/2) is smeared and precesses at "
+         "some step lengths and not at others: from 0.1,0.2 with slope 1/2, step length "
+         "0.00447214 fills the table by 10^8 steps, while 0.00707107 stays at 2.3 %. The exact "
+         "billiard does not depend on it. Run Length (Ctrl+L) and the Coverage Table (Ctrl+I) "
+         "compare a run at 10^6, 10^7 and 10^8 steps.</p>"
          "<p>A long run starts at once: its path is made while it plays, the replay shows "
          "only points already made, and the panel says how far the making has come. The "
          "exports wait until the whole path is made.</p>"

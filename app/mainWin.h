@@ -138,7 +138,7 @@ class TmainFrm : public QWidget {
   QAction* actCopyRun = nullptr;
   QAction* actSaveRun = nullptr;
   QAction* actOpenRun = nullptr;
-  QAction* actRunLength = nullptr;     // the run made again at a length asked for
+  QAction* actRunLength = nullptr;  // the run made again at a length asked for
   QAction* actCoverageTable = nullptr;
   QAction* actHelp = nullptr;
 

@@ -79,7 +79,10 @@ TEST(CoverageTableTest, RowStepsArePowersOfTenTheEndAndTheCursor) {
     std::int64_t cursor;
     std::vector<std::int64_t> steps;
   } const cases[] = {
-      {"a million", 1'000'000, 500, {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 1'000'000, 500}},
+      {"a million",
+       1'000'000,
+       500,
+       {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 1'000'000, 500}},
       {"between powers", 2'500, 2'500, {1, 10, 100, 1'000, 2'500, 2'500}},
       {"cursor past the end", 20, 99, {1, 10, 20, 20}},
       {"cursor before the start", 2, 0, {1, 2, 1}},
@@ -96,8 +99,8 @@ TEST(CoverageTableTest, RowStepsArePowersOfTenTheEndAndTheCursor) {
 
 // Tab-separated with a header, percentages by the one rule; the side column only for a pair.
 TEST(CoverageTableTest, TsvPastesIntoASpreadsheet) {
-  const std::vector<TCoverageRow> rows = {{"", 1, 1, 1}, {"end", 1'000'000, 48'942, 65'536},
-                                          {"cursor", 100, 100, 1'527}};
+  const std::vector<TCoverageRow> rows = {
+      {"", 1, 1, 1}, {"end", 1'000'000, 48'942, 65'536}, {"cursor", 100, 100, 1'527}};
   EXPECT_EQ(CoverageTable::Tsv({{"", rows}}),
             "step\trow\tstepped %\tstepped cells\texact %\texact cells\n"
             "1\t\t< 0.1\t1\t< 0.1\t1\n"

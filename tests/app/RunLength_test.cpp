@@ -24,10 +24,10 @@ TEST(RunLengthTest, ReadsDigitsGroupsPowersAndExponents) {
       {"12 345", 12'345},
       {"1000", 1'000},
       {"2", 2},
-      {"1.5e0", std::nullopt},        // not whole
-      {"1.23456e3", std::nullopt},    // not whole
-      {"10 00", std::nullopt},        // groups of three
-      {"1  000", std::nullopt},       // one space between groups
+      {"1.5e0", std::nullopt},      // not whole
+      {"1.23456e3", std::nullopt},  // not whole
+      {"10 00", std::nullopt},      // groups of three
+      {"1  000", std::nullopt},     // one space between groups
       {"1,000", std::nullopt},
       {"1000 000 0", std::nullopt},
       {"", std::nullopt},
@@ -36,7 +36,7 @@ TEST(RunLengthTest, ReadsDigitsGroupsPowersAndExponents) {
       {"-1000", std::nullopt},
       {"1e", std::nullopt},
       {"e6", std::nullopt},
-      {"2^6", std::nullopt},          // powers of ten only
+      {"2^6", std::nullopt},  // powers of ten only
       {"10^", std::nullopt},
       {"10^-2", std::nullopt},
       {"0x100", std::nullopt},
@@ -74,9 +74,9 @@ TEST(RunLengthTest, SaysWhatIsWrongAsTheCommandLineDoes) {
   EXPECT_EQ(RunLength::Problem("10^9"),
             "bad steps '10^9': expected a whole number from 2 to 100000000");
   const std::string longText(80, '7');
-  EXPECT_EQ(RunLength::Problem(longText),
-            "bad steps '" + std::string(60, '7') + "...': expected a whole number from 2 to "
-            "100000000");
+  EXPECT_EQ(RunLength::Problem(longText), "bad steps '" + std::string(60, '7') +
+                                              "...': expected a whole number from 2 to "
+                                              "100000000");
   EXPECT_EQ(RunLength::Problem("1\n2").find('\n'), std::string::npos);
 }
 

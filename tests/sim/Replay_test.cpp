@@ -317,12 +317,12 @@ TEST_F(ReplayTest, ReadoutEndsWithSlopeStepLengthCoverageAndPause) {
     TVector2 velocity;
     const char* slope;
     const char* stepLength;
-  } const cases[] = {{"golden", {0.001, 0.001618034}, "1.61803", "0.00190211"},
-                     {"negative", {-0.004, 0.002}, "-0.5", "0.00447214"},
-                     {"the mouse's default",
-                      {0.00632455532033676, 0.00316227766016838}, "0.5", "0.00707107"},
-                     {"vertical", {0, 0.003}, "vertical", "0.003"},
-                     {"at rest", {0, 0}, "none", "0"}};
+  } const cases[] = {
+      {"golden", {0.001, 0.001618034}, "1.61803", "0.00190211"},
+      {"negative", {-0.004, 0.002}, "-0.5", "0.00447214"},
+      {"the mouse's default", {0.00632455532033676, 0.00316227766016838}, "0.5", "0.00707107"},
+      {"vertical", {0, 0.003}, "vertical", "0.003"},
+      {"at rest", {0, 0}, "none", "0"}};
   for (const Case& c : cases) {
     replay.NewRun(1, [] { return 0.25; }, {TVector2{0.5, 0.5}, c.velocity});
     EXPECT_EQ(replay.SlopeText(), c.slope) << c.name;
