@@ -131,7 +131,9 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith(
       QStringLiteral("step 1 of 1000000 (< 0.1%)   speed 100   seed %1   slope ").arg(seed)))
       << Seam(*frm).ReadoutShown().toStdString();
-  EXPECT_EQ(frm->lblReadout->text(), Seam(*frm).ReadoutShown());
+  // At the default width the readout with its step length takes two lines of the strip.
+  EXPECT_EQ(frm->lblReadout->text().split(u'\n').join(QStringLiteral("   ")),
+            Seam(*frm).ReadoutShown());
   Tick(5);
   EXPECT_TRUE(Seam(*frm).ReadoutText().startsWith(
       QStringLiteral("step 501 of 1000000 (0.1%)   speed 100   seed %1   slope ").arg(seed)));
