@@ -74,4 +74,5 @@ void TCoverageTableDialog::Show(std::vector<TCoverageSide> sides) {
   Table->resizeColumnsToContents();
   Status->setText(tr("Cells of the 256 x 256 grid visited by the first steps of each model."));
   CopyButton->setEnabled(true);
+  emit Counted();
 }

@@ -33,6 +33,10 @@ class TCoverageTableDialog : public QDialog {
   QLabel* Status = nullptr;
   QPushButton* CopyButton = nullptr;
 
+ signals:
+  // The rows are counted and shown.
+  void Counted();
+
  private:
   void Show(std::vector<TCoverageSide> sides);
 

@@ -41,6 +41,7 @@
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
 #include "app/VideoLength.h"
+#include "common/PercentText.h"
 #include "common/TessaryCommon.h"
 #include "common/Tick.h"
 #include "controls/GlimmButton2.h"
@@ -638,13 +639,10 @@ void TmainFrm::RefreshReadout(const TSceneState& scene) {
 
 QString TmainFrm::TableDescription(const TReplay& replay) const {
   if (replay.State() == TReplayState::NoRun) return tr("Empty table, no run yet");
-  const std::int64_t coveredPermille =
-      std::int64_t{replay.CellsVisited()} * 1000 / TCoverage::Cells;
-  return tr("Table, step %1 of %2, coverage %3.%4 %")
+  return tr("Table, step %1 of %2, coverage %3 %")
       .arg(replay.PointsShown())
       .arg(replay.Path().size())
-      .arg(coveredPermille / 10)
-      .arg(coveredPermille % 10);
+      .arg(QString::fromStdString(PercentText(replay.CellsVisited(), TCoverage::Cells)));
 }
 
 void TmainFrm::btnRunClick(QObject* /*sender*/) {

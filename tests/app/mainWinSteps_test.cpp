@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <vector>
 
+#include "app/CoverageTableDialog.h"
 #include "app/RunLength.h"
 #include "app/RunLengthDialog.h"
 #include "app/mainWin.h"
@@ -166,6 +172,35 @@ TEST(RunLengthDialogTest, TakesOkOnlyForALength) {
               c.steps ? std::string() : RunLength::Problem(c.typed))
         << c.typed;
   }
+}
+
+// The dialog counts off the interface thread, then shows the rows as the copied text has them;
+// Copy and Ctrl+C put that text on the clipboard.
+TEST(CoverageTableDialogTest, ShowsAndCopiesTheRows) {
+  const std::vector<TCoverageRun> runs = {{"left", KHalf, 2'000, 1'500},
+                                          {"right", {{0.1, 0.2}, {0.004, 0.0024721360}}, 1'200, 7}};
+  TCoverageTableDialog dialog(nullptr, runs);
+  dialog.show();
+  QSignalSpy counted(&dialog, &TCoverageTableDialog::Counted);
+  ASSERT_TRUE(counted.wait(60'000));
+  std::vector<TCoverageSide> expected;
+  for (const TCoverageRun& run : runs) expected.push_back(CoverageTable::Side(run));
+  EXPECT_EQ(dialog.Sides(), expected);
+  const QString tsv = QString::fromStdString(CoverageTable::Tsv(expected));
+  const QStringList lines = tsv.split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(dialog.Table->rowCount(), lines.size() - 1);
+  for (int row = 0; row < dialog.Table->rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < dialog.Table->columnCount(); ++column)
+      cells << dialog.Table->item(row, column)->text();
+    EXPECT_EQ(cells.join(u'\t'), lines[row + 1]);
+  }
+  QGuiApplication::clipboard()->clear();
+  dialog.CopyButton->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), tsv);
+  QGuiApplication::clipboard()->clear();
+  QTest::keyClick(dialog.Table, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), tsv) << "Ctrl+C";
 }
 
 }  // namespace
