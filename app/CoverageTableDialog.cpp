@@ -1,6 +1,6 @@
 #include "app/CoverageTableDialog.h"
 
-#include <QAction>
+#include <QKeyEvent>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -27,11 +27,7 @@ TCoverageTableDialog::TCoverageTableDialog(QWidget* parent, std::vector<TCoverag
   layout->addWidget(buttons);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(CopyButton, &QPushButton::clicked, this, [this] { Copy(); });
-  auto* copy = new QAction(this);
-  copy->setShortcut(QKeySequence::Copy);
-  copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  connect(copy, &QAction::triggered, this, [this] { Copy(); });
-  addAction(copy);
+  Table->installEventFilter(this);
   resize(640, 420);
   FCount = std::jthread([this, runs = std::move(runs)](std::stop_token stop) {
     std::vector<TCoverageSide> sides;
@@ -47,6 +43,23 @@ TCoverageTableDialog::TCoverageTableDialog(QWidget* parent, std::vector<TCoverag
 }
 
 TCoverageTableDialog::~TCoverageTableDialog() = default;
+
+bool TCoverageTableDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Table && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    Copy();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TCoverageTableDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    Copy();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void TCoverageTableDialog::Copy() const {
   if (FSides.empty()) return;

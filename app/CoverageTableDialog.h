@@ -37,6 +37,11 @@ class TCoverageTableDialog : public QDialog {
   // The rows are counted and shown.
   void Counted();
 
+ protected:
+  // Ctrl+C copies the whole table, also where the table itself would copy one cell.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Show(std::vector<TCoverageSide> sides);
 
