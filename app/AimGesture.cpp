@@ -75,7 +75,11 @@ QString TAimGesture::ReadoutText() const {
                      .arg(run.Velocity.X, 0, 'g', 6)
                      .arg(run.Velocity.Y, 0, 'g', 6)
                      .arg(QString::fromStdString(Aiming::SlopeText(run.Velocity)));
-  if (Scaled()) text += QStringLiteral("   scaled down to fit");
+  // The drag sets the direction only: the step length, which decides how the stepped model
+  // smears an orbit, stays the run's unless a component would pass the limit.
+  text += QStringLiteral("   step length %1")
+              .arg(std::hypot(run.Velocity.X, run.Velocity.Y), 0, 'g', 6);
+  text += Scaled() ? QStringLiteral(" scaled down to fit") : QStringLiteral(" kept");
   text += Dragging() ? QStringLiteral("   Shift snaps, Esc cancels")
                      : QStringLiteral("   drag to aim, Esc cancels");
   return text;

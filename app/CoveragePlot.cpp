@@ -10,6 +10,7 @@
 #include "app/DensityLegend.h"
 #include "app/SceneLayout.h"
 #include "common/ColourRamp.h"
+#include "common/PercentText.h"
 
 namespace CoveragePlot {
 
@@ -91,8 +92,7 @@ std::vector<TTick> PercentTicks() {
 }
 
 QString PercentText(std::int32_t cells) {
-  const std::int64_t permille = std::int64_t{cells} * 1000 / TCoverage::Cells;
-  return QStringLiteral("%1.%2 %").arg(permille / 10).arg(permille % 10);
+  return QString::fromStdString(::PercentText(cells, TCoverage::Cells)) + QStringLiteral(" %");
 }
 
 QRgb CurveColour(TPathModel model) {

@@ -45,8 +45,8 @@ std::vector<TTick> StepTicks(std::int64_t runLength);
 // The coverage axis: marks at 0, 25, 50, 75 and 100 %, the three of them at 0, 50 and 100 with
 // labels "0 %", "50 %", "100 %".
 std::vector<TTick> PercentTicks();
-// Cells as a share of the coverage grid, cut (not rounded) to one decimal as the readout shows
-// it: "74.6 %".
+// Cells as a share of the coverage grid by the one rule for shares (PercentText), as the readout
+// shows it: "74.7 %", "< 0.1 %".
 QString PercentText(std::int32_t cells);
 
 // The font of the plot's texts at a panel width: the window's family, a pixel size that grows

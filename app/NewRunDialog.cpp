@@ -25,6 +25,11 @@ constexpr TFieldRow KRows[KRunFields] = {
     {TRunField::VelocityY, "Velocity v&y:", "Velocity vy", "e.g. 0.004 or -2.5e-3"},
     {TRunField::Slope, "S&lope vy/vx:", "Slope vy/vx",
      "A decimal or p/q, e.g. 0.618 or 2/3; typing it sets vy to vx times the slope"},
+    {TRunField::StepLength, "Step le&ngth:", "Step length",
+     "How far the ball moves each step, e.g. 0.005; typing it scales vx and vy to it along "
+     "their direction. The stepped model's path depends on it"},
+    {TRunField::Steps, "Ste&ps:", "Steps",
+     "Points in the run, from 2 to 100000000, e.g. 1000000, 1 000 000, 1e6 or 10^6"},
 };
 
 // What a field takes: its range from the limits every reader of a run uses, and an example.
@@ -49,12 +54,12 @@ constexpr QColor KWrongColour(0xB0, 0x00, 0x20);
 
 }  // namespace
 
-TNewRunDialog::TNewRunDialog(QWidget* parent, const TRunStart& offered)
-    : QDialog(parent), FForm(offered) {
+TNewRunDialog::TNewRunDialog(QWidget* parent, const TRunStart& offered, std::int32_t offeredSteps)
+    : QDialog(parent), FForm(offered, offeredSteps) {
   setWindowTitle(tr("New Run"));
-  auto* intro = new QLabel(tr("Starts a run from this point with this velocity; the model, "
-                              "length, speed and view stay as they are. Numbers are written "
-                              "as on the command line: 0.5, -3, 2.5e-3."),
+  auto* intro = new QLabel(tr("Starts a run from this point with this velocity and this many "
+                              "steps; the model, speed and view stay as they are. Numbers are "
+                              "written as on the command line: 0.5, -3, 2.5e-3."),
                            this);
   intro->setWordWrap(true);
   setAccessibleName(tr("New Run"));
@@ -128,5 +133,6 @@ void TNewRunDialog::Follow() {
                                         ? RuleOf(r)
                                         : tr("%1. Now: %2").arg(RuleOf(r), said));
   }
-  Buttons->button(QDialogButtonBox::Ok)->setEnabled(FForm.Run().has_value());
+  Buttons->button(QDialogButtonBox::Ok)
+      ->setEnabled(FForm.Run().has_value() && FForm.Steps().has_value());
 }

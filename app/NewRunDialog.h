@@ -1,11 +1,12 @@
 #pragma once
 
-// The "New Run..." dialog: the start x and y, the velocity vx and vy and the slope vy/vx of a
-// run to start, each in a line of text with what is wrong with it beside it (TNewRunForm), the
-// fields filled in with the run offered. OK is taken only when every field is right. Keyboard:
-// Tab goes x, y, vx, vy, slope, then the buttons; Alt+S, Alt+T, Alt+V, Alt+Y and Alt+L reach the
-// fields; Enter is OK, Escape Cancel. Every field and every message is named and described for
-// a screen reader. User-interface thread only.
+// The "New Run..." dialog: the start x and y, the velocity vx and vy, the slope vy/vx, the step
+// length and the steps of a run to start, each in a line of text with what is wrong with it
+// beside it (TNewRunForm), the fields filled in with the run offered. OK is taken only when every
+// field is right. Keyboard: Tab goes x, y, vx, vy, slope, step length, steps, then the buttons;
+// Alt+S, Alt+T, Alt+V, Alt+Y, Alt+L, Alt+N and Alt+P reach the fields; Enter is OK, Escape Cancel.
+// Every field and every message is named and described for a screen reader. User-interface thread
+// only.
 
 #include <QDialog>
 #include <array>
@@ -21,10 +22,11 @@ class TNewRunDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TNewRunDialog(QWidget* parent, const TRunStart& offered);
+  TNewRunDialog(QWidget* parent, const TRunStart& offered, std::int32_t offeredSteps = PathLength);
 
-  // The run the fields give, when OK can take it.
+  // The run the fields give, when OK can take it, and its length.
   std::optional<TRunStart> Run() const { return FForm.Run(); }
+  std::optional<std::int32_t> Steps() const { return FForm.Steps(); }
 
   // Parts a test drives.
   QLineEdit* Field(TRunField field) const { return FFields[Index(field)]; }

@@ -9,6 +9,7 @@
 
 #include "app/NumberText.h"
 #include "app/ValueLimits.h"
+#include "app/RunLength.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
 
@@ -89,13 +90,15 @@ TSlopeCheck CheckSlope(QStringView text) {
   return {TSlope{static_cast<double>(*p), static_cast<double>(*q)}, {}};
 }
 
-TNewRunForm::TNewRunForm(const TRunStart& offered) {
+TNewRunForm::TNewRunForm(const TRunStart& offered, std::int32_t offeredSteps) {
+  At(TRunField::Steps).Text = QString::number(offeredSteps);
   At(TRunField::StartX).Text = ShortestText(offered.Point.X);
   At(TRunField::StartY).Text = ShortestText(offered.Point.Y);
   At(TRunField::VelocityX).Text = ShortestText(offered.Velocity.X);
   At(TRunField::VelocityY).Text = ShortestText(offered.Velocity.Y);
   CheckNumbers();
   ShowSlope();
+  ShowStepLength();
 }
 
 void TNewRunForm::Edit(TRunField field, const QString& text) {
@@ -103,9 +106,17 @@ void TNewRunForm::Edit(TRunField field, const QString& text) {
   CheckNumbers();
   if (field == TRunField::Slope) {
     ApplySlope();
+    if (!Wrong(TRunField::Slope)) ShowStepLength();
+  } else if (field == TRunField::StepLength) {
+    ApplyStepLength();
   } else if (field == TRunField::VelocityX || field == TRunField::VelocityY) {
     ShowSlope();
+    ShowStepLength();
   }
+}
+
+std::optional<std::int32_t> TNewRunForm::Steps() const {
+  return RunLength::Parse(Text(TRunField::Steps).toStdString());
 }
 
 std::optional<TRunStart> TNewRunForm::Run() const {
@@ -133,6 +144,60 @@ void TNewRunForm::CheckNumbers() {
     still.Message = QStringLiteral("vx and vy both 0: the ball would not move");
     still.Wrong = true;
   }
+  TField& steps = At(TRunField::Steps);
+  steps.Wrong = !Steps();
+  steps.Message = steps.Wrong ? QString::fromStdString(RunLength::Problem(steps.Text.toStdString()))
+                              : QString();
+}
+
+void TNewRunForm::ShowStepLength() {
+  TField& length = At(TRunField::StepLength);
+  length.Wrong = false;
+  const std::optional<double> vx = CheckComponent(Text(TRunField::VelocityX)).Value;
+  const std::optional<double> vy = CheckComponent(Text(TRunField::VelocityY)).Value;
+  length.Text.clear();
+  if (!vx || !vy) {
+    length.Message = QStringLiteral("needs a valid vx and vy");
+  } else {
+    length.Text = ShortestText(std::hypot(*vx, *vy));
+    length.Message.clear();
+  }
+}
+
+void TNewRunForm::ApplyStepLength() {
+  TField& length = At(TRunField::StepLength);
+  length.Wrong = true;
+  const std::optional<double> typed = FieldNumber(length.Text);
+  if (!typed) {
+    length.Message = length.Text.trimmed().isEmpty() ? QStringLiteral("enter a step length")
+                                                     : QStringLiteral("not a number");
+    return;
+  }
+  if (!(*typed > 0.0)) {
+    length.Message = QStringLiteral("must be above 0");
+    return;
+  }
+  const std::optional<double> vx = CheckComponent(Text(TRunField::VelocityX)).Value;
+  const std::optional<double> vy = CheckComponent(Text(TRunField::VelocityY)).Value;
+  if (!vx || !vy || (*vx == 0.0 && *vy == 0.0)) {
+    length.Message = QStringLiteral("needs a direction: a valid vx and vy, or a slope");
+    return;
+  }
+  // Along the direction vx and vy have: both scaled by one factor, so the slope stays.
+  const double scale = *typed / std::hypot(*vx, *vy);
+  const double x = *vx * scale;
+  const double y = *vy * scale;
+  if (!(std::fabs(x) <= WallTolerance && std::fabs(y) <= WallTolerance)) {
+    length.Message =
+        QStringLiteral("gives vx, vy = %1, %2: out of range").arg(ShortestText(x), ShortestText(y));
+    return;
+  }
+  length.Wrong = false;
+  length.Message.clear();
+  At(TRunField::VelocityX).Text = ShortestText(x);
+  At(TRunField::VelocityY).Text = ShortestText(y);
+  CheckNumbers();
+  ShowSlope();
 }
 
 void TNewRunForm::ShowSlope() {

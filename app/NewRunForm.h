@@ -8,6 +8,11 @@
 // decimal, or p/q of whole numbers, computed as vx * p / q in doubles); when vx or vy is typed
 // it shows vy / vx. Offered values are written with the shortest digits that read back as the
 // same double, so that a run taken without edits is the offered one bit for bit.
+//
+// The step length |(vx, vy)| is the other helper: typed, it scales vx and vy to that length
+// along the direction they have (so a slope, then a step length, give the velocity), both
+// written in the shortest digits; vx, vy or a slope typed renew it. The steps field holds the
+// run's length as RunLength reads it (1000000, 1 000 000, 1e6, 10^6).
 
 #include <QString>
 #include <QStringView>
@@ -18,8 +23,8 @@
 
 class TReplay;
 
-enum class TRunField { StartX, StartY, VelocityX, VelocityY, Slope };
-inline constexpr int KRunFields = 5;
+enum class TRunField { StartX, StartY, VelocityX, VelocityY, Slope, StepLength, Steps };
+inline constexpr int KRunFields = 7;
 
 // What the dialog offers: the current run, or before the first one the start and velocity the
 // command line chose for it, the rest from KFirstOffer.
@@ -53,7 +58,8 @@ TSlopeCheck CheckSlope(QStringView text);
 
 class TNewRunForm {
  public:
-  explicit TNewRunForm(const TRunStart& offered);
+  // offeredSteps: the run's length the steps field starts with.
+  explicit TNewRunForm(const TRunStart& offered, std::int32_t offeredSteps = PathLength);
 
   // The user typed text into field. A slope sets vy when it can; vx or vy renews the slope.
   void Edit(TRunField field, const QString& text);
@@ -66,6 +72,8 @@ class TNewRunForm {
   bool Wrong(TRunField field) const { return At(field).Wrong; }
   // The run the fields give, when none is wrong.
   std::optional<TRunStart> Run() const;
+  // The run's length typed, when it is one.
+  std::optional<std::int32_t> Steps() const;
 
  private:
   struct TField {
@@ -81,6 +89,10 @@ class TNewRunForm {
   void ShowSlope();
   // vy as the typed slope sets it.
   void ApplySlope();
+  // The step length as vx and vy show it.
+  void ShowStepLength();
+  // vx and vy as the typed step length sets them.
+  void ApplyStepLength();
 
   std::array<TField, KRunFields> FFields;
 };

@@ -22,20 +22,22 @@ const QString KFieldGap = QStringLiteral("   ");
 // The readout at its widest: every number at its longest, the longer model name, paused; for a
 // drawn run (named by its seed) and for a chosen one (named by its start and velocity).
 const QStringList& WidestReadoutFields(bool chosen) {
-  static const QStringList drawn = {QStringLiteral("step 100000000 of 100000000 (100.0%)"),
+  static const QStringList drawn = {QStringLiteral("step 100000000 of 100000000 (> 99.9%)"),
                                     QStringLiteral("speed 1000000"),
                                     QStringLiteral("seed 0xdddddddd"),
                                     QStringLiteral("slope -8.88888e-08"),
+                                    QStringLiteral("step length 8.88888e-08"),
                                     QStringLiteral("stepped"),
-                                    QStringLiteral("coverage 100.0%"),
+                                    QStringLiteral("coverage > 99.9%"),
                                     QStringLiteral("paused")};
-  static const QStringList chosenFields = {QStringLiteral("step 100000000 of 100000000 (100.0%)"),
+  static const QStringList chosenFields = {QStringLiteral("step 100000000 of 100000000 (> 99.9%)"),
                                            QStringLiteral("speed 1000000"),
                                            QStringLiteral("start -8.88888e-08,-8.88888e-08"),
                                            QStringLiteral("velocity -8.88888e-08,-8.88888e-08"),
                                            QStringLiteral("slope -8.88888e-08"),
+                                           QStringLiteral("step length 8.88888e-08"),
                                            QStringLiteral("stepped"),
-                                           QStringLiteral("coverage 100.0%"),
+                                           QStringLiteral("coverage > 99.9%"),
                                            QStringLiteral("paused")};
   return chosen ? chosenFields : drawn;
 }

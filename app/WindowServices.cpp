@@ -26,8 +26,10 @@
 #include <thread>
 
 #include "app/CaromelApplication.h"
+#include "app/CoverageTableDialog.h"
 #include "app/NewRunDialog.h"
 #include "app/ProgressText.h"
+#include "app/RunLengthDialog.h"
 #include "app/VideoLengthDialog.h"
 #include "render/SceneView.h"
 #include "sim/Replay.h"
@@ -274,11 +276,26 @@ std::unique_ptr<TWorkerThread> TDesktopServices::StartWorker(std::function<void(
   return std::make_unique<TStdWorkerThread>(std::move(work));
 }
 
-bool TDesktopServices::AskNewRun(QWidget* parent, TRunStart& run) {
-  TNewRunDialog dialog(parent, run);
+bool TDesktopServices::AskNewRun(QWidget* parent, TRunStart& run, std::int32_t& steps) {
+  TNewRunDialog dialog(parent, run, steps);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::optional<TRunStart> typed = dialog.Run();
-  if (!typed) return false;  // OK is taken only with every field right
+  const std::optional<std::int32_t> typedSteps = dialog.Steps();
+  if (!typed || !typedSteps) return false;  // OK is taken only with every field right
   run = *typed;
+  steps = *typedSteps;
   return true;
+}
+
+bool TDesktopServices::AskRunLength(QWidget* parent, std::int32_t steps, QString& typed) {
+  TRunLengthDialog dialog(parent, steps);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  typed = dialog.Field->text();
+  return true;
+}
+
+void TDesktopServices::ShowCoverageTable(QWidget* parent, const std::vector<TCoverageRun>& runs) {
+  auto* dialog = new TCoverageTableDialog(parent, runs);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->show();
 }

@@ -7,9 +7,12 @@
 
 #include <QFileIconProvider>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "app/CoverageTable.h"
 #include "app/VideoLength.h"
 
 class QWidget;
@@ -78,7 +81,14 @@ class TWindowServices {
   // Asks for a new run's start and velocity. run comes in as offered and, when OK was chosen,
   // goes back as typed: start coordinates within (-8, 8), velocity components within
   // [-0.01, 0.01], not both 0. Returns whether OK was chosen.
-  virtual bool AskNewRun(QWidget* parent, TRunStart& run) = 0;
+  // steps likewise: the run's length, MinPathLength..MaxPathLength.
+  virtual bool AskNewRun(QWidget* parent, TRunStart& run, std::int32_t& steps) = 0;
+  // Asks for a run's length in points; steps comes in as offered and, when OK was chosen, goes
+  // back as typed, text for RunLength to read. Returns whether OK was chosen.
+  virtual bool AskRunLength(QWidget* parent, std::int32_t steps, QString& typed) = 0;
+  // Shows the coverage table of runs (one, or the compare view's two) beside the window, which
+  // stays usable; the table is counted meanwhile.
+  virtual void ShowCoverageTable(QWidget* parent, const std::vector<TCoverageRun>& runs) = 0;
 };
 
 // What our save dialogs show of each file: types by the name's extension alone, plain file and
@@ -110,5 +120,7 @@ class TDesktopServices : public TWindowServices {
                       const std::function<TVideoPlan(const TVideoLength&)>& plan) override;
   bool Confirm(QWidget* parent, const QString& title, const QString& question) override;
   std::unique_ptr<TWorkerThread> StartWorker(std::function<void()> work) override;
-  bool AskNewRun(QWidget* parent, TRunStart& run) override;
+  bool AskNewRun(QWidget* parent, TRunStart& run, std::int32_t& steps) override;
+  bool AskRunLength(QWidget* parent, std::int32_t steps, QString& typed) override;
+  void ShowCoverageTable(QWidget* parent, const std::vector<TCoverageRun>& runs) override;
 };

@@ -127,6 +127,8 @@ class TWorkspace {
   QString TakeReport() { return std::exchange(FReport, {}); }
   // Whether the last command changed nothing at all (a new run refused for memory), once.
   bool TakeUnchanged() { return std::exchange(FUnchanged, false); }
+  // Whether the last command changed nothing at all, without taking the answer.
+  bool ChangedNothing() const { return FUnchanged; }
 
  private:
   TReplay& Right() { return FSides[0]; }

@@ -35,13 +35,15 @@
 #include "app/ProgressText.h"
 #include "app/RunCommand.h"
 #include "app/RunFile.h"
+#include "app/RunLength.h"
 #include "app/RunVideo.h"
 #include "app/SceneLayout.h"
 #include "app/VideoExport.h"
 #include "app/VideoLength.h"
 #include "app/ViewOptionTable.h"
-#include "common/Tick.h"
+#include "common/PercentText.h"
 #include "common/TessaryCommon.h"
+#include "common/Tick.h"
 #include "controls/GlimmButton2.h"
 #include "export/VideoFormat.h"
 #include "render/SceneView.h"
@@ -300,6 +302,16 @@ void TmainFrm::CreateCommands() {
         tr("Opens a run kept in a file, as it was kept; dropping the file on the window does "
            "the same."),
         {QKeySequence(QKeySequence::Open)}, false, [this] { OpenRunFromFile(); }}},
+      // Run length and coverage table.
+      {{&actRunLength, tr("Run Length..."),
+        tr("Asks for the points in the run (1000000, 1 000 000, 1e6 or 10^6) and makes the run "
+           "again from its start at that length; every later run keeps it."),
+        {QKeySequence(Qt::CTRL | Qt::Key_L)}, false, [this] { AskRunLength(); }},
+       {&actCoverageTable, tr("Coverage Table..."),
+        tr("Shows the share of the table each model has visited at each power of ten of the "
+           "steps, at the end and at the cursor, for both runs when compared; Copy gives it as "
+           "tab-separated text."),
+        {QKeySequence(Qt::CTRL | Qt::Key_I)}, false, [this] { ShowCoverageTable(); }, false}},
       {{&actHelp, tr("Help"), tr("Lists every command with its keys."),
         {QKeySequence(QKeySequence::HelpContents)}, false, [this] { ShowHelp(); }, false}}};
   FCommands = std::make_unique<TCommands>(
@@ -540,13 +552,10 @@ void TmainFrm::NameTables() {
 
 QString TmainFrm::TableDescription(const TReplay& replay) const {
   if (replay.State() == TReplayState::NoRun) return tr("Empty table, no run yet");
-  const std::int64_t coveredPermille =
-      std::int64_t{replay.CellsVisited()} * 1000 / TCoverage::Cells;
-  return tr("Table, step %1 of %2, coverage %3.%4 %")
+  return tr("Table, step %1 of %2, coverage %3 %")
       .arg(replay.PointsShown())
       .arg(replay.Path().size())
-      .arg(coveredPermille / 10)
-      .arg(coveredPermille % 10);
+      .arg(QString::fromStdString(PercentText(replay.CellsVisited(), TCoverage::Cells)));
 }
 
 void TmainFrm::btnRunClick(QObject* /*sender*/) {
@@ -631,8 +640,55 @@ void TmainFrm::CopyRun() {
 
 void TmainFrm::AskNewRun() {
   TRunStart run = FWorkspace.OfferedStart();
-  if (!FServices->AskNewRun(this, run)) return;
+  const TReplay& current = FWorkspace.Current();
+  std::int32_t steps = current.State() == TReplayState::NoRun
+                           ? current.RunLength()
+                           : static_cast<std::int32_t>(current.Path().size());
+  if (!FServices->AskNewRun(this, run, steps)) return;
+  // The length typed is every later run's too, as Run Length makes it; kept when the run
+  // cannot get its memory.
+  const std::int32_t length = current.RunLength();
+  FWorkspace.SetRunLength(steps);
   NewRunFrom(run);
+  if (FWorkspace.ChangedNothing()) FWorkspace.SetRunLength(length);
+}
+
+// Run length and coverage table.
+
+void TmainFrm::AskRunLength() {
+  TRunRecord run = CurrentRun();
+  QString typed;
+  if (!FServices->AskRunLength(this, run.Steps, typed)) return;
+  const std::optional<std::int32_t> steps = RunLength::Parse(typed.toStdString());
+  if (!steps) {
+    Report(QString::fromStdString(RunLength::Problem(typed.toStdString())));
+    return;
+  }
+  if (FWorkspace.Current().State() == TReplayState::NoRun) {
+    FWorkspace.SetRunLength(*steps);
+    return;
+  }
+  // The same run from its start, as a run of its own in the history, in the view it has.
+  run.Steps = *steps;
+  run.Cursor = 0;
+  run.Paused = false;
+  FWorkspace.OpenRun(run);
+}
+
+void TmainFrm::ShowCoverageTable() {
+  const TWorkspace& w = FWorkspace;
+  if (w.Current().State() == TReplayState::NoRun) return;
+  const auto runOf = [](const char* name, const TReplay& replay) {
+    return TCoverageRun{name, TRunStart{replay.StartPoint(), replay.StartVelocity()},
+                        static_cast<std::int32_t>(replay.Path().size()), replay.PointsShown()};
+  };
+  std::vector<TCoverageRun> runs;
+  if (w.SideCount() > 1 && w.Side(1).State() != TReplayState::NoRun) {
+    runs = {runOf("left", w.Side(1)), runOf("right", w.Side(0))};
+  } else {
+    runs = {runOf("", w.Side(0))};
+  }
+  FServices->ShowCoverageTable(this, runs);
 }
 
 void TmainFrm::btnShowTraceClick(QObject* /*sender*/) {
@@ -692,8 +748,17 @@ QString TmainFrm::HelpNotes() const {
   return tr("<p>The grey readout at the top left shows the step reached of the run, the speed "
             "(points per %1 ms tick), the run's seed for a drawn run, or its start and velocity "
             "for a run you chose (Copy Run gives the command line that repeats either), the slope "
-            "VY/VX the run started with, the share of the table visited on a 256 x 256 grid, and "
-            "whether the replay is paused.</p>"
+            "VY/VX the run started with, its step length (the length of the velocity: how far "
+            "the ball moves each step), the model, the share of the table visited on a 256 x 256 "
+            "grid, and whether the replay is paused. Every percentage is rounded to the nearest "
+            "tenth; \"&lt; 0.1\" and \"&gt; 99.9\" mean a share short of none or of all.</p>"
+            "<p>What the step length does: the stepped model turns a component back when the "
+            "next step would land within 0.01 of a wall, so where the ball turns depends on the "
+            "step length. A closed orbit (a rational slope such as 1/2) is smeared and precesses "
+            "at some step lengths and not at others: from 0.1,0.2 with slope 1/2, step length "
+            "0.00447214 fills the table by 10^8 steps, while 0.00707107 stays at 2.3 %. The "
+            "exact billiard does not depend on it. Run Length (Ctrl+L) and the Coverage Table "
+            "(Ctrl+I) compare a run at 10^6, 10^7 and 10^8 steps.</p>"
             "<p>A long run starts at once: its path is made while it plays, the replay shows "
             "only points already made, and the panel says how far the making has come. The "
             "exports wait until the whole path is made.</p>"

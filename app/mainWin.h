@@ -90,6 +90,11 @@ class TmainFrm : public QWidget {
 
   // The current run as it can be kept and made again (TWorkspace::CurrentRun).
   TRunRecord CurrentRun() const { return FWorkspace.CurrentRun(); }
+  // Run length and coverage table: asks for a length and makes the current run again from its
+  // start at it (a new run in the history; later runs keep the length); shows the coverage of
+  // both models at powers of ten for the run or the compare view's pair.
+  void AskRunLength();
+  void ShowCoverageTable();
   // Shows a run kept in a file or given on the command line, as a new run in the history, as
   // its record says: a single run single, a pair as a pair.
   void OpenRun(const TRunRecord& run);
@@ -136,6 +141,8 @@ class TmainFrm : public QWidget {
   QAction* actCopyRun = nullptr;
   QAction* actSaveRun = nullptr;
   QAction* actOpenRun = nullptr;
+  QAction* actRunLength = nullptr;  // the run made again at a length asked for
+  QAction* actCoverageTable = nullptr;
   QAction* actHelp = nullptr;
 
   // The compare view (K, Shift+K): two sides side by side, moving together (TWorkspace).

@@ -1,8 +1,11 @@
 #include "sim/Replay.h"
 
+#include "common/PercentText.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 
@@ -331,8 +334,6 @@ std::string TReplay::ReadoutText() const {
   }
   const std::int64_t shown = PointsShown();
   const std::int64_t length = LastIndex() + 1;
-  const std::int64_t permille = shown * 1000 / length;
-  const std::int64_t coveredPermille = std::int64_t{FCellsVisited} * 1000 / TCoverage::Cells;
   // A drawn run is named by the seed it was drawn from, a chosen one by what was chosen.
   char name[128];
   if (FChosen) {
@@ -342,10 +343,11 @@ std::string TReplay::ReadoutText() const {
     std::snprintf(name, sizeof name, "seed 0x%08" PRIx32, FSeed);
   }
   std::snprintf(text, sizeof text,
-                "step %" PRId64 " of %" PRId64 " (%" PRId64 ".%" PRId64 "%%)   speed %" PRIu32
-                "   %s   slope %s   %s   coverage %" PRId64 ".%" PRId64 "%%%s",
-                shown, length, permille / 10, permille % 10, Speed(), name, SlopeText().c_str(),
-                ModelName(FModel), coveredPermille / 10, coveredPermille % 10,
+                "step %" PRId64 " of %" PRId64 " (%s%%)   speed %" PRIu32
+                "   %s   slope %s   step length %s   %s   coverage %s%%%s",
+                shown, length, PercentText(shown, length).c_str(), Speed(), name,
+                SlopeText().c_str(), StepLengthText().c_str(), ModelName(FModel),
+                PercentText(FCellsVisited, TCoverage::Cells).c_str(),
                 FState == TReplayState::Paused ? "   paused" : "");
   return text;
 }
@@ -356,6 +358,12 @@ std::string TReplay::MakingText() const {
   char text[64];
   std::snprintf(text, sizeof text, "making the %s path %" PRId32 ".%" PRId32 "%%",
                 ModelName(FModel), made / 10, made % 10);
+  return text;
+}
+
+std::string TReplay::StepLengthText() const {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", std::hypot(FStartVelocity.X, FStartVelocity.Y));
   return text;
 }
 

@@ -174,6 +174,9 @@ class TReplay {
   // when VX is 0, "none" for a ball at rest.
   TVector2 StartVelocity() const { return FStartVelocity; }
   std::string SlopeText() const;
+  // The length of a step, |velocity| in table units, as the readout writes it (6 significant
+  // digits): what decides how the stepped model's band smears a closed orbit.
+  std::string StepLengthText() const;
   // Cells of the table's 256 x 256 grid that the points shown so far (the trace up to the
   // newest point) have visited, of TCoverage::Cells.
   std::int32_t CellsVisited() const { return FCellsVisited; }
@@ -182,11 +185,11 @@ class TReplay {
   std::vector<TCoverageSample> CoverageCurve() const { return FCoverage.Curve(Newest()); }
   // When the points up to the newest first reached each cell they visited.
   TFirstVisits FirstVisits() const { return FCoverage.FirstVisits(Newest()); }
-  // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   M   coverage C%", then
-  // "   paused" while paused, with L the run's length and M the model's name; before the first
-  // run only "speed S". Percentages are cut, not rounded, to one decimal, so 100.0% means all
-  // of it. A chosen run shows "start X,Y   velocity VX,VY" (6 significant digits) in place of
-  // the seed.
+  // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   step length D   M   coverage C%",
+  // then "   paused" while paused, with L the run's length, D the velocity's length and M the
+  // model's name; before the first run only "speed S". Percentages follow PercentText (nearest
+  // tenth; "< 0.1" and "> 99.9" short of none and all), so 100.0% means all of it. A chosen
+  // run shows "start X,Y   velocity VX,VY" (6 significant digits) in place of the seed.
   std::string ReadoutText() const;
   // "making the M path Q%" while the path is being made (Q cut to one decimal), else empty.
   std::string MakingText() const;

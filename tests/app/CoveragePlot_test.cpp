@@ -121,12 +121,13 @@ TEST(CoveragePlotAxes, StepAxisHasItsDecadesUpToTheRunsLength) {
   EXPECT_EQ(Labels(CoveragePlot::PercentTicks()), QStringLiteral("0 % 50 % 100 %"));
 }
 
-TEST(CoveragePlotAxes, PercentIsCutToOneDecimalAsTheReadoutShowsIt) {
+TEST(CoveragePlotAxes, PercentIsRoundedToOneDecimalAsTheReadoutShowsIt) {
   const struct {
     std::int32_t cells;
     const char* text;
-  } cases[] = {{0, "0.0 %"},       {1, "0.0 %"},        {66, "0.1 %"},
-               {32'768, "50.0 %"}, {65'535, "99.9 %"}, {TCoverage::Cells, "100.0 %"}};
+  } cases[] = {
+      {0, "0.0 %"},       {1, "< 0.1 %"},     {66, "0.1 %"},        {1'527, "2.3 %"},
+      {48'942, "74.7 %"}, {32'768, "50.0 %"}, {65'535, "> 99.9 %"}, {TCoverage::Cells, "100.0 %"}};
   for (const auto& c : cases) {
     EXPECT_EQ(CoveragePlot::PercentText(c.cells).toStdString(), c.text) << c.cells;
   }
@@ -165,7 +166,8 @@ TEST(CoveragePlotCursor, ValuesAreTheCoverageOfBothModelsAtTheCursor) {
           SvgTexts(PlotSvg(CoveragePlot::ReplayData(run.Replay, run.Own, &run.Other)));
       const QString own = CoveragePlot::PercentText(run.Replay.CellsVisited());
       EXPECT_TRUE(QString::fromStdString(run.Replay.ReadoutText())
-                      .contains(QStringLiteral("coverage ") + QString(own).remove(u' ')));
+                      .contains(QStringLiteral("coverage ") +
+                                QString(own).replace(QStringLiteral(" %"), QStringLiteral("%"))));
       for (const TPathModel m : {TPathModel::Stepped, TPathModel::Exact}) {
         const QString value = QStringLiteral("%1 %2").arg(
             QLatin1String(ModelName(m)), CoveragePlot::PercentText(CellsOfPath(m, step)));

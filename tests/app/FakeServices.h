@@ -126,10 +126,26 @@ class TFakeServices : public TWindowServices {
   std::optional<TRunStart> NewRun;
   bool CancelNewRun = false;
   std::optional<TRunStart> NewRunOffered;
-  bool AskNewRun(QWidget*, TRunStart& run) override {
+  std::optional<QString> RunLengthAnswer;  // nullopt: Cancel
+  std::optional<std::int32_t> RunLengthOffered;
+  std::optional<std::int32_t> NewRunSteps;  // nullopt: the length offered
+  std::optional<std::int32_t> NewRunStepsOffered;
+  std::vector<TCoverageRun> CoverageTableRuns;  // the runs of the last table shown
+  bool AskRunLength(QWidget*, std::int32_t steps, QString& typed) override {
+    RunLengthOffered = steps;
+    if (!RunLengthAnswer) return false;
+    typed = *RunLengthAnswer;
+    return true;
+  }
+  void ShowCoverageTable(QWidget*, const std::vector<TCoverageRun>& runs) override {
+    CoverageTableRuns = runs;
+  }
+  bool AskNewRun(QWidget*, TRunStart& run, std::int32_t& steps) override {
     NewRunOffered = run;
+    NewRunStepsOffered = steps;
     if (CancelNewRun) return false;
     run = NewRun.value_or(run);
+    steps = NewRunSteps.value_or(steps);
     return true;
   }
 

@@ -11,10 +11,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/NumberText.h"
+#include "app/RunLength.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
 
@@ -282,6 +285,88 @@ TEST(NewRunForm, OffersTheCurrentRunOrBeforeTheFirstTheCommandLinesChoice) {
   const TRunStart current{{3.5, 1.0 / 3.0}, {-0.003, 0.0071}};
   replay.NewRun(current);
   EXPECT_TRUE(SameRun(OfferedRun(replay, start), current)) << "the run wins over the choice";
+}
+
+// A slope, then a step length, give the velocity: vx and vy scaled to that length along the
+// slope, in the shortest digits that read back to the same doubles; vx, vy or a slope renew the
+// step length shown.
+TEST(NewRunForm, SlopeAndStepLengthGiveTheVelocity) {
+  struct Case {
+    const char* name;
+    const char* slope;
+    const char* stepLength;
+    double vx;
+    double vy;
+  } const cases[] = {
+      {"slope 1/2 at the default draw's mean", "1/2", "0.00707106781186548", 0.00632455532033676,
+       0.00316227766016838},
+      {"slope 1/2, shorter", "1/2", "0.00447213595499958", 0.004, 0.002},
+      {"a negative slope", "-1", "0.005", 0.0035355339059327377, -0.0035355339059327377},
+      {"flat", "0", "0.003", 0.003, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TNewRunForm form({{0.1, 0.2}, {0.004, 0.0024721}});
+    form.Edit(TRunField::Slope, c.slope);
+    form.Edit(TRunField::StepLength, c.stepLength);
+    EXPECT_FALSE(form.Wrong(TRunField::StepLength))
+        << form.Message(TRunField::StepLength).toStdString();
+    const std::optional<TRunStart> run = form.Run();
+    ASSERT_TRUE(run.has_value());
+    EXPECT_NEAR(run->Velocity.X, c.vx, 1e-17);
+    EXPECT_NEAR(run->Velocity.Y, c.vy, 1e-17);
+    EXPECT_NEAR(std::hypot(run->Velocity.X, run->Velocity.Y), std::stod(c.stepLength), 1e-17);
+    // Shortest round-trip digits: the text reads back to the velocity, and a digit fewer would
+    // not.
+    EXPECT_EQ(form.Text(TRunField::VelocityX), ShortestText(run->Velocity.X));
+    EXPECT_EQ(form.Text(TRunField::VelocityY), ShortestText(run->Velocity.Y));
+    EXPECT_EQ(form.Text(TRunField::StepLength), c.stepLength) << "keeps what was typed";
+  }
+}
+
+TEST(NewRunForm, StepLengthFollowsTheVelocityAndRefusesWhatCannotBe) {
+  TNewRunForm form({{0.1, 0.2}, {0.004, 0.002}});
+  EXPECT_EQ(form.Text(TRunField::StepLength), ShortestText(std::hypot(0.004, 0.002)));
+  form.Edit(TRunField::VelocityY, "0.003");
+  EXPECT_EQ(form.Text(TRunField::StepLength), "0.005");
+  struct Case {
+    const char* typed;
+    QString message;
+  } const cases[] = {
+      {"", "enter a step length"},
+      {"x", "not a number"},
+      {"0", "must be above 0"},
+      {"-0.001", "must be above 0"},
+      {"0.02", "gives vx, vy = 0.016, 0.012: out of range"},
+  };
+  for (const Case& c : cases) {
+    form.Edit(TRunField::StepLength, c.typed);
+    EXPECT_TRUE(form.Wrong(TRunField::StepLength)) << c.typed;
+    EXPECT_EQ(form.Message(TRunField::StepLength), c.message) << c.typed;
+    EXPECT_FALSE(form.Run().has_value()) << c.typed;
+    EXPECT_EQ(form.Text(TRunField::VelocityX), "0.004") << "vx stays";
+  }
+  form.Edit(TRunField::VelocityX, "0");
+  form.Edit(TRunField::VelocityY, "0");
+  form.Edit(TRunField::StepLength, "0.005");
+  EXPECT_EQ(form.Message(TRunField::StepLength),
+            "needs a direction: a valid vx and vy, or a slope");
+}
+
+// The steps field reads a run's length as Run Length does, with its message.
+TEST(NewRunForm, StepsAreARunLength) {
+  TNewRunForm form({{0.1, 0.2}, {0.004, 0.002}}, 3'000);
+  EXPECT_EQ(form.Text(TRunField::Steps), "3000");
+  EXPECT_EQ(form.Steps(), 3'000);
+  for (const char* typed : {"10^6", "1 000 000", "1e6", "1000000"}) {
+    form.Edit(TRunField::Steps, typed);
+    EXPECT_EQ(form.Steps(), 1'000'000) << typed;
+    EXPECT_FALSE(form.Wrong(TRunField::Steps)) << typed;
+  }
+  form.Edit(TRunField::Steps, "10^9");
+  EXPECT_TRUE(form.Wrong(TRunField::Steps));
+  EXPECT_EQ(form.Message(TRunField::Steps).toStdString(), RunLength::Problem("10^9"));
+  EXPECT_FALSE(form.Run().has_value());
 }
 
 }  // namespace

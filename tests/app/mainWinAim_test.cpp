@@ -323,6 +323,8 @@ TEST_F(Aim, ThePreviewAndTheReadoutFollowTheDrag) {
   QTest::keyPress(frm.get(), Qt::Key_Shift);
   EXPECT_TRUE(frm->lblReadout->text().contains("slope 0.5 = 1/2"))
       << frm->lblReadout->text().toStdString();
+  EXPECT_TRUE(frm->lblReadout->text().contains("step length 0.005 kept"))
+      << "the run's own, 0.003,0.004: " << frm->lblReadout->text().toStdString();
 
   // The preview in the picture: the path's colour and the arrow's.
   const QImage picture = frm->Scene->Picture();

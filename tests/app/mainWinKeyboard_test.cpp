@@ -129,12 +129,14 @@ TEST_F(WindowExtras, ReadoutSaysWhereTheReplayIsAndStaysOutOfThePicture) {
   Key(Qt::Key_N, Qt::ControlModifier);
   const QString seed = QStringLiteral("0x%1").arg(Seam(*frm).RunSeed(), 8, 16, QLatin1Char('0'));
   EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith(
-      QStringLiteral("step 1 of 1000000 (0.0%)   speed 100   seed %1   slope ").arg(seed)))
+      QStringLiteral("step 1 of 1000000 (< 0.1%)   speed 100   seed %1   slope ").arg(seed)))
       << Seam(*frm).ReadoutShown().toStdString();
-  EXPECT_EQ(frm->lblReadout->text(), Seam(*frm).ReadoutShown());
+  // At the default width the readout with its step length takes two lines of the strip.
+  EXPECT_EQ(frm->lblReadout->text().split(u'\n').join(QStringLiteral("   ")),
+            Seam(*frm).ReadoutShown());
   Tick(5);
   EXPECT_TRUE(Seam(*frm).ReadoutText().startsWith(
-      QStringLiteral("step 501 of 1000000 (0.0%)   speed 100   seed %1   slope ").arg(seed)));
+      QStringLiteral("step 501 of 1000000 (0.1%)   speed 100   seed %1   slope ").arg(seed)));
   EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith("step 1 of")) << "a few updates a second";
   Tick(3);
   EXPECT_TRUE(Seam(*frm).ReadoutShown().startsWith("step 801 of"));

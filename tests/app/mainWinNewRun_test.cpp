@@ -202,8 +202,8 @@ TEST_F(NewRunDialog, NamesEveryFieldAndMessageForAScreenReader) {
   }
 }
 
-// The desktop's services run the dialog: OK without edits gives the offered run back, bit for
-// bit; Escape leaves it as it was.
+// The desktop's services run the dialog: OK without edits gives the offered run and length
+// back, bit for bit; Escape leaves them as they were.
 TEST(DesktopNewRun, OkWithoutEditsGivesTheOfferedRunBitForBit) {
   QWidget parent;
   parent.show();
@@ -215,8 +215,10 @@ TEST(DesktopNewRun, OkWithoutEditsGivesTheOfferedRunBitForBit) {
       QTest::keyClick(dialog, key);
     });
     TRunStart run = KAwkwardRun;
-    EXPECT_EQ(services.AskNewRun(&parent, run), key == Qt::Key_Return);
+    std::int32_t steps = 12'345;
+    EXPECT_EQ(services.AskNewRun(&parent, run, steps), key == Qt::Key_Return);
     EXPECT_TRUE(SameRun(run, KAwkwardRun));
+    EXPECT_EQ(steps, 12'345);
   }
 }
 

@@ -184,27 +184,27 @@ TEST_F(ReplayTest, ReadoutCountsThePointsShown) {
     std::string text;
   };
   const Case cases[] = {
-      {"fresh run", [](TReplay&) {}, "step 1 of 1000000 (0.0%)   speed 100   seed 0x00000abc"},
+      {"fresh run", [](TReplay&) {}, "step 1 of 1000000 (< 0.1%)   speed 100   seed 0x00000abc"},
       {"five ticks",
        [](TReplay& r) {
          for (int i = 0; i < 5; ++i) r.Tick();
        },
-       "step 501 of 1000000 (0.0%)   speed 100   seed 0x00000abc"},
+       "step 501 of 1000000 (0.1%)   speed 100   seed 0x00000abc"},
       {"paused", [](TReplay& r) { r.TogglePause(); },
-       "step 501 of 1000000 (0.0%)   speed 100   seed 0x00000abc   slope "},
+       "step 501 of 1000000 (0.1%)   speed 100   seed 0x00000abc   slope "},
       {"faster and resumed",
        [](TReplay& r) {
          r.TogglePause();
          r.SetSpeed(99'400);
          r.Tick();
        },
-       "step 99901 of 1000000 (9.9%)   speed 99400   seed 0x00000abc"},
+       "step 99901 of 1000000 (10.0%)   speed 99400   seed 0x00000abc"},
       {"one point short of the end",
        [](TReplay& r) {
          r.SetSpeed(900'098);
          r.Tick();
        },
-       "step 999999 of 1000000 (99.9%)   speed 900098   seed 0x00000abc"},
+       "step 999999 of 1000000 (> 99.9%)   speed 900098   seed 0x00000abc"},
       {"the end",
        [](TReplay& r) {
          r.SetSpeed(1);
@@ -309,21 +309,27 @@ TEST_F(ReplayTest, SwitchingTheModelKeepsTheCursor) {
 
 namespace {
 
-// The slope of the run's first velocity and the share of the table visited, cut to one decimal.
-TEST_F(ReplayTest, ReadoutEndsWithSlopeCoverageAndPause) {
+// The slope of the run's first velocity, the length of its step and the share of the table
+// visited, rounded to one decimal ("< 0.1" for a share short of a tenth).
+TEST_F(ReplayTest, ReadoutEndsWithSlopeStepLengthCoverageAndPause) {
   struct Case {
     const char* name;
     TVector2 velocity;
     const char* slope;
-  } const cases[] = {{"golden", {0.001, 0.001618034}, "1.61803"},
-                     {"negative", {-0.004, 0.002}, "-0.5"},
-                     {"vertical", {0, 0.003}, "vertical"},
-                     {"at rest", {0, 0}, "none"}};
+    const char* stepLength;
+  } const cases[] = {
+      {"golden", {0.001, 0.001618034}, "1.61803", "0.00190211"},
+      {"negative", {-0.004, 0.002}, "-0.5", "0.00447214"},
+      {"the mouse's default", {0.00632455532033676, 0.00316227766016838}, "0.5", "0.00707107"},
+      {"vertical", {0, 0.003}, "vertical", "0.003"},
+      {"at rest", {0, 0}, "none", "0"}};
   for (const Case& c : cases) {
     replay.NewRun(1, [] { return 0.25; }, {TVector2{0.5, 0.5}, c.velocity});
     EXPECT_EQ(replay.SlopeText(), c.slope) << c.name;
+    EXPECT_EQ(replay.StepLengthText(), c.stepLength) << c.name;
     const std::string text = replay.ReadoutText();
-    EXPECT_NE(text.find("   slope " + std::string(c.slope) + "   stepped   coverage 0.0%"),
+    EXPECT_NE(text.find("   slope " + std::string(c.slope) + "   step length " + c.stepLength +
+                        "   stepped   coverage < 0.1%"),
               std::string::npos)
         << text;
   }
@@ -331,8 +337,8 @@ TEST_F(ReplayTest, ReadoutEndsWithSlopeCoverageAndPause) {
   replay.SetSpeed(MaxSpeed);
   replay.Tick();
   EXPECT_EQ(replay.CellsVisited(), 256);
-  // 256 of 65536 cells: 0.39%, cut to 0.3%.
-  EXPECT_NE(replay.ReadoutText().find("coverage 0.3%"), std::string::npos) << replay.ReadoutText();
+  // 256 of 65536 cells: 0.39%, rounded to 0.4%.
+  EXPECT_NE(replay.ReadoutText().find("coverage 0.4%"), std::string::npos) << replay.ReadoutText();
   replay.StepTo(0);
   EXPECT_EQ(replay.ReadoutText().substr(replay.ReadoutText().size() - 9), "   paused");
 }
