@@ -93,8 +93,11 @@ QRect ReadoutRect(QSize client) {
   const QFontMetrics metrics(ReadoutFont());
   const int extraLines = ExtraLines(width);
   const int lines = metrics.height() + extraLines * metrics.lineSpacing();
-  const int half = std::max(metrics.height(), PictureSize(client).height() / 2 - ReadoutPos.y());
-  return {ReadoutPos, QSize(width, std::min(lines, half))};
+  // At the smallest window a drawn run's readout still shows whole (three lines), and the table
+  // keeps the rest below it.
+  const int most =
+      std::max(metrics.height(), PictureSize(client).height() * 3 / 5 - ReadoutPos.y());
+  return {ReadoutPos, QSize(width, std::min(lines, most))};
 }
 
 QStringList ReadoutLines(const QString& readout, int clientWidth) {

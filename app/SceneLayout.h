@@ -26,8 +26,8 @@ QFont ReadoutFont();
 // The readout's strip: the client's width less a margin each side, as many lines of
 // ReadoutFont as the widest readout of either kind (a drawn run's, named by its seed, or a
 // chosen run's, named by its start and velocity) needs at that width. It stays the same
-// whatever the readout says, so the scene below never moves. It takes at most half the area
-// above the panel: in a client too low for all its lines the table keeps the other half, and
+// whatever the readout says, so the scene below never moves. It takes at most three fifths of
+// the area above the panel: in a client too low for all its lines the table keeps the rest, and
 // the last lines are cut.
 QRect ReadoutRect(QSize client);
 // The readout as the strip shows it: its fields (the parts between runs of three spaces), a line
