@@ -91,9 +91,9 @@ constexpr double KPaceTarget = 1.1;
 // The plot is renewed with the readout, a few times a second: within the noise of a replay's
 // CPU time, no worse than without it.
 constexpr double KPlotRatioTarget = 1.03;
-// Two halves replayed together against one whole: at most 1.6 times the CPU. Idle, the compare
+// Two halves replayed together against one whole: at most 1.3 times the CPU. Idle, the compare
 // view draws nothing more than the single view: unchanged within the noise.
-constexpr double KCompareRatioTarget = 1.6;
+constexpr double KCompareRatioTarget = 1.3;
 constexpr double KCompareIdleRatioTarget = 1.10;
 
 void RunEventLoopFor(int ms) {
@@ -428,6 +428,8 @@ class TOursCompare : public TOurs {
     if (Seam(*Frm()).CompareMode() != TmainFrm::TCompareMode::Models) {
       std::fprintf(stderr, "%s: the compare view did not show\n", Name());
     }
+    // The short run's length would be every later run's: the replay is of the usual length.
+    Frm()->SetRunLength(PathLength);
   }
 };
 
