@@ -42,9 +42,9 @@
 
 #include <GL/gl.h>
 
-#include "app/Aiming.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/Aiming.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "bench/Rounds.h"

@@ -25,10 +25,10 @@
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "bench/export/EncoderAlone.h"
-#include "app/RunVideo.h"
+#include "app/outputs/RunVideo.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
-#include "app/ViewOptions.h"
+#include "app/workspace/ViewOptions.h"
 #include "tests/export/VideoDecoder.h"
 
 namespace {

@@ -26,10 +26,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/ExportFiles.h"
-#include "app/WindowServices.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/outputs/ExportFiles.h"
+#include "app/window/WindowServices.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "common/TessaryCommon.h"

@@ -44,9 +44,9 @@
 #include <string>
 #include <vector>
 
-#include "app/WindowServices.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/WindowServices.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "common/TessaryCommon.h"

@@ -56,9 +56,9 @@
 #include <GL/gl.h>
 #include <QAction>
 
-#include "app/WindowServices.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/WindowServices.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "bench/PairedRatio.h"
 #include "bench/ProcessClock.h"
 #include "bench/Rounds.h"

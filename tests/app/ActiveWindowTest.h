@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "render/SceneView.h"
 #include "tests/app/FakeServices.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Aiming.h"
-#include "app/SceneLayout.h"
+#include "app/window/Aiming.h"
+#include "app/workspace/SceneLayout.h"
 #include "common/TableGeometry.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/CaromelApplication.h"
+#include "app/startup/CaromelApplication.h"
 
 #include <gtest/gtest.h>
 

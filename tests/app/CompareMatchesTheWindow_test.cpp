@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/SceneLayout.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/workspace/SceneLayout.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "render/SceneView.h"
 #include "common/TessaryCommon.h"
 #include "sim/PlaybackCursor.h"

@@ -2,7 +2,7 @@
 // cursor against the coverage table, both curves where they coincide, the plot on its own as
 // SVG, and the legend in the density view's pictures. On Qt's offscreen platform.
 
-#include "app/CoveragePlot.h"
+#include "app/outputs/CoveragePlot.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <QXmlStreamReader>
 #include <numeric>
 
-#include "app/DensityLegend.h"
-#include "app/RunVideo.h"
-#include "app/SceneLayout.h"
-#include "app/SceneState.h"
+#include "app/outputs/DensityLegend.h"
+#include "app/outputs/RunVideo.h"
+#include "app/workspace/SceneLayout.h"
+#include "app/workspace/SceneState.h"
 #include "common/ColourRamp.h"
 #include "sim/ExactPath.h"
 #include "sim/Replay.h"

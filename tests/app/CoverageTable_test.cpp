@@ -1,4 +1,4 @@
-#include "app/CoverageTable.h"
+#include "app/workspace/CoverageTable.h"
 
 #include <gtest/gtest.h>
 

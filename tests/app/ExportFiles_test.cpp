@@ -1,8 +1,8 @@
 // The path written as CSV a piece at a time: the same bytes as the whole text, progress after
 // each piece, and a stop between pieces that leaves no file and an old one as it was.
 
-#include "app/ExportFiles.h"
-#include "app/SafeFileWrite.h"
+#include "app/outputs/ExportFiles.h"
+#include "app/outputs/SafeFileWrite.h"
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>

@@ -16,10 +16,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
-#include "app/RunVideo.h"
-#include "app/SceneState.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
+#include "app/outputs/RunVideo.h"
+#include "app/workspace/SceneState.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/FakeServices.h"
 #include "tests/export/VideoDecoder.h"

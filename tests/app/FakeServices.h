@@ -14,7 +14,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/WindowServices.h"
+#include "app/window/WindowServices.h"
 #include "sim/Replay.h"
 
 // The latest progress shown, as the window left it.

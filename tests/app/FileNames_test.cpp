@@ -1,4 +1,4 @@
-#include "app/FileNames.h"
+#include "app/outputs/FileNames.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <string>
 
-#include "app/CommandLine.h"
+#include "app/startup/CommandLine.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/SceneLayout.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/workspace/SceneLayout.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "tests/app/FakeServices.h"

@@ -1,7 +1,7 @@
 // The manual page: roff that shows the texts as written, and a page that names every option
 // that --help lists and every command of the window, as the program itself prints it.
 
-#include "app/ManualPage.h"
+#include "app/outputs/ManualPage.h"
 
 #include <gtest/gtest.h>
 

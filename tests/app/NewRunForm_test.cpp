@@ -3,7 +3,7 @@
 // setting vy and following vx and vy; the run given only when every field is right; and an
 // offered run that comes back bit for bit when nothing is edited.
 
-#include "app/NewRunForm.h"
+#include "app/workspace/NewRunForm.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/NumberText.h"
-#include "app/RunLength.h"
+#include "app/startup/NumberText.h"
+#include "app/workspace/RunLength.h"
 #include "common/TessaryCommon.h"
 #include "sim/Replay.h"
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/CommandLine.h"
-#include "app/CommandLineRun.h"
-#include "app/RunFile.h"
-#include "app/SafeFileWrite.h"
-#include "app/TerminationSignals.h"
+#include "app/startup/CommandLine.h"
+#include "app/outputs/CommandLineRun.h"
+#include "app/runs/RunFile.h"
+#include "app/outputs/SafeFileWrite.h"
+#include "app/startup/TerminationSignals.h"
 #include "tests/app/ProgramRun.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The line under a progress indication: steps done of the total, the share, the time left.
 
-#include "app/ProgressText.h"
+#include "app/window/ProgressText.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <functional>
 #include <string>
 
-#include "app/CommandLine.h"
-#include "app/RunFile.h"
-#include "app/VideoLength.h"
+#include "app/startup/CommandLine.h"
+#include "app/runs/RunFile.h"
+#include "app/outputs/VideoLength.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/ProgramWithoutDisplay.h"
 

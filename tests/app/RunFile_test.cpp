@@ -1,4 +1,4 @@
-#include "app/RunFile.h"
+#include "app/runs/RunFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/RunLength.h"
+#include "app/workspace/RunLength.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
-#include "app/NumberText.h"
-#include "app/CommandLine.h"
-#include "app/RunCommand.h"
-#include "app/RunHistory.h"
+#include "app/startup/NumberText.h"
+#include "app/startup/CommandLine.h"
+#include "app/runs/RunCommand.h"
+#include "app/runs/RunHistory.h"
 
 namespace {
 

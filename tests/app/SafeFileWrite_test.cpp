@@ -1,4 +1,4 @@
-#include "app/SafeFileWrite.h"
+#include "app/outputs/SafeFileWrite.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -14,8 +14,8 @@
 #include <QTimer>
 #include <random>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "tests/app/FakeServices.h"

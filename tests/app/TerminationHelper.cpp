@@ -25,9 +25,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/CaromelApplication.h"
-#include "app/SafeFileWrite.h"
-#include "app/TerminationSignals.h"
+#include "app/startup/CaromelApplication.h"
+#include "app/outputs/SafeFileWrite.h"
+#include "app/startup/TerminationSignals.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/TerminationSignals.h"
+#include "app/startup/TerminationSignals.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -16,13 +16,13 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/CommandLine.h"
-#include "app/RunCommand.h"
-#include "app/RunFile.h"
-#include "app/ViewOptionTable.h"
-#include "app/WindowStart.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/startup/CommandLine.h"
+#include "app/runs/RunCommand.h"
+#include "app/runs/RunFile.h"
+#include "app/workspace/ViewOptionTable.h"
+#include "app/startup/WindowStart.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/ActiveWindowTest.h"
 #include "tests/app/FakeServices.h"

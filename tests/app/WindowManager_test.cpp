@@ -8,8 +8,8 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TableGeometry.h"
 #include "tests/app/FakeServices.h"
 

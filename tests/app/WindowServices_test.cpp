@@ -1,7 +1,7 @@
 // The save dialogs' file types: told by the name alone, never by reading the file, which for a
 // name under /proc may never end.
 
-#include "app/WindowServices.h"
+#include "app/window/WindowServices.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // pair, K twice, runs opened as their records say, the previous-run view through the history,
 // and nothing to compare before the first run.
 
-#include "app/Workspace.h"
+#include "app/workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/Side.h"
+#include "app/workspace/Side.h"
 #include "tests/app/FakeServices.h"
 
 namespace {

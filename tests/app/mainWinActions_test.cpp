@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"
 #include "tests/app/ActiveWindowTest.h"

@@ -18,10 +18,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/Aiming.h"
-#include "app/SceneLayout.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/Aiming.h"
+#include "app/workspace/SceneLayout.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TableGeometry.h"
 #include "render/SceneView.h"
 #include "tests/app/FakeServices.h"

@@ -18,11 +18,11 @@
 #include <span>
 #include <string>
 
-#include "app/CommandLine.h"
-#include "app/CoveragePlot.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
-#include "app/WindowSize.h"
+#include "app/startup/CommandLine.h"
+#include "app/outputs/CoveragePlot.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
+#include "app/startup/WindowSize.h"
 #include "common/MarkColours.h"
 #include "common/TessaryCommon.h"
 #include "controls/GlimmButton2.h"

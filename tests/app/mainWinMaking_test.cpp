@@ -10,8 +10,8 @@
 #include <QString>
 #include <vector>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "render/SceneView.h"
 #include "tests/app/ActiveWindowTest.h"

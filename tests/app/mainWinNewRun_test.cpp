@@ -19,10 +19,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/NewRunDialog.h"
-#include "app/NumberText.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/NewRunDialog.h"
+#include "app/startup/NumberText.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "tests/app/ActiveWindowTest.h"
 
 namespace {

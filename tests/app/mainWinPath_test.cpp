@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "sim/PathCsv.h"
 #include "tests/app/ActiveWindowTest.h"

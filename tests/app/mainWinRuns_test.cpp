@@ -20,8 +20,8 @@
 #include <tuple>
 #include <vector>
 
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/ActiveWindowTest.h"
 #include "tests/support/ImageCompare.h"

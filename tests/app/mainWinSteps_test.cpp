@@ -15,11 +15,11 @@
 #include <QPushButton>
 #include <vector>
 
-#include "app/CoverageTableDialog.h"
-#include "app/RunLength.h"
-#include "app/RunLengthDialog.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/CoverageTableDialog.h"
+#include "app/workspace/RunLength.h"
+#include "app/window/RunLengthDialog.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/ActiveWindowTest.h"
 

@@ -15,9 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/VideoLengthDialog.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/VideoLengthDialog.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/ActiveWindowTest.h"
 #include "tests/export/VideoDecoder.h"

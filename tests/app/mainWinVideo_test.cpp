@@ -15,9 +15,9 @@
 #include <cstring>
 #include <functional>
 
-#include "app/RunRecord.h"
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/runs/RunRecord.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 #include "common/TessaryCommon.h"
 #include "tests/app/ActiveWindowTest.h"
 #include "tests/export/VideoDecoder.h"

@@ -1,5 +1,5 @@
-#include "app/mainWin.h"
-#include "app/mainWinSeam.h"
+#include "app/window/mainWin.h"
+#include "app/window/mainWinSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "app/WindowServices.h"
+#include "app/window/WindowServices.h"
 #include "common/TableGeometry.h"
 #include "controls/GlimmButton2.h"
 #include "render/SceneView.h"

@@ -1,0 +1,81 @@
+#include "app/workspace/SceneState.h"
+
+#include <QPainter>
+#include <utility>
+
+#include "app/outputs/DensityLegend.h"
+
+TSceneState DescribeScene(const TReplay& replay, const TViewOptions& view,
+                          const TTablePicture::TCanvas& canvas) {
+  TSceneState scene;
+  const TShownPoints shown = replay.Shown(view.AllPointsUpToNewest());
+  scene.Table = {.Canvas = canvas,
+                 .Points = replay.Path(),
+                 .PathGeneration = replay.PathGeneration(),
+                 .Run = shown,
+                 .Density = view.Density,
+                 .MarkBall = view.MarkBall};
+  if ((view.Plot || view.Density) && replay.State() != TReplayState::NoRun) {
+    scene.Plot = CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio,
+                                       view.Plot, view.Density);
+  }
+  scene.Replay = &replay;
+  return scene;
+}
+
+namespace {
+
+// The plot's background changes only with the panel and the run's length, while its curves are
+// renewed a few times a second: it is painted once and kept, one for each thread that draws.
+struct TPlotBackground {
+  QSize Size;
+  double Ratio = 0;
+  std::int64_t RunLength = 0;
+  QImage Image;
+};
+
+const QImage& PlotBackground(QSize size, double ratio, std::int64_t runLength) {
+  thread_local TPlotBackground kept;
+  if (kept.Image.isNull() || kept.Size != size || kept.Ratio != ratio ||
+      kept.RunLength != runLength) {
+    kept = {};  // a failed painting below leaves nothing half made behind
+    QImage image(size, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    CoveragePlot::PaintBackground(painter, size.width() / ratio, size.height() / ratio, ratio,
+                                  runLength);
+    painter.end();
+    kept = {size, ratio, runLength, std::move(image)};
+  }
+  return kept.Image;
+}
+
+}  // namespace
+
+QImage DrawScenePlot(const TSceneState& scene, const TFirstVisits* otherVisits,
+                     std::uint32_t densityMax) {
+  if (scene.Plot.Empty()) return {};
+  const double ratio = scene.Table.Canvas.Ratio;
+  const double width = scene.Plot.Size.width() / ratio;
+  const double plotHeight = scene.Plot.PlotHeight / ratio;
+  QImage image(scene.Plot.Size, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::black);
+  const TFirstVisits own = scene.Plot.PlotHeight > 0 ? scene.Replay->FirstVisits() : TFirstVisits();
+  const CoveragePlot::TData data = CoveragePlot::ReplayData(*scene.Replay, own, otherVisits);
+  if (scene.Plot.PlotHeight > 0) {
+    CoveragePlot::Paste(image,
+                        PlotBackground(QSize(scene.Plot.Size.width(), scene.Plot.PlotHeight),
+                                       ratio, data.RunLength),
+                        QPoint(0, 0));
+  }
+  QPainter painter(&image);
+  if (scene.Plot.PlotHeight > 0) CoveragePlot::PaintRun(painter, width, plotHeight, ratio, data);
+  if (scene.Plot.Size.height() > scene.Plot.PlotHeight) {
+    painter.translate(0, plotHeight);
+    DensityLegend::Paint(painter, width, scene.Plot.Size.height() / ratio - plotHeight, ratio,
+                         densityMax);
+  }
+  return image;
+}
