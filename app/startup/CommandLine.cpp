@@ -20,6 +20,7 @@
 #include "app/workspace/SceneLayout.h"
 #include "app/outputs/VideoLength.h"
 #include "app/startup/ValueLimits.h"
+#include "app/workspace/RunLength.h"
 #include "app/workspace/ViewOptionTable.h"
 #include "app/startup/WindowSize.h"
 #include "common/TessaryCommon.h"
@@ -360,7 +361,9 @@ QString ApplyDuration(TCommandLine& options) {
 
 QString ReadSteps(const QString& value, TCommandLine& options) {
   const TWholeRange& range = ValueLimits::Steps;
-  const std::optional<std::int64_t> steps = ParseWholeNumber(value, range.Lowest, range.Highest);
+  // Any whole number, or a length as the Run Length dialog reads it: "1 000 000", 1e6, 10^6.
+  std::optional<std::int64_t> steps = ParseWholeNumber(value, range.Lowest, range.Highest);
+  if (!steps) steps = RunLength::Parse(value.toStdString(), range);
   if (!steps) {
     return QStringLiteral("bad steps '%1': expected a whole number %2")
         .arg(QuotedValue(value), range.Words());
@@ -489,7 +492,10 @@ const std::vector<TOption>& Options() {
        "(the speed rounded up), so the video is as long as asked or shorter; a run too short "
        "for it plays at 1 point a tick.",
        ReadDuration},
-      {"steps", "N", "Make every run N points long, 2 to 100000000 (default 1000000).", ReadSteps},
+      {"steps", "N",
+       "Make every run N points long, 2 to 100000000 (default 1000000), written as digits, "
+       "in groups of three (\"1 000 000\"), as 1e6 or as 10^6.",
+       ReadSteps},
       {"model", "stepped|exact",
        "Follow every run with the stepped path (the default) or the exact billiard, which "
        "reflects at the walls themselves.",

@@ -38,6 +38,7 @@ namespace ValueLimits {
 const TNumberRange StartCoordinate{-TableHalfSize, TableHalfSize, true};
 const TNumberRange VelocityComponent{-WallTolerance, WallTolerance, false};
 const TWholeRange Steps{MinPathLength, MaxPathLength};
+const TWholeRange AskedSteps{1000, MaxPathLength};
 const TWholeRange Speed{0, MaxSpeed};
 const double LongestVideoSeconds = MaxVideoSeconds;
 const TWholeRange Width{WindowSize::MinimumOuter.width(), KMaximumSide};

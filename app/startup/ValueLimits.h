@@ -41,6 +41,9 @@ extern const TNumberRange StartCoordinate;
 extern const TNumberRange VelocityComponent;
 // The points of a run.
 extern const TWholeRange Steps;
+// The points of a run asked for in the window (Run Length): from a thousand, where a run
+// starts to say something of its coverage.
+extern const TWholeRange AskedSteps;
 // Points revealed a tick.
 extern const TWholeRange Speed;
 // A video's length in seconds, above 0 and at most this.

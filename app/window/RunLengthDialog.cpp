@@ -14,8 +14,8 @@ TRunLengthDialog::TRunLengthDialog(QWidget* parent, std::int32_t steps) : QDialo
   auto* prompt = new QLabel(
       tr("Points in the run, from %1 to %2 (e.g. 1000000, 1 000 000, 1e6 or 10^6). The run is "
          "made again from its start at this length, and every later run keeps it:")
-          .arg(RunLength::Min)
-          .arg(QString::fromStdString(RunLength::Grouped(RunLength::Max))),
+          .arg(QString::fromStdString(RunLength::Grouped(static_cast<std::int32_t>(ValueLimits::AskedSteps.Lowest))))
+          .arg(QString::fromStdString(RunLength::Grouped(static_cast<std::int32_t>(ValueLimits::AskedSteps.Highest)))),
       this);
   prompt->setWordWrap(true);
   Field = new QLineEdit(QString::fromStdString(RunLength::Grouped(steps)), this);
@@ -38,12 +38,12 @@ TRunLengthDialog::TRunLengthDialog(QWidget* parent, std::int32_t steps) : QDialo
 }
 
 std::optional<std::int32_t> TRunLengthDialog::Steps() const {
-  return RunLength::Parse(Field->text().toStdString());
+  return RunLength::Parse(Field->text().toStdString(), ValueLimits::AskedSteps);
 }
 
 void TRunLengthDialog::Follow() {
   const bool right = Steps().has_value();
   Note->setText(right ? QString()
-                      : QString::fromStdString(RunLength::Problem(Field->text().toStdString())));
+                      : QString::fromStdString(RunLength::Problem(Field->text().toStdString(), ValueLimits::AskedSteps)));
   Buttons->button(QDialogButtonBox::Ok)->setEnabled(right);
 }

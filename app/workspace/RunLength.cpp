@@ -112,13 +112,13 @@ std::optional<std::int64_t> Value(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::int32_t> Parse(std::string_view text) {
+std::optional<std::int32_t> Parse(std::string_view text, const TWholeRange& range) {
   const std::optional<std::int64_t> value = Value(Trimmed(text));
-  if (!value || *value < Min || *value > Max) return std::nullopt;
+  if (!value || !range.Allows(*value)) return std::nullopt;
   return static_cast<std::int32_t>(*value);
 }
 
-std::string Problem(std::string_view text) {
+std::string Problem(std::string_view text, const TWholeRange& range) {
   constexpr std::size_t KShown = 60;
   std::size_t end = std::min(text.size(), KShown);
   // Never half a character: a cut inside a UTF-8 sequence goes back to its start.
@@ -130,8 +130,7 @@ std::string Problem(std::string_view text) {
     shown += std::iscntrl(static_cast<unsigned char>(c)) ? '?' : c;
   }
   if (end < text.size()) shown += "...";
-  return "bad steps '" + shown + "': expected a whole number from " + std::to_string(Min) + " to " +
-         std::to_string(Max);
+  return "bad steps '" + shown + "': expected a whole number " + range.Words().toStdString();
 }
 
 std::string Grouped(std::int32_t steps) {

@@ -347,7 +347,12 @@ TEST(CommandLineSteps, TakeTheRangeAndRefuseTheRest) {
       {"zero", {"--steps", "0"}, TCommandLineAction::ExitUsage},
       {"one too many", {"--steps", "100000001"}, TCommandLineAction::ExitUsage},
       {"negative", {"--steps", "-5"}, TCommandLineAction::ExitUsage},
-      {"exponent", {"--steps", "1e8"}, TCommandLineAction::ExitUsage},
+      // A length as the window's Run Length reads it.
+      {"exponent", {"--steps", "1e8"}, TCommandLineAction::Run, 100'000'000},
+      {"power of ten", {"--steps", "10^6"}, TCommandLineAction::Run, 1'000'000},
+      {"groups of three", {"--steps", "1 000 000"}, TCommandLineAction::Run, 1'000'000},
+      {"exponent past the most", {"--steps", "1e9"}, TCommandLineAction::ExitUsage},
+      {"not whole", {"--steps", "1.5e0"}, TCommandLineAction::ExitUsage},
       {"thousands separator", {"--steps", "1,000"}, TCommandLineAction::ExitUsage},
       {"twice", {"--steps", "10", "--steps", "20"}, TCommandLineAction::ExitUsage},
       {"missing", {"--steps"}, TCommandLineAction::ExitUsage},

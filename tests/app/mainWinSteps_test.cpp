@@ -81,11 +81,13 @@ TEST_F(WindowSteps, ABadLengthChangesNothing) {
   const std::vector<TVector2> before = Seam(*frm).Points();
   const std::int64_t cursor = Seam(*frm).Cursor().Pos();
   int errors = 0;
-  for (const char* typed : {"10^9", "1", "abc", "1.5", "", "1e6 steps"}) {
+  // The dialog asks from a thousand points: 999 is as wrong as 10^9, in the same words.
+  for (const char* typed : {"10^9", "1", "999", "abc", "1.5", "", "1e6 steps"}) {
     SCOPED_TRACE(typed);
     AskLength(typed);
     ASSERT_EQ(fake->Errors.size(), ++errors);
-    EXPECT_EQ(fake->Errors.back().toStdString(), RunLength::Problem(typed));
+    EXPECT_EQ(fake->Errors.back().toStdString(), RunLength::Problem(typed, ValueLimits::AskedSteps));
+    EXPECT_TRUE(fake->Errors.back().endsWith("expected a whole number from 1000 to 100000000"));
     EXPECT_EQ(Seam(*frm).Points(), before);
     EXPECT_EQ(Seam(*frm).Cursor().Pos(), cursor);
   }
@@ -163,13 +165,13 @@ TEST(RunLengthDialogTest, TakesOkOnlyForALength) {
     const char* typed;
     std::optional<std::int32_t> steps;
   } const cases[] = {{"10^8", 100'000'000}, {"1e9", std::nullopt}, {"12 345", 12'345},
-                     {"x", std::nullopt}};
+                     {"1 000", 1'000},     {"999", std::nullopt}, {"x", std::nullopt}};
   for (const Case& c : cases) {
     dialog.Field->setText(QString::fromLatin1(c.typed));
     EXPECT_EQ(dialog.Steps(), c.steps) << c.typed;
     EXPECT_EQ(ok->isEnabled(), c.steps.has_value()) << c.typed;
     EXPECT_EQ(dialog.Note->text().toStdString(),
-              c.steps ? std::string() : RunLength::Problem(c.typed))
+              c.steps ? std::string() : RunLength::Problem(c.typed, ValueLimits::AskedSteps))
         << c.typed;
   }
 }
