@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "controls/GlimmButtonAccessible.h"
 
 namespace {
 
@@ -35,7 +34,6 @@ void AnnounceStateChange(QObject* button, void (*mark)(QAccessible::State&)) {
 }  // namespace
 
 TGlimmButton2::TGlimmButton2(QWidget* parent) : QWidget(parent) {
-  TGlimmButtonAccessible::InstallFactory();
   // paintEvent covers every pixel from the image, so Qt need not erase first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Hover starts with the first move over the button, so moves without a button pressed count.

@@ -13,8 +13,9 @@
 //   (Qt 6.4) has no toggle-button role for any role or state: there it stays a push button
 //   whose checked state comes and goes.
 //
-// The button installs the factory itself (InstallFactory, idempotent) from its constructor;
-// Qt creates and owns the interfaces. GUI thread only.
+// Whoever shows the buttons installs the factory (InstallFactory, idempotent) before making
+// them; the button itself knows nothing of it. Qt creates and owns the interfaces. GUI thread
+// only.
 
 #include <QAccessibleWidget>
 

@@ -2,8 +2,8 @@
 
 // One aim with the mouse, from the press to the release: the press on the table sets the start,
 // a drag sets the direction (the speed kept; Shift snaps it to a small slope), the release says
-// which run to start. A press that moves less than Aiming::DragDistance is a click: the start
-// moves, the velocity stays. While it lasts, the gesture says what the readout shows and what
+// which run to start. A press that moves less than Aiming::DragDistance is a click: its run
+// keeps the velocity (the window starts it only for Ctrl+click). While it lasts, the gesture says what the readout shows and what
 // the scene previews: the exact billiard's first wall hits from the start, with an arrow along
 // the aimed direction while dragging. The window feeds it its mouse and keys; it changes
 // nothing itself. Positions are the main window's logical pixels.

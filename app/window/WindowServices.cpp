@@ -27,6 +27,7 @@
 
 #include "app/startup/CaromelApplication.h"
 #include "app/window/CoverageTableDialog.h"
+#include "app/window/FolderMemory.h"
 #include "app/window/NewRunDialog.h"
 #include "app/window/ProgressText.h"
 #include "app/window/RunLengthDialog.h"
@@ -180,10 +181,11 @@ QString TDesktopServices::AskOpenFileName(QWidget* parent, const QString& captio
   TNameOnlyIconProvider names;
   QFileDialog dialog(parent, caption, QString(), filter);
   dialog.setIconProvider(&names);
-  dialog.setDirectory(QDir::homePath());
+  dialog.setDirectory(FolderMemory::FolderFor(filter));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  FolderMemory::Remember(filter, dialog.selectedFiles().constFirst());
   return dialog.selectedFiles().constFirst();
 }
 
@@ -193,7 +195,7 @@ QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& captio
   QFileDialog dialog(parent, caption, QString(), filter);
   // Before the dialog looks at any folder.
   dialog.setIconProvider(&names);
-  dialog.setDirectory(QDir::homePath());
+  dialog.setDirectory(FolderMemory::FolderFor(filter));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // A name typed without its extension gets the one the chosen filter offers; at first the
@@ -213,6 +215,7 @@ QString TDesktopServices::AskSaveFileName(QWidget* parent, const QString& captio
     if (dialog.selectedNameFilter().isEmpty()) dialog.selectNameFilter(filters.constFirst());
   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  FolderMemory::Remember(filter, dialog.selectedFiles().constFirst());
   return dialog.selectedFiles().constFirst();
 }
 

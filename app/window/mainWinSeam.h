@@ -11,9 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "app/window/CommandPanel.h"
 #include "app/window/Commands.h"
-#include "app/workspace/OtherCurveJob.h"
+#include "app/window/SideViews.h"
+#include "app/window/WindowExports.h"
 #include "app/window/mainWin.h"
+#include "app/workspace/OtherCurveJob.h"
 
 class TmainFrmSeam {
  public:
@@ -34,7 +37,7 @@ class TmainFrmSeam {
   void MakeMore(std::int32_t count) { W.FWorkspace.MakeMore(count); }
   // A run the user chose, as aiming or the New Run dialog starts it.
   void NewRunFrom(const TRunStart& start) {
-    W.Handle([this, start] { W.NewRunFrom(start); });
+    W.Handle([this, start] { W.FWorkspace.NewRunFrom(start); });
   }
   // Steps a paused or finished replay to a point, as the stepping keys do.
   void StepTo(std::int64_t index) {
@@ -52,38 +55,35 @@ class TmainFrmSeam {
   // command or at the end of a replay.
   QString ReadoutText() const { return QString::fromStdString(Replay().ReadoutText()); }
   // The text the readout shows now.
-  QString ReadoutShown() const { return W.FSideViews[0].ReadoutShown; }
+  QString ReadoutShown() const { return W.FSides->Made(0)->ReadoutShown; }
   // Whether the coverage plot has the other model's curve of the current run.
   bool OtherCurveReady() const { return CurveReady(0); }
-  bool ExportingVideo() const { return W.FVideoExport != nullptr; }
-  bool ExportingPath() const { return W.FPathExport != nullptr; }
+  bool ExportingVideo() const { return W.FExports->Writing(TWindowExports::TKind::Video); }
+  bool ExportingPath() const { return W.FExports->Writing(TWindowExports::TKind::Path); }
   // The compare view: its mode, and the left side's replay, readout shown, curve and widgets.
   TmainFrm::TCompareMode CompareMode() const { return W.FWorkspace.Compare(); }
   const TReplay& LeftReplay() const { return W.FWorkspace.Side(1); }
   QString LeftReadoutShown() const {
-    return W.FSideViews.size() > 1 ? W.FSideViews[1].ReadoutShown : QString();
+    return W.FSides->Made(1) ? W.FSides->Made(1)->ReadoutShown : QString();
   }
   bool LeftOtherCurveReady() const { return CurveReady(1); }
-  TSceneView* LeftScene() const { return W.SideView(1).Scene; }
-  QWidget* LeftSceneBox() const { return W.SideView(1).Box; }
-  QLabel* LeftReadout() const { return W.SideView(1).Readout; }
-  const std::vector<std::vector<QAction*>>& CommandGroups() const {
-    return W.FCommands->Groups();
-  }
+  TSceneView* LeftScene() const { return W.FSides->View(1).Scene; }
+  QWidget* LeftSceneBox() const { return W.FSides->View(1).Box; }
+  QLabel* LeftReadout() const { return W.FSides->View(1).Readout; }
+  const std::vector<std::vector<QAction*>>& CommandGroups() const { return W.FCommands->Groups(); }
   QMenu* ContextMenu() const { return W.FCommands->ContextMenu(); }
+  TCommandPanel& Panel() const { return *W.FPanel; }
   QString HelpText() const { return W.HelpText(); }
-  QSize OuterSize() const { return W.OuterSize(); }
+  QSize OuterSize() const { return W.frameGeometry().size(); }
   // What the screen shows above the panel: the sides with their readouts, opaque.
-  QImage ScenePicture() { return W.ScenePicture(); }
+  QImage ScenePicture() { return W.FSides->Picture(W.devicePixelRatioF()); }
 
  private:
   bool CurveReady(int side) const {
-    if (side >= W.FWorkspace.SideCount() || side >= static_cast<int>(W.FSideViews.size()))
-      return false;
+    if (side >= W.FWorkspace.SideCount() || !W.FSides->Made(side)) return false;
     const TReplay& replay = W.FWorkspace.Side(side);
     return !replay.Path().empty() &&
-           W.FSideViews[static_cast<std::size_t>(side)].Curve->Curve(
-               TOtherCurveJob::OtherOf(replay)) != nullptr;
+           W.FSides->Made(side)->Curve->Curve(TOtherCurveJob::OtherOf(replay)) != nullptr;
   }
 
   TmainFrm& W;

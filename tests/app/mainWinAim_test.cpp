@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -45,8 +47,14 @@ class Aim : public ::testing::Test {
     QMouseEvent event(type, at, frm->mapToGlobal(at), button, buttons, mods);
     QApplication::sendEvent(frm.get(), &event);
   }
-  void Press(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-    Mouse(QEvent::MouseButtonPress, at, button, button);
+  void Press(QPointF at, Qt::MouseButton button = Qt::LeftButton,
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Mouse(QEvent::MouseButtonPress, at, button, button, mods);
+  }
+  // Ctrl+click: the start moves there, the velocity kept.
+  void CtrlClick(QPointF at, QPointF releasedAt) {
+    Press(at, Qt::LeftButton, Qt::ControlModifier);
+    Release(releasedAt, Qt::ControlModifier);
   }
   void MoveHeld(QPointF at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     Mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, mods);
@@ -110,8 +118,7 @@ TEST_F(Aim, APressPutsTheStartUnderThePointerInEveryView) {
             frame.Rect.y() + static_cast<int>((table.top() + table.height() * j / 8) / Ratio()));
         if (!frame.Rect.contains(at)) continue;  // the readout or the panel covers it
         const std::uint64_t before = Generation();
-        Press(at);
-        Release(at);
+        CtrlClick(at, at);
         ASSERT_NE(Generation(), before) << c.name << " at " << at.x() << "," << at.y();
         ++pressed;
         const TVector2 window = TableGeometry::WindowPointOf(view, Start());
@@ -254,12 +261,12 @@ TEST_F(Aim, TheRunStartedIsTheAimExactly) {
   }
 }
 
-TEST_F(Aim, AClickMovesTheStartAndKeepsTheVelocity) {
+TEST_F(Aim, ACtrlClickMovesTheStartAndKeepsTheVelocity) {
   // Before the first run: the default speed along the golden slope.
   const QPointF at = PositionOf({-3, 4});
-  Press(at);
-  MoveHeld(at + QPointF(2, -2));  // under the drag distance
-  Release(at + QPointF(3, -2));
+  Press(at, Qt::LeftButton, Qt::ControlModifier);
+  MoveHeld(at + QPointF(2, -2), Qt::ControlModifier);  // under the drag distance
+  Release(at + QPointF(3, -2), Qt::ControlModifier);
   ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Running);
   EXPECT_EQ(Velocity().X, Aiming::DefaultVelocity().X);
   EXPECT_EQ(Velocity().Y, Aiming::DefaultVelocity().Y);
@@ -268,13 +275,43 @@ TEST_F(Aim, AClickMovesTheStartAndKeepsTheVelocity) {
 
   RunWith({0.5, -0.5}, {-0.0031, 0.0077});
   const TVector2 before = Start();
-  Press(PositionOf({5, -6}));
-  Release(PositionOf({5, -6}));
+  CtrlClick(PositionOf({5, -6}), PositionOf({5, -6}));
   EXPECT_EQ(Velocity().X, -0.0031);
   EXPECT_EQ(Velocity().Y, 0.0077);
   EXPECT_NE(Start().X, before.X);
   EXPECT_NEAR(Start().X, 5, 0.1);
   EXPECT_NEAR(Start().Y, -6, 0.1);
+}
+
+// A click without a drag costs nothing: the run, its cursor and the history stay, and the
+// readout says which table point the click fell on, until the next command.
+TEST_F(Aim, AClickKeepsTheRunAndShowsThePoint) {
+  const QPointF at = PositionOf({-3, 4});
+  Press(at);
+  Release(at + QPointF(2, -1));
+  EXPECT_EQ(Seam(*frm).Replay().State(), TReplayState::NoRun) << "before the first run too";
+
+  RunWith({0.5, -0.5}, {-0.0031, 0.0077});
+  frm->actPause->trigger();
+  const std::uint64_t generation = Generation();
+  const std::int64_t cursor = Seam(*frm).Cursor().Pos();
+  const bool couldGoBack = frm->actPreviousRun->isEnabled();
+  Press(PositionOf({5, -6}));
+  Release(PositionOf({5, -6}));
+  EXPECT_EQ(Generation(), generation);
+  EXPECT_EQ(Start().X, 0.5);
+  EXPECT_EQ(Seam(*frm).Cursor().Pos(), cursor);
+  EXPECT_EQ(frm->actPreviousRun->isEnabled(), couldGoBack) << "no run added to the history";
+  const QString shown = frm->lblReadout->text().simplified();
+  const QRegularExpressionMatch point =
+      QRegularExpression("point (\\S+),(\\S+) Ctrl\\+click").match(shown);
+  ASSERT_TRUE(point.hasMatch()) << shown.toStdString();
+  EXPECT_NEAR(point.captured(1).toDouble(), 5, 0.1);
+  EXPECT_NEAR(point.captured(2).toDouble(), -6, 0.1);
+  EXPECT_FALSE(Seam(*frm).ScenePicture().isNull());
+  EXPECT_FALSE(Seam(*frm).ReadoutShown().contains("point")) << "pictures keep the run's readout";
+  frm->actPause->trigger();
+  EXPECT_FALSE(frm->lblReadout->text().contains("Ctrl+click")) << "gone with the next command";
 }
 
 TEST_F(Aim, EscCancelsTheAim) {

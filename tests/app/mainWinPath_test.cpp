@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QTimer>
 #include <QFile>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -97,6 +99,14 @@ TEST_F(WindowPath, IsWrittenInTheBackgroundAndIsTheRunItStartedWith) {
   EXPECT_EQ(fake->Progress.Done, KPoints);
   EXPECT_TRUE(frm->actExportPath->isEnabled());
   EXPECT_TRUE(Read("path.csv") == CsvOf(path)) << "the run it started with";
+  TCommandPanel& panel = Seam(*frm).Panel();
+  EXPECT_EQ(panel.lblNotice->text(), QStringLiteral("Wrote path.csv (%1 points)").arg(KPoints));
+  EXPECT_TRUE(panel.lblNotice->isVisible());
+  // The notice ends on its timer (driven here): the panel is as it was.
+  panel.NoticeTimer->setInterval(0);
+  panel.NoticeTimer->start();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.NoticeTimer->isActive(); }));
+  EXPECT_FALSE(panel.lblNotice->isVisible());
   EXPECT_EQ(Files(), QStringList{"path.csv"}) << "nothing else, no temporary file";
 }
 

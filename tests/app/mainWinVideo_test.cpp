@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QTimer>
 #include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -89,6 +91,16 @@ TEST_F(WindowVideo, WritesTheRunFromItsStartAsTheWindowShowsIt) {
     EXPECT_FALSE(fake->Progress.Shown) << "the progress goes at the end";
     EXPECT_EQ(fake->Progress.Done, fake->Progress.Total);
     EXPECT_TRUE(frm->actExportVideo->isEnabled());
+    // Done is said in the panel for a few seconds, in the complete label's place.
+    const TCommandPanel& panel = Seam(*frm).Panel();
+    EXPECT_TRUE(panel.lblNotice->isVisible());
+    EXPECT_TRUE(panel.lblNotice->text().startsWith(QStringLiteral("Wrote %1 (%2 frames, ")
+                                                       .arg(QString::fromLatin1(name))
+                                                       .arg(KFrames)))
+        << panel.lblNotice->text().toStdString();
+    EXPECT_EQ(panel.lblNotice->accessibleName(), panel.lblNotice->text()) << "a reader is told";
+    EXPECT_TRUE(panel.NoticeTimer->isActive());
+    EXPECT_EQ(panel.NoticeTimer->interval(), TCommandPanel::NoticeMilliseconds);
 
     const TDecodedVideo video = Decode(QString::fromLatin1(name));
     ASSERT_TRUE(video.Error.isEmpty()) << video.Error.toStdString();

@@ -302,6 +302,35 @@ TEST_F(MainWindow, ResizeKeepsThePictureRightDuringAndAfterAReplay) {
   EXPECT_EQ(frm->lblSimComplete->geometry().right(), 900 - 13 - 1) << "anchored right";
 }
 
+// However narrow the window, "Simulation complete." never covers a button: it gets smaller, then
+// breaks into two lines, and only where even that cannot fit does it give way. At the designed
+// width it keeps its designed size.
+TEST_F(MainWindow, CompleteLabelNeverCoversAButton) {
+  NewSimulation();
+  SetSpeed(QStringLiteral("1000000"));
+  Tick(3);
+  ASSERT_TRUE(frm->lblSimComplete->isVisible());
+  for (const int width : {450, 500, 560, 640, 784, 1200}) {
+    SCOPED_TRACE(width);
+    ResizeTo(width, 400);
+    const QLabel& label = *frm->lblSimComplete;
+    if (width >= 500) {
+      EXPECT_TRUE(label.isVisible());
+    }
+    if (!label.isVisible()) continue;
+    EXPECT_TRUE(frm->CmdPanel->rect().contains(label.geometry()));
+    for (const QWidget* button : {static_cast<QWidget*>(frm->btnRun),
+                                  static_cast<QWidget*>(frm->btnShowTrace),
+                                  static_cast<QWidget*>(frm->btnSetSpeed)}) {
+      EXPECT_FALSE(label.geometry().intersects(button->geometry()));
+    }
+    if (width >= 784) {
+      EXPECT_EQ(label.font().pixelSize(), 27);
+      EXPECT_EQ(label.text(), QStringLiteral("Simulation complete."));
+    }
+  }
+}
+
 TEST_F(MainWindow, OutOfMemoryKeepsTheRunningReplay) {
   fake->FailReserve = true;
   NewSimulation();

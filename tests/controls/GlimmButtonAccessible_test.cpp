@@ -19,6 +19,7 @@ namespace {
 class GlimmButtonAccessibleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    TGlimmButtonAccessible::InstallFactory();
     FButton = new TGlimmButton2(&FForm);
     FButton->SetCaption(QStringLiteral("New Simulation"));
     FButton->findChild<QTimer*>(QStringLiteral("glowTimer"))->stop();

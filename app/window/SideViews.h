@@ -1,0 +1,86 @@
+#pragma once
+
+// What the window shows of each side of the workspace: its scene (a native OpenGL window in a
+// box), its readout above it and its coverage plot over it, with the other model's curve asked
+// of a job of its own. One side or two, made and shown the same way; side 0, the current run,
+// on the right. Sides are placed by SceneLayout::SideRect, as every picture and video of them
+// is. User-interface thread only.
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "app/workspace/SceneState.h"
+
+class QLabel;
+class QWidget;
+class TOtherCurveJob;
+class TReplay;
+class TSceneView;
+class TWorkspace;
+
+class TSideViews : public QObject {
+  Q_OBJECT
+
+ public:
+  struct TSideView {
+    TSceneView* Scene = nullptr;  // owned by its box
+    QWidget* Box = nullptr;
+    QLabel* Readout = nullptr;
+    TOtherCurveJob* Curve = nullptr;
+    // The workspace's key of the points the scene holds (TWorkspace::PathKey).
+    std::uint64_t PathKey = std::numeric_limits<std::uint64_t>::max();
+    QString ReadoutShown;
+  };
+
+  // The views are children of window, over the area above its panel.
+  TSideViews(const TWorkspace& workspace, QWidget& window);
+  ~TSideViews() override;
+
+  // The view of side index, made the first time it is asked for.
+  TSideView& View(int index);
+  const TSideView* Made(int index) const;
+  // Where side index lies on the window.
+  QRect SideRect(int index) const;
+  // Places every side the workspace has, hides the others.
+  void LayOut();
+  // Each side's scene takes the view a window of its size would have, frame: the window
+  // manager's frame around the client.
+  void FollowSize(QSize frame);
+  // The scenes show the sides' replays in the current view (their points, density, marks); a
+  // side no longer shown lets go of its points. Returns each shown side's scene.
+  std::vector<TSceneState> ShowScenes();
+  // The plots and the readouts follow scenes (from ShowScenes).
+  void ShowTexts(const std::vector<TSceneState>& scenes);
+  // While the current side is aimed, its readout shows aim instead of the run's; empty: the run's.
+  void SetAimReadout(const QString& aim);
+  // A note after the current side's readout on the screen (not in pictures) until the next
+  // command: where a click fell. Empty: none.
+  void SetNote(const QString& note);
+  // The tables' accessible names follow the compare mode.
+  void NameTables();
+  // What the screen shows above the panel: the sides with their readouts, opaque.
+  QImage Picture(double ratio);
+
+ signals:
+  // A scene could not get the memory for the density view, or to draw its picture.
+  void DensityOutOfMemory();
+  void PictureOutOfMemory();
+
+ private:
+  void PlotOn(int index, const TSceneState& scene);
+  void ShowReadouts();
+  QString ReadoutOnScreen(int index) const;
+  QString ReadoutInPicture(int index) const;
+
+  const TWorkspace& FWorkspace;
+  QWidget& FWindow;
+  std::vector<TSideView> FViews;
+  QString FAimReadout;
+  QString FNote;
+};
