@@ -988,10 +988,6 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   }
 
   TCommandLine& options = result.Options;
-  for (const QString& file : shardFiles) {
-    if (const QString problem = ReadCoverageMapFrom(file, options); !problem.isEmpty())
-      return usage(problem);
-  }
   for (const TOption& option : Options()) {
     if (option.Flag) {
       options.*option.Flag = parser.isSet(option.Name);
@@ -1011,6 +1007,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     }
   }
 
+  for (const QString& file : shardFiles) {
+    if (const QString problem = ReadCoverageMapFrom(file, options); !problem.isEmpty())
+      return usage(problem);
+  }
   const bool sized = parser.isSet(QStringLiteral("size"));
   // As given: a run file's view is kept for every output.
   QStringList drawnFlags;
