@@ -3,6 +3,7 @@
 // input is one line, exit 2, with nothing written and an old file kept.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QFile>
@@ -151,6 +152,33 @@ TEST_F(CoverageMapCommandLine, BadInputIsOneLineAndLeavesTheOldFile) {
     EXPECT_EQ(Read("map.png"), "old") << c.name;
     EXPECT_EQ(Files(), before) << c.name;
   }
+}
+
+// The signals a process catches, from /proc; 0 when it has ended.
+unsigned long long CaughtSignals(pid_t pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+  }
+  return 0;
+}
+
+TEST_F(CoverageMapCommandLine, ATerminationSignalEndsAMapOnItsWayAndKeepsTheOldFile) {
+  Put("map.csv", "old");
+  const QStringList before = Files();
+  // Hours of work: only the signal ends it.
+  TProgramRun run(CAROMEL_EXE,
+                  {"--start", "0.1,0.2", "--steps", "100000000", "--threads", "2",
+                   "--coverage-map", "map.csv"},
+                  QFile::encodeName(dir.path()));
+  ASSERT_TRUE(run.WaitFor([&] { return (CaughtSignals(run.Pid()) >> (SIGTERM - 1)) & 1; }));
+  ASSERT_EQ(::kill(run.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(run.Wait());
+  EXPECT_EQ(run.ExitCode(), 128 + SIGTERM);
+  EXPECT_EQ(run.Stderr, "caromel: interrupted\n");
+  EXPECT_EQ(Read("map.csv"), "old");
+  EXPECT_EQ(Files(), before);
 }
 
 }  // namespace
