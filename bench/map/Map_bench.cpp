@@ -90,11 +90,23 @@ bool CellSpeed() {
                      1 / KTargetCellSpeed);
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The cores the process was given while the last map ran: its CPU time over the wall time.
+double GCoresGiven = 0;
+
 double MapWall(const TCoverageMapGrid& grid, TThreadPool& pool) {
   const std::vector<std::int64_t> cells = ShardCells(grid, {});
+  const double cpu = ProcessCpuSeconds();
   const double begin = WallSeconds();
   benchmark::DoNotOptimize(ComputeCoverageMap(grid, cells, pool));
-  return WallSeconds() - begin;
+  const double wall = WallSeconds() - begin;
+  GCoresGiven = (ProcessCpuSeconds() - cpu) / wall;
+  return wall;
 }
 
 bool PoolSpeedUp() {
@@ -107,13 +119,16 @@ bool PoolSpeedUp() {
   TThreadPool one(1);
   std::vector<double> many;
   std::vector<double> single;
+  std::vector<double> coresGiven;  // while the pool ran
   for (int pair = 0; pair < 6; ++pair) {
     if (pair % 2 == 0) {
       many.push_back(MapWall(grid, all));
+      coresGiven.push_back(GCoresGiven);
       single.push_back(MapWall(grid, one));
     } else {
       single.push_back(MapWall(grid, one));
       many.push_back(MapWall(grid, all));
+      coresGiven.push_back(GCoresGiven);
     }
   }
   const double speedUp = 1 / MedianPairwiseRatio(many, single);
@@ -121,6 +136,10 @@ bool PoolSpeedUp() {
   std::printf("The pool: %lld cells of %d steps on %d threads %.2f s, on one %.2f s (medians)\n",
               static_cast<long long>(grid.CellCount()), grid.Steps, all.Threads(), Median(many),
               Median(single));
+  // A machine shared with other work gives the pool fewer cores than it has: the speed-up
+  // cannot exceed what it was given.
+  std::printf("  cores the machine gave the pool (its CPU time over wall time, median): %.2f\n",
+              Median(coresGiven));
   const bool met = speedUp >= target;
   std::printf("pool speed-up on %d cores: median pairwise %.2f over %zu pairs, target >= %.2f: %s\n",
               all.Threads(), speedUp, many.size(), target, met ? "met" : "NOT met");
