@@ -48,9 +48,9 @@ class TThreadPool {
   std::stop_token FStop;
   std::int64_t FCount = 0;
   std::int64_t FChunk = 1;
-  std::int64_t FNext = 0;        // the next index to hand out, under FMutex
-  std::int64_t FRan = 0;         // tasks run in this job, under FMutex
+  std::int64_t FNext = 0;         // the next index to hand out, under FMutex
+  std::int64_t FRan = 0;          // tasks run in this job, under FMutex
   std::uint64_t FGeneration = 0;  // a new job each time it grows
-  int FBusy = 0;                 // workers still in the job
+  int FBusy = 0;                  // workers still in the job
   bool FEnding = false;
 };

@@ -107,8 +107,8 @@ bool ReadShardLine(std::string_view line, TCoverageMapGrid& grid, TMapShard& sha
       r.Expect(": start ") && r.Read(grid.Start.X) && r.Expect(",") && r.Read(grid.Start.Y) &&
       r.Expect("; steps ") && r.Read(grid.Steps) && r.Expect("; grid ") && r.Read(grid.Angles) &&
       r.Expect("x") && r.Read(grid.Lengths) && r.Expect("; angles ") && r.Read(grid.AngleFrom) &&
-      r.Expect(":") && r.Read(grid.AngleTo) && r.Expect("; lengths ") &&
-      r.Read(grid.LengthFrom) && r.Expect(":") && r.Read(grid.LengthTo) && r.AtEnd();
+      r.Expect(":") && r.Read(grid.AngleTo) && r.Expect("; lengths ") && r.Read(grid.LengthFrom) &&
+      r.Expect(":") && r.Read(grid.LengthTo) && r.AtEnd();
   if (!read) return false;
   const bool sound = shard.Count >= 1 && shard.Index >= 0 && shard.Index < shard.Count &&
                      grid.Angles >= 1 && grid.Angles <= KMapMaxSide && grid.Lengths >= 1 &&
@@ -132,8 +132,8 @@ std::optional<TMapCounts> ReadRow(std::string_view line, const TCoverageMapGrid&
   }
   if (fields.size() != 9) return std::nullopt;
   TMapCounts counts;
-  for (const auto& [field, value] : {std::pair{fields[5], &counts.Stepped},
-                                     std::pair{fields[7], &counts.Exact}}) {
+  for (const auto& [field, value] :
+       {std::pair{fields[5], &counts.Stepped}, std::pair{fields[7], &counts.Exact}}) {
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), *value);
     if (error != std::errc{} || end != field.data() + field.size() || *value < 0 ||
         *value > TCoverage::Cells) {
@@ -240,8 +240,8 @@ TMergedMap MergeMapShards(const std::vector<TShardText>& shards) {
     TCoverageMapGrid grid;
     TMapShard part;
     const bool shaped = SplitLines(shard.Text, lines) && lines.size() >= 2 &&
-                        ReadShardLine(lines[0], grid, part) && lines[1] == std::string_view(
-                                                                     KHeader, sizeof KHeader - 2);
+                        ReadShardLine(lines[0], grid, part) &&
+                        lines[1] == std::string_view(KHeader, sizeof KHeader - 2);
     if (!shaped) return refuse(shard.Name + " is not a shard of a coverage map");
     const std::string map = MapName(grid);
     if (firstMap.empty()) {
@@ -265,8 +265,8 @@ TMergedMap MergeMapShards(const std::vector<TShardText>& shards) {
     const std::vector<std::int64_t> cells = ShardCells(grid, part);
     if (lines.size() - 2 != cells.size()) {
       return refuse(shard.Name + " has " + std::to_string(lines.size() - 2) + " cells, not the " +
-                    std::to_string(cells.size()) + " of shard " + std::to_string(part.Index) +
-                    '/' + std::to_string(count));
+                    std::to_string(cells.size()) + " of shard " + std::to_string(part.Index) + '/' +
+                    std::to_string(count));
     }
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const std::optional<TMapCounts> row = ReadRow(lines[i + 2], grid, cells[i]);

@@ -76,16 +76,18 @@ TMapCounts CellCounts(const TCoverageMapGrid& grid, std::int64_t cell, std::stop
 // The counts of cells (indices into grid), computed on pool, in cells' order. cellDone, when
 // given, is told the position in cells of each cell finished, on the worker that finished it.
 // Once a stop is asked no cell starts; the result is then unfinished, to be thrown away.
-std::vector<TMapCounts> ComputeCoverageMap(
-    const TCoverageMapGrid& grid, const std::vector<std::int64_t>& cells, TThreadPool& pool,
-    std::stop_token stop = {}, const std::function<void(std::size_t)>& cellDone = {});
+std::vector<TMapCounts> ComputeCoverageMap(const TCoverageMapGrid& grid,
+                                           const std::vector<std::int64_t>& cells,
+                                           TThreadPool& pool, std::stop_token stop = {},
+                                           const std::function<void(std::size_t)>& cellDone = {});
 
 // The table of a whole map: the header line
 // "angle_deg,slope,step_length,vx,vy,stepped_cells,stepped_percent,exact_cells,exact_percent",
 // then a line a cell in cell order. Numbers are in the shortest form that reads back to the
 // same double, so that "--velocity vx,vy" remakes a cell's run; the percentages are exact
 // shares of TCoverage::Cells, as the coverage table writes them.
-std::string FormatCoverageMapCsv(const TCoverageMapGrid& grid, const std::vector<TMapCounts>& counts);
+std::string FormatCoverageMapCsv(const TCoverageMapGrid& grid,
+                                 const std::vector<TMapCounts>& counts);
 
 // A shard's table: one line naming the map and the shard ("# caromel coverage map shard K/N:
 // ..."), then the header and the lines of the shard's cells (counts in ShardCells' order).

@@ -22,12 +22,12 @@ namespace CoverageMapPicture {
 namespace {
 
 // Logical pixels.
-constexpr int KPanel = 400;        // a model's square of cells
-constexpr int KLeft = 84;          // step length labels and their title
-constexpr int KTop = 74;           // the caption and the panels' titles
-constexpr int KBottom = 78;        // slope and degree labels and the axis's title
-constexpr int KGap = 28;           // between two panels
-constexpr int KLegend = 96;        // the legend right of the panels
+constexpr int KPanel = 400;  // a model's square of cells
+constexpr int KLeft = 84;    // step length labels and their title
+constexpr int KTop = 74;     // the caption and the panels' titles
+constexpr int KBottom = 78;  // slope and degree labels and the axis's title
+constexpr int KGap = 28;     // between two panels
+constexpr int KLegend = 96;  // the legend right of the panels
 constexpr int KRight = 12;
 constexpr double KPngRatio = 2;
 
@@ -48,7 +48,8 @@ QFont TextFont(int pixels) {
 
 // The colour of a share of the table: the density view's ramp, dark for none, yellow for all.
 QRgb ShareColour(std::int32_t cells) {
-  const auto step = static_cast<int>(std::int64_t{cells} * (ColourRamp::Steps - 1) / TCoverage::Cells);
+  const auto step =
+      static_cast<int>(std::int64_t{cells} * (ColourRamp::Steps - 1) / TCoverage::Cells);
   return ColourRamp::Colour(step);
 }
 
@@ -154,10 +155,9 @@ void PaintPanel(QPainter& painter, const TData& data, TPathModel model, QRectF a
     painter.drawText(QRectF(area.left() - 70, y - metrics.height() / 2, 62, metrics.height()),
                      Qt::AlignRight | Qt::AlignVCenter, TickText(length));
   }
-  painter.drawText(QRectF(area.left(), degreesRow + 4 + metrics.height(), area.width(),
-                          metrics.height()),
-                   Qt::AlignCenter,
-                   QStringLiteral("direction (degrees); marks: slopes p/q, p, q \u2264 12"));
+  painter.drawText(
+      QRectF(area.left(), degreesRow + 4 + metrics.height(), area.width(), metrics.height()),
+      Qt::AlignCenter, QStringLiteral("direction (degrees); marks: slopes p/q, p, q \u2264 12"));
   // The model's name above its panel.
   painter.setFont(TextFont(13));
   painter.drawText(QRectF(area.left(), area.top() - 22, area.width(), 20),
@@ -168,8 +168,8 @@ void PaintPanel(QPainter& painter, const TData& data, TPathModel model, QRectF a
 
 void PaintLegend(QPainter& painter, QRectF bar) {
   for (int row = 0; row < static_cast<int>(bar.height()); ++row) {
-    const int step = static_cast<int>((bar.height() - 1 - row) * (ColourRamp::Steps - 1) /
-                                      (bar.height() - 1));
+    const int step =
+        static_cast<int>((bar.height() - 1 - row) * (ColourRamp::Steps - 1) / (bar.height() - 1));
     painter.fillRect(QRectF(bar.left(), bar.top() + row, bar.width(), 1),
                      QColor::fromRgb(ColourRamp::Colour(step)));
   }
@@ -184,8 +184,8 @@ void PaintLegend(QPainter& painter, QRectF bar) {
     painter.drawText(QRectF(bar.right() + 6, y - metrics.height() / 2, 60, metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1 %").arg(percent));
   }
-  painter.drawText(QRectF(bar.left() - 10, bar.top() - 22, 90, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("table covered"));
+  painter.drawText(QRectF(bar.left() - 10, bar.top() - 22, 90, 20),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("table covered"));
 }
 
 void Paint(QPainter& painter, const TData& data) {
@@ -196,10 +196,10 @@ void Paint(QPainter& painter, const TData& data) {
   painter.setRenderHint(QPainter::TextAntialiasing, true);
 
   const std::vector<TPathModel> models = ModelsShown(data);
-  const QString which =
-      models.size() == 2 ? QStringLiteral("stepped model (left) and exact billiard (right)")
-      : models[0] == TPathModel::Exact ? QStringLiteral("exact billiard")
-                                       : QStringLiteral("stepped model");
+  const QString which = models.size() == 2
+                            ? QStringLiteral("stepped model (left) and exact billiard (right)")
+                        : models[0] == TPathModel::Exact ? QStringLiteral("exact billiard")
+                                                         : QStringLiteral("stepped model");
   painter.setPen(KInk);
   painter.setFont(TextFont(15));
   painter.drawText(QRectF(12, 6, size.width() - 24, 22), Qt::AlignLeft | Qt::AlignVCenter,
@@ -209,9 +209,9 @@ void Paint(QPainter& painter, const TData& data) {
       QRectF(12, 28, size.width() - 24, 18), Qt::AlignLeft | Qt::AlignVCenter,
       QStringLiteral("Start %1, %2; %3 steps; %4 directions \u00D7 %5 step lengths; the share of "
                      "the table's %6 cells each run visits")
-          .arg(ShortestText(grid.Start.X), ShortestText(grid.Start.Y),
-               QString::number(grid.Steps), QString::number(grid.Angles),
-               QString::number(grid.Lengths), QString::number(TCoverage::Cells)));
+          .arg(ShortestText(grid.Start.X), ShortestText(grid.Start.Y), QString::number(grid.Steps),
+               QString::number(grid.Angles), QString::number(grid.Lengths),
+               QString::number(TCoverage::Cells)));
 
   double left = KLeft;
   for (const TPathModel model : models) {

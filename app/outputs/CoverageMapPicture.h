@@ -19,9 +19,9 @@
 namespace CoverageMapPicture {
 
 struct TData {
-  const TCoverageMapGrid* Grid = nullptr;  // not owned
+  const TCoverageMapGrid* Grid = nullptr;           // not owned
   const std::vector<TMapCounts>* Counts = nullptr;  // every cell, in cell order; not owned
-  std::optional<TPathModel> Model;  // the one model shown; none: both
+  std::optional<TPathModel> Model;                  // the one model shown; none: both
 };
 
 // The slopes p/q (p, q from 0 to 12, in lowest terms; 1/0 for straight up) whose directions

@@ -16,8 +16,8 @@
 #include "app/startup/CaromelApplication.h"
 #include "app/startup/CommandLine.h"
 #include "app/startup/TerminationSignals.h"
-#include "common/ThreadPool.h"
 #include "common/TessaryCommon.h"
+#include "common/ThreadPool.h"
 #include "sim/CoverageMap.h"
 
 namespace {
@@ -96,7 +96,9 @@ int WriteCoverageMapOutputs(const TCommandLine& options, const char* programPath
     Report(QStringLiteral("interrupted"));
     return TTerminationSignals::ExitStatus();
   };
-  const auto failed = [] { return TTerminationSignals::Received() ? TTerminationSignals::ExitStatus() : 1; };
+  const auto failed = [] {
+    return TTerminationSignals::Received() ? TTerminationSignals::ExitStatus() : 1;
+  };
 
   TCoverageMapGrid grid = options.MapGrid;
   std::vector<TMapCounts> counts;

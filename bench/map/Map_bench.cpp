@@ -81,9 +81,10 @@ bool CellSpeed() {
       }
     }
   }
-  std::printf("One thread, %d steps a run, %zu cells: a cell (both models) %.1f ms, two single "
-              "runs %.1f ms (medians)\n",
-              grid.Steps, cell.size(), Median(cell) * 1e3, Median(single) * 1e3);
+  std::printf(
+      "One thread, %d steps a run, %zu cells: a cell (both models) %.1f ms, two single "
+      "runs %.1f ms (medians)\n",
+      grid.Steps, cell.size(), Median(cell) * 1e3, Median(single) * 1e3);
   std::printf("  cells per second: %.2f, against %.2f single runs' pairs per second\n",
               1 / Median(cell), 1 / Median(single));
   return ReportRatio("a cell / single runs (CPU time; target: speed >= 0.9x)", cell, single,
@@ -141,8 +142,9 @@ bool PoolSpeedUp() {
   std::printf("  cores the machine gave the pool (its CPU time over wall time, median): %.2f\n",
               Median(coresGiven));
   const bool met = speedUp >= target;
-  std::printf("pool speed-up on %d cores: median pairwise %.2f over %zu pairs, target >= %.2f: %s\n",
-              all.Threads(), speedUp, many.size(), target, met ? "met" : "NOT met");
+  std::printf(
+      "pool speed-up on %d cores: median pairwise %.2f over %zu pairs, target >= %.2f: %s\n",
+      all.Threads(), speedUp, many.size(), target, met ? "met" : "NOT met");
   return met;
 }
 

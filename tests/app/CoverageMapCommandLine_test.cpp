@@ -42,7 +42,7 @@ class CoverageMapCommandLine : public ::testing::Test {
 };
 
 // A map small enough to make many times: its runs still cross the walls many times.
-const QList<QByteArray> KSmallMap = {"--start",    "0.1,0.2", "--steps",     "6000",
+const QList<QByteArray> KSmallMap = {"--start",    "0.1,0.2", "--steps",       "6000",
                                      "--map-grid", "3x2",     "--map-lengths", "0.004:0.01"};
 
 TEST_F(CoverageMapCommandLine, EachCellIsItsOwnRunsCoverage) {
@@ -53,7 +53,8 @@ TEST_F(CoverageMapCommandLine, EachCellIsItsOwnRunsCoverage) {
     const QList<QByteArray> fields = lines[i].split(',');
     ASSERT_EQ(fields.size(), 9) << lines[i].data();
     const QByteArray velocity = fields[3] + ',' + fields[4];
-    for (const auto& [model, cells] : {std::pair{"stepped", fields[5]}, std::pair{"exact", fields[7]}}) {
+    for (const auto& [model, cells] :
+         {std::pair{"stepped", fields[5]}, std::pair{"exact", fields[7]}}) {
       ASSERT_EQ(Run({"--start", "0.1,0.2", "--steps", "6000", "--velocity", velocity, "--model",
                      model, "--coverage", "run.csv"}),
                 0)
@@ -116,24 +117,36 @@ TEST_F(CoverageMapCommandLine, BadInputIsOneLineAndLeavesTheOldFile) {
       {"below 0 degrees", {"--map-angles", "-1:45"}, "bad map-angles '-1:45'"},
       {"beyond 90 degrees", {"--map-angles", "10:90.5"}, "bad map-angles '10:90.5'"},
       {"backwards", {"--map-angles", "50:40"}, "bad map-angles '50:40'"},
-      {"lengths too long", {"--map-lengths", "0.001:0.02"}, "bad map-lengths '0.001:0.02': the cell"},
+      {"lengths too long",
+       {"--map-lengths", "0.001:0.02"},
+       "bad map-lengths '0.001:0.02': the cell"},
       {"no lengths", {"--map-lengths", "0.01:0.01"}, "bad map-lengths '0.01:0.01'"},
       {"negative lengths", {"--map-lengths", "-0.01:0.01"}, "bad map-lengths '-0.01:0.01'"},
       {"shard past its split", {"--map-shard", "2/2"}, "bad map-shard '2/2'"},
       {"no shards", {"--map-shard", "0/0"}, "bad map-shard '0/0'"},
       {"shard without split", {"--map-shard", "3"}, "bad map-shard '3'"},
       {"no threads", {"--threads", "0"}, "bad threads '0'"},
-      {"a model unknown", {"--map-model", "wavy", "--coverage-map", "map.png"}, "bad map-model 'wavy'"},
+      {"a model unknown",
+       {"--map-model", "wavy", "--coverage-map", "map.png"},
+       "bad map-model 'wavy'"},
       {"a model for a table", {"--map-model", "exact"}, "--map-model chooses"},
-      {"a shard as a picture", {"--map-shard", "0/2", "--coverage-map", "map.png"}, "--map-shard writes"},
+      {"a shard as a picture",
+       {"--map-shard", "0/2", "--coverage-map", "map.png"},
+       "--map-shard writes"},
       {"with another output", {"--picture", "p.png"}, "--coverage-map is made on its own"},
       {"a shard missing", {"--coverage-map-from", "s0.csv"}, "shard 1/2 is missing"},
-      {"a shard twice", {"--coverage-map-from", "s0.csv", "s1.csv", "s1.csv"}, "'s1.csv' and 's1.csv' are both shard 1/2"},
-      {"another map", {"--coverage-map-from", "s0.csv", "other1.csv"}, "'other1.csv' is a shard of another map than 's0.csv'"},
+      {"a shard twice",
+       {"--coverage-map-from", "s0.csv", "s1.csv", "s1.csv"},
+       "'s1.csv' and 's1.csv' are both shard 1/2"},
+      {"another map",
+       {"--coverage-map-from", "s0.csv", "other1.csv"},
+       "'other1.csv' is a shard of another map than 's0.csv'"},
       {"not a shard", {"--coverage-map-from", "s0.csv", "notes.csv"}, "'notes.csv' is not a shard"},
       {"unreadable", {"--coverage-map-from", "s0.csv", "gone.csv"}, "cannot read shard 'gone.csv'"},
       {"a shard that is no table", {"--coverage-map-from", "s0.txt"}, "bad coverage-map-from file"},
-      {"merged with a grid", {"--coverage-map-from", "s0.csv", "s1.csv", "--map-grid", "3x2"}, "--coverage-map-from takes the map"},
+      {"merged with a grid",
+       {"--coverage-map-from", "s0.csv", "s1.csv", "--map-grid", "3x2"},
+       "--coverage-map-from takes the map"},
   };
   for (const Case& c : cases) {
     Put("map.csv", "old");
@@ -141,7 +154,9 @@ TEST_F(CoverageMapCommandLine, BadInputIsOneLineAndLeavesTheOldFile) {
     const QStringList before = Files();
     QList<QByteArray> arguments = c.arguments;
     const bool merge = arguments.contains("--coverage-map-from");
-    if (!arguments.contains("--coverage-map")) arguments << "--coverage-map" << "map.csv";
+    if (!arguments.contains("--coverage-map"))
+      arguments << "--coverage-map"
+                << "map.csv";
     if (!merge) arguments = QList<QByteArray>{"--steps", "6000"} + arguments;
     EXPECT_EQ(Run(arguments), 2) << c.name;
     EXPECT_TRUE(Stderr.startsWith(QByteArray("caromel: ") + c.line) ||
@@ -168,10 +183,10 @@ TEST_F(CoverageMapCommandLine, ATerminationSignalEndsAMapOnItsWayAndKeepsTheOldF
   Put("map.csv", "old");
   const QStringList before = Files();
   // Hours of work: only the signal ends it.
-  TProgramRun run(CAROMEL_EXE,
-                  {"--start", "0.1,0.2", "--steps", "100000000", "--threads", "2",
-                   "--coverage-map", "map.csv"},
-                  QFile::encodeName(dir.path()));
+  TProgramRun run(
+      CAROMEL_EXE,
+      {"--start", "0.1,0.2", "--steps", "100000000", "--threads", "2", "--coverage-map", "map.csv"},
+      QFile::encodeName(dir.path()));
   ASSERT_TRUE(run.WaitFor([&] { return (CaughtSignals(run.Pid()) >> (SIGTERM - 1)) & 1; }));
   ASSERT_EQ(::kill(run.Pid(), SIGTERM), 0);
   ASSERT_TRUE(run.Wait());

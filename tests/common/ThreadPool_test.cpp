@@ -13,8 +13,8 @@ TEST(ThreadPool, RunsEveryTaskOnceWhateverTheThreadsAndChunks) {
     int threads;
     std::int64_t count;
     std::int64_t chunk;
-  } const cases[] = {{1, 0, 1},  {1, 1, 1},  {1, 100, 1},  {3, 1, 1},   {3, 1000, 1},
-                     {3, 1000, 7}, {4, 5, 100}, {8, 3, 1}, {2, 999, 0}};
+  } const cases[] = {{1, 0, 1},    {1, 1, 1},   {1, 100, 1}, {3, 1, 1},  {3, 1000, 1},
+                     {3, 1000, 7}, {4, 5, 100}, {8, 3, 1},   {2, 999, 0}};
   for (const Case& c : cases) {
     TThreadPool pool(c.threads);
     EXPECT_EQ(pool.Threads(), c.threads);
@@ -41,7 +41,8 @@ TEST(ThreadPool, NoTaskStartsAfterAStop) {
   TThreadPool pool(2);
   std::stop_source before;
   before.request_stop();
-  EXPECT_EQ(pool.ForEach(100, [](std::int64_t) { FAIL() << "ran after a stop"; }, before.get_token()),
+  EXPECT_EQ(pool.ForEach(
+                100, [](std::int64_t) { FAIL() << "ran after a stop"; }, before.get_token()),
             0);
   std::stop_source during;
   std::atomic<int> ran = 0;

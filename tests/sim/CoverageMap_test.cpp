@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <numbers>
@@ -155,9 +155,9 @@ std::vector<TShardText> Shards(const TCoverageMapGrid& grid, int n) {
     const TMapShard shard{k, n};
     std::string name = "shard";
     name += std::to_string(k);
-    shards.push_back({name,
-                      FormatMapShardCsv(grid, shard,
-                                        ComputeCoverageMap(grid, ShardCells(grid, shard), pool))});
+    shards.push_back(
+        {name,
+         FormatMapShardCsv(grid, shard, ComputeCoverageMap(grid, ShardCells(grid, shard), pool))});
   }
   return shards;
 }
@@ -206,20 +206,30 @@ TEST(CoverageMap, MergeRefusesWhatIsNotOneWholeMap) {
       {"a gap", {three[0], three[2]}, "shard 1/3 is missing"},
       {"gaps", {three[2]}, "shard 0/3 is missing (and 1 more)"},
       {"an overlap", {three[0], three[1], three[1]}, "shard1 and shard1 are both shard 1/3"},
-      {"another map", {three[0], other[1], three[2]}, "shard1 is a shard of another map than shard0"},
-      {"another split", {three[0], four[1], three[2]}, "shard1 is one of 4 shards, shard0 one of 3"},
-      {"not a shard", {three[0], {"notes", "step,cells,percent\n1,1,0\n"}, three[2]},
+      {"another map",
+       {three[0], other[1], three[2]},
+       "shard1 is a shard of another map than shard0"},
+      {"another split",
+       {three[0], four[1], three[2]},
+       "shard1 is one of 4 shards, shard0 one of 3"},
+      {"not a shard",
+       {three[0], {"notes", "step,cells,percent\n1,1,0\n"}, three[2]},
        "notes is not a shard of a coverage map"},
       {"empty", {{"empty", ""}}, "empty is not a shard of a coverage map"},
-      {"cut short", {three[0], {"shard1", three[1].Text.substr(0, three[1].Text.size() - 1)}, three[2]},
+      {"cut short",
+       {three[0], {"shard1", three[1].Text.substr(0, three[1].Text.size() - 1)}, three[2]},
        "shard1 is not a shard of a coverage map"},
-      {"a line lost", {three[0], edited(row + "\n", ""), three[2]},
+      {"a line lost",
+       {three[0], edited(row + "\n", ""), three[2]},
        "shard1 has 3 cells, not the 4 of shard 1/3"},
-      {"a count changed", {three[0], edited(row, recounted), three[2]},
+      {"a count changed",
+       {three[0], edited(row, recounted), three[2]},
        "shard1: line 3 is not the line of cell 1 of this map"},
-      {"a line of another cell", {three[0], edited(row, otherCell), three[2]},
+      {"a line of another cell",
+       {three[0], edited(row, otherCell), three[2]},
        "shard1: line 3 is not the line of cell 1 of this map"},
-      {"a shard index out of its split", {three[0], edited("shard 1/3", "shard 3/3"), three[2]},
+      {"a shard index out of its split",
+       {three[0], edited("shard 1/3", "shard 3/3"), three[2]},
        "shard1 is not a shard of a coverage map"},
   };
   for (const Case& c : cases) {
