@@ -117,10 +117,9 @@ namespace {
 // Hands each point of the run of count points that model makes from start and velocity to
 // visit(index, point), a piece at a time without storing the path. Stops early once a stop is
 // requested.
-template <typename TVisit>
+template <std::int32_t KPiece = (1 << 16), typename TVisit>
 void ForEachModelPoint(TPathModel model, TVector2 start, TVector2 velocity, std::int32_t count,
                        const std::stop_token& stop, TVisit visit) {
-  constexpr std::int32_t KPiece = 1 << 16;
   // A piece of the stepped path goes on from the last point of the one before with the velocity
   // that one ended with: the same points as one run, the rule looking only at where the ball
   // is and how it moves.
@@ -175,6 +174,27 @@ std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start
     }
   });
   return curve;
+}
+
+std::int32_t ModelCellsVisited(TPathModel model, TVector2 start, TVector2 velocity,
+                               std::int32_t count, std::stop_token stop) {
+  // Pieces small enough that a piece and the cells' marks stay in the core's own caches.
+  constexpr std::int32_t KPiece = 1 << 12;
+  std::vector<std::uint8_t> visited(TCoverage::Cells);
+  std::int32_t cells = 0;
+  int lastCell = -2;
+  ForEachModelPoint<KPiece>(model, start, velocity, count, stop,
+                            [&](std::int32_t, TVector2 point) {
+                              const int cell = CellIndexOf(point);
+                              // Neighbouring points mostly share a cell.
+                              if (cell == lastCell) return;
+                              lastCell = cell;
+                              if (cell < 0) return;
+                              std::uint8_t& seen = visited[static_cast<std::size_t>(cell)];
+                              cells += seen ^ 1;
+                              seen = 1;
+                            });
+  return cells;
 }
 
 TFirstVisits ModelFirstVisits(TPathModel model, TVector2 start, TVector2 velocity,

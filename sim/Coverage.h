@@ -104,6 +104,12 @@ inline constexpr std::int32_t KCoverageStopBlock = 1 << 16;
 std::vector<TCoverageSample> ModelCoverageCurve(TPathModel model, TVector2 start, TVector2 velocity,
                                                 std::int32_t count, std::stop_token stop = {});
 
+// The cells visited by the whole of the same run, counted as the coverage table's last line
+// counts them, made a small piece at a time so that the points never leave the core's caches.
+// Gives up once a stop is requested and returns the cells of the points looked at.
+std::int32_t ModelCellsVisited(TPathModel model, TVector2 start, TVector2 velocity,
+                               std::int32_t count, std::stop_token stop = {});
+
 // The first visits of the same run, made the same way (a piece at a time, memory bounded), so
 // that its coverage can be read at any step. Gives up once a stop is requested and returns the
 // first visits of the points it has looked at.

@@ -210,6 +210,7 @@ struct TOption {
   TReadValue Read = nullptr;           // for an option with a value
   bool TCommandLine::*Flag = nullptr;  // for a flag
   const TViewOptionRow* View = nullptr;  // for a view option's flag
+  bool Many = false;                     // may be given more than once, each value read
 };
 
 QString ReadSeed(const QString& value, TCommandLine& options) {
@@ -387,6 +388,8 @@ constexpr char KVideo[] = "video";
 constexpr char KCsv[] = "csv";
 constexpr char KCoverage[] = "coverage";
 constexpr char KCoveragePlot[] = "coverage-plot";
+constexpr char KCoverageMap[] = "coverage-map";
+constexpr char KCoverageMapFrom[] = "coverage-map-from";
 
 // The outputs in the order they are read, each with its option's name.
 constexpr std::pair<QString TCommandLine::*, const char*> KFileOptions[] = {
@@ -395,6 +398,7 @@ constexpr std::pair<QString TCommandLine::*, const char*> KFileOptions[] = {
     {&TCommandLine::Csv, KCsv},
     {&TCommandLine::Coverage, KCoverage},
     {&TCommandLine::CoveragePlot, KCoveragePlot},
+    {&TCommandLine::CoverageMap, KCoverageMap},
 };
 
 // An output: one file, named with one of the extensions of what it holds.
@@ -449,6 +453,155 @@ QString ReadSize(const QString& value, TCommandLine& options) {
              size(width.Highest, height.Highest));
   }
   options.Size = QSize(static_cast<int>(*w), static_cast<int>(*h));
+  return {};
+}
+
+QStringList CoverageMapFiles() {
+  return {QStringLiteral("csv"), QStringLiteral("png"), QStringLiteral("svg")};
+}
+
+QString ReadMapGrid(const QString& value, TCommandLine& options) {
+  const TWholeRange& side = ValueLimits::MapSide;
+  const QStringList parts = value.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
+  const std::optional<std::int64_t> angles =
+      parts.size() == 2 ? ParseWholeNumber(parts[0], side.Lowest, side.Highest) : std::nullopt;
+  const std::optional<std::int64_t> lengths =
+      parts.size() == 2 ? ParseWholeNumber(parts[1], side.Lowest, side.Highest) : std::nullopt;
+  if (!angles || !lengths) {
+    return QStringLiteral("bad map-grid '%1': expected AxL, directions by step lengths, each %2")
+        .arg(QuotedValue(value), side.Words());
+  }
+  options.MapGrid.Angles = static_cast<int>(*angles);
+  options.MapGrid.Lengths = static_cast<int>(*lengths);
+  return {};
+}
+
+// FROM:TO, two numbers with FROM below TO.
+std::optional<std::pair<double, double>> ParseSpan(const QString& value) {
+  const QStringList parts = value.split(u':');
+  if (parts.size() != 2) return std::nullopt;
+  const std::optional<double> from = ParseNumber(parts[0]);
+  const std::optional<double> to = ParseNumber(parts[1]);
+  if (!from || !to || !(*from < *to)) return std::nullopt;
+  return std::pair{*from, *to};
+}
+
+QString ReadMapAngles(const QString& value, TCommandLine& options) {
+  const TNumberRange& range = ValueLimits::MapAngle;
+  const std::optional<std::pair<double, double>> span = ParseSpan(value);
+  if (!span || !range.Allows(span->first) || !range.Allows(span->second)) {
+    return QStringLiteral("bad map-angles '%1': expected FROM:TO in degrees, each %2, FROM below TO")
+        .arg(QuotedValue(value), range.Words());
+  }
+  options.MapGrid.AngleFrom = span->first;
+  options.MapGrid.AngleTo = span->second;
+  return {};
+}
+
+QString ReadMapLengths(const QString& value, TCommandLine& options) {
+  const std::optional<std::pair<double, double>> span = ParseSpan(value);
+  if (!span || !(span->first >= 0)) {
+    return QStringLiteral("bad map-lengths '%1': expected FROM:TO, step lengths from 0 up, FROM "
+                          "below TO")
+        .arg(QuotedValue(value));
+  }
+  options.MapGrid.LengthFrom = span->first;
+  options.MapGrid.LengthTo = span->second;
+  return {};
+}
+
+QString ReadMapModel(const QString& value, TCommandLine& options) {
+  TPathModel model = TPathModel::Stepped;
+  QString problem = ReadModelName("map-model", value, model);
+  if (problem.isEmpty()) options.MapModel = model;
+  return problem;
+}
+
+QString ReadThreads(const QString& value, TCommandLine& options) {
+  const TWholeRange& range = ValueLimits::Threads;
+  const std::optional<std::int64_t> threads = ParseWholeNumber(value, range.Lowest, range.Highest);
+  if (!threads) {
+    return QStringLiteral("bad threads '%1': expected a whole number %2")
+        .arg(QuotedValue(value), range.Words());
+  }
+  options.Threads = static_cast<int>(*threads);
+  return {};
+}
+
+QString ReadMapShard(const QString& value, TCommandLine& options) {
+  // A shard holds a cell at least.
+  constexpr std::int64_t KMostShards = std::int64_t{KMapMaxSide} * KMapMaxSide;
+  const QStringList parts = value.split(u'/');
+  const std::optional<std::int64_t> count =
+      parts.size() == 2 ? ParseWholeNumber(parts[1], 1, KMostShards) : std::nullopt;
+  const std::optional<std::int64_t> index =
+      count ? ParseWholeNumber(parts[0], 0, *count - 1) : std::nullopt;
+  if (!index) {
+    return QStringLiteral("bad map-shard '%1': expected K/N, shard K of N from 0 to N-1, N from 1 "
+                          "to %2")
+        .arg(QuotedValue(value), QString::number(KMostShards));
+  }
+  options.MapShard = TMapShard{static_cast<int>(*index), static_cast<int>(*count)};
+  return {};
+}
+
+QString ReadCoverageMapFrom(const QString& value, TCommandLine& options) {
+  if (QFileInfo(value).suffix().toLower() != QLatin1String("csv")) {
+    return QStringLiteral("bad coverage-map-from file '%1': expected a shard table, a name "
+                          "ending in .csv")
+        .arg(QuotedValue(value));
+  }
+  options.CoverageMapFrom << value;
+  return {};
+}
+
+// The coverage map's options, asked for where they cannot be given (isSet tells which options
+// the command line holds), or a grid with a cell whose velocity no run may have.
+QString MapProblem(const TCommandLine& options, const std::function<bool(const char*)>& isSet) {
+  constexpr const char* KMapOptions[] = {"map-grid",   "map-angles", "map-lengths", "map-model",
+                                         "threads",    "map-shard",  KCoverageMapFrom};
+  if (options.CoverageMap.isEmpty()) {
+    for (const char* name : KMapOptions) {
+      if (isSet(name)) return QStringLiteral("--%1 goes with --coverage-map").arg(QLatin1String(name));
+    }
+    return {};
+  }
+  if (!options.Picture.isEmpty() || !options.Video.isEmpty() || !options.Csv.isEmpty() ||
+      !options.Coverage.isEmpty() || !options.CoveragePlot.isEmpty() || options.Compares()) {
+    return QStringLiteral(
+        "--coverage-map is made on its own: not with --picture, --video, --csv, --coverage, "
+        "--coverage-plot or a pair");
+  }
+  const bool table = QFileInfo(options.CoverageMap).suffix().toLower() == QLatin1String("csv");
+  if (options.MapModel && table) {
+    return QStringLiteral("--map-model chooses what the map's picture shows: it goes with a .png "
+                          "or .svg map");
+  }
+  if (!options.CoverageMapFrom.isEmpty()) {
+    for (const char* name : {"map-grid", "map-angles", "map-lengths", "map-shard", "threads",
+                             "start", "steps", "seed"}) {
+      if (isSet(name)) {
+        return QStringLiteral("--coverage-map-from takes the map from its shards: not with --%1")
+            .arg(QLatin1String(name));
+      }
+    }
+    return {};
+  }
+  if (options.MapShard && !table) {
+    return QStringLiteral("--map-shard writes its cells as a table: --coverage-map FILE.csv");
+  }
+  const TCoverageMapGrid& grid = options.MapGrid;
+  for (std::int64_t cell = 0; cell < grid.CellCount(); ++cell) {
+    const TVector2 v = grid.VelocityOf(cell);
+    if (ValueLimits::VelocityAllowed(v)) continue;
+    return QStringLiteral(
+               "bad map-lengths '%1:%2': the cell at %3 degrees, step length %4, would move by "
+               "%5,%6 a step; a velocity is %7")
+        .arg(ShortestText(grid.LengthFrom), ShortestText(grid.LengthTo),
+             ShortestText(grid.AngleOf(grid.AngleIndex(cell))),
+             ShortestText(grid.LengthOf(grid.LengthIndex(cell))), ShortestText(v.X),
+             ShortestText(v.Y), ValueLimits::VelocityWords());
+  }
   return {};
 }
 
@@ -551,6 +704,37 @@ const std::vector<TOption>& Options() {
                       "at least %2).")
            .arg(SizeText(WindowSize::DefaultClient), SizeText(WindowSize::MinimumOuter)),
        ReadSize},
+      {KCoverageMap, "FILE.csv|FILE.png|FILE.svg",
+       "Write the coverage map of the run's start and length, without a window: for each "
+       "direction and step length of --map-grid, the cells the run with that velocity covers in "
+       "the stepped model and in the exact billiard, as a table (one line a cell) or a picture.",
+       ReadFile<KCoverageMap, CoverageMapFiles, &TCommandLine::CoverageMap>},
+      {"map-grid", "AxL",
+       "The coverage map's directions by step lengths, each from 1 to 1024 (default 64x64).",
+       ReadMapGrid},
+      {"map-angles", "FROM:TO",
+       "The coverage map's directions in degrees, within 0 to 90, the ends left out (default "
+       "0:90).",
+       ReadMapAngles},
+      {"map-lengths", "FROM:TO",
+       "The coverage map's step lengths, the ends left out (default 0.001:0.01); every cell's "
+       "velocity must be one --velocity takes.",
+       ReadMapLengths},
+      {"map-model", "stepped|exact",
+       "Draw only this model's coverage map (default: both side by side).", ReadMapModel},
+      {"threads", "N",
+       "Run the coverage map's cells on N threads (default: one for each core); the map is the "
+       "same whatever N.",
+       ReadThreads},
+      {"map-shard", "K/N",
+       "Compute only shard K of N of the coverage map (every N-th cell from cell K, K from 0) "
+       "and write its table, to be merged with --coverage-map-from.",
+       ReadMapShard},
+      {KCoverageMapFrom, "FILE.csv",
+       "Merge the shard tables given here and after it (A.csv B.csv ...) into the coverage map "
+       "and write it with --coverage-map instead of computing it. Shards that overlap, leave a "
+       "gap or come from different maps are refused.",
+       ReadCoverageMapFrom, nullptr, nullptr, true},
     };
     for (const TViewOptionRow& row : ViewOptionRows()) {
       TOption flag;
@@ -774,7 +958,13 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   if (!split.Problem.isEmpty()) return usage(split.Problem);
   result.Options.ForQt = split.ForQt;
   if (!parser.parse(split.Ours)) return usage(ParseProblem(parser));
-  const QStringList positional = parser.positionalArguments();
+  QStringList positional = parser.positionalArguments();
+  // Shard tables after --coverage-map-from are its, however many.
+  QStringList shardFiles;
+  if (parser.isSet(QLatin1String(KCoverageMapFrom))) {
+    shardFiles = positional;
+    positional.clear();
+  }
   if (positional.size() > 1) {
     return usage(QStringLiteral("unexpected argument '%1': one run file at most")
                      .arg(QuotedValue(positional[1])));
@@ -815,12 +1005,18 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     }
     const QStringList values = parser.values(option.Name);
     if (values.isEmpty()) continue;
-    if (values.size() > 1)
+    if (values.size() > 1 && !option.Many)
       return usage(QStringLiteral("--%1 is given more than once").arg(option.Name));
-    const QString problem = option.Read(values[0], options);
-    if (!problem.isEmpty()) return usage(problem);
+    for (const QString& value : values) {
+      const QString problem = option.Read(value, options);
+      if (!problem.isEmpty()) return usage(problem);
+    }
   }
 
+  for (const QString& file : shardFiles) {
+    if (const QString problem = ReadCoverageMapFrom(file, options); !problem.isEmpty())
+      return usage(problem);
+  }
   const bool sized = parser.isSet(QStringLiteral("size"));
   // As given: a run file's view is kept for every output.
   QStringList drawnFlags;
@@ -866,6 +1062,11 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   // --run with an output (Copy Run's line with --picture added): the outputs make the run anyway.
   if (const QString problem = CompareProblem(options, fileRun.has_value()); !problem.isEmpty())
     return usage(problem);
+  if (const QString problem =
+          MapProblem(options, [&](const char* name) { return parser.isSet(QLatin1String(name)); });
+      !problem.isEmpty()) {
+    return usage(problem);
+  }
   if (fileRun) options.OpenedRun = OpenedRun(*fileRun, options);
   return result;
 }

@@ -3,7 +3,8 @@
 // The program's command line: an optional run file (FILE.caromel), --help, --version, --seed N,
 // --start X,Y, --velocity VX,VY, --speed S, --steps N, --model stepped|exact, --run, the outputs
 // --picture, --video, --csv, --coverage and --coverage-plot with --size (--duration SECONDS with
-// --video), a pair of runs (--compare models, or a second run: --compare-start X,Y,
+// --video), the coverage map (--coverage-map with --map-grid, --map-angles, --map-lengths,
+// --map-model, --threads and --map-shard, or merged with --coverage-map-from), a pair of runs (--compare models, or a second run: --compare-start X,Y,
 // --compare-velocity VX,VY, --compare-seed N, --compare-steps N, --compare-model M), the
 // view (--point, --density, --plot, --square, --mark-ball: the view option table's flags), and
 // Qt's own options (-platform, -style, -display, -session, ...), which are set aside for
@@ -29,6 +30,7 @@
 #include "app/runs/RunRecord.h"
 #include "app/workspace/ViewOptions.h"
 #include "app/startup/WindowSize.h"
+#include "sim/CoverageMap.h"
 #include "sim/ExactPath.h"
 #include "sim/PathIntegrator.h"
 
@@ -54,6 +56,19 @@ struct TCommandLine {
   QString Csv;       // .csv: the path
   QString Coverage;  // .csv: how many cells the run has visited, step by step
   QString CoveragePlot;  // .svg or .png: the coverage plot of both models, on its own
+  // .csv, .png or .svg: the coverage map of the run's start and length (CoverageMapRun.h), on
+  // its own: no other output goes with it.
+  QString CoverageMap;
+  // The map's directions and step lengths (its start and length are set when it is made).
+  TCoverageMapGrid MapGrid;
+  // The model the map's picture shows; none: both side by side.
+  std::optional<TPathModel> MapModel;
+  // Threads the map's cells run on; 0: one for each core.
+  int Threads = 0;
+  // The part of the map to compute and write as a shard table; none: the whole map.
+  std::optional<TMapShard> MapShard;
+  // Shard tables to merge into the map instead of computing it (--coverage-map-from A B ...).
+  QStringList CoverageMapFrom;
   // A second run beside the first in the outputs and the window's compare view (none of them:
   // one run); the window shows a second run only beside a run: with --run or a run file.
   // CompareModels: the first run in the stepped model on the left, in the exact billiard on the
@@ -79,7 +94,7 @@ struct TCommandLine {
   TViewOptions View;
   bool Exports() const {
     return !Picture.isEmpty() || !Video.isEmpty() || !Csv.isEmpty() || !Coverage.isEmpty() ||
-           !CoveragePlot.isEmpty();
+           !CoveragePlot.isEmpty() || !CoverageMap.isEmpty();
   }
   // The run file's run, with the options given after it applied (and the cursor kept within
   // the run); its seed only while its start and velocity are the file's. None without a file.

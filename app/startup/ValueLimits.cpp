@@ -3,6 +3,7 @@
 #include "app/startup/NumberText.h"
 #include "app/outputs/VideoLength.h"
 #include "app/startup/WindowSize.h"
+#include "sim/CoverageMap.h"
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
 
@@ -43,6 +44,9 @@ const TWholeRange Speed{0, MaxSpeed};
 const double LongestVideoSeconds = MaxVideoSeconds;
 const TWholeRange Width{WindowSize::MinimumOuter.width(), KMaximumSide};
 const TWholeRange Height{WindowSize::MinimumOuter.height(), KMaximumSide};
+const TWholeRange MapSide{1, KMapMaxSide};
+const TNumberRange MapAngle{0, 90, false};
+const TWholeRange Threads{1, 1024};
 
 bool StartAllowed(TVector2 start) {
   return StartCoordinate.Allows(start.X) && StartCoordinate.Allows(start.Y);

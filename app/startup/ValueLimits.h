@@ -52,6 +52,11 @@ extern const double LongestVideoSeconds;
 extern const TWholeRange Width;
 extern const TWholeRange Height;
 
+// The coverage map: cells a side of its grid, its directions in degrees, the threads it runs on.
+extern const TWholeRange MapSide;
+extern const TNumberRange MapAngle;
+extern const TWholeRange Threads;
+
 bool StartAllowed(TVector2 start);
 // Both components within VelocityComponent and not both 0 (-0 is 0): a ball at rest would
 // never move, and no path could be made from it.

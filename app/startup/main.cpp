@@ -9,6 +9,7 @@
 #include "app/startup/CaromelApplication.h"
 #include "app/startup/CommandLine.h"
 #include "app/outputs/CommandLineRun.h"
+#include "app/outputs/CoverageMapRun.h"
 #include "app/outputs/FileNames.h"
 #include "app/outputs/ManualPage.h"
 #include "app/startup/PlatformCheck.h"
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   ApplySeed(command.Options);
   if (command.Options.Exports()) {
     try {
+      if (!command.Options.CoverageMap.isEmpty())
+        return WriteCoverageMapOutputs(command.Options, argv[0]);
       return WriteRunOutputs(command.Options, argv[0]);
     } catch (const std::bad_alloc&) {
       std::fputs("caromel: not enough memory for the run\n", stderr);
