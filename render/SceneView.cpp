@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions>
 #include <algorithm>
 #include <new>
 
@@ -234,15 +236,25 @@ void TSceneView::initializeGL() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   FTextureWidth = 0;
   FTextureHeight = 0;
+  FPresentFramebuffer = 0;
+  if (ctx->format().majorVersion() >= 3 ||
+      ctx->hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object"))) {
+    ctx->functions()->glGenFramebuffers(1, &FPresentFramebuffer);
+  }
+  FBlitReady = false;
   FGLReady = true;
 }
 
 void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
-  if ((FTexture != 0 || FMarksTexture != 0) && ctx.makeCurrent(this)) {
+  if ((FTexture != 0 || FMarksTexture != 0 || FPresentFramebuffer != 0) &&
+      ctx.makeCurrent(this)) {
+    if (FPresentFramebuffer != 0) ctx.functions()->glDeleteFramebuffers(1, &FPresentFramebuffer);
     if (FTexture != 0) glDeleteTextures(1, &FTexture);
     if (FMarksTexture != 0) glDeleteTextures(1, &FMarksTexture);
     ctx.doneCurrent();
   }
+  FPresentFramebuffer = 0;
+  FBlitReady = false;
   FTexture = 0;
   FMarksTexture = 0;
   FMarksTextureWidth = 0;
@@ -257,15 +269,19 @@ void TSceneView::paintGL() {
   const TTablePicture::TCanvas canvas = CurrentCanvas();
   // Qt may have set a viewport of its own before painting: the whole window, before anything.
   glViewport(0, 0, canvas.Width, canvas.Height);
-  // Black wherever the picture does not reach, and all of it without a usable context or
-  // without the memory for this frame.
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  FFrameCovered = false;
   bool painted = false;
   try {
     painted = Paint();
   } catch (...) {
     painted = false;
+  }
+  if (!FFrameCovered) {
+    // Black without a usable context, without a picture or without the memory for this
+    // frame. A frame the picture covers whole is not cleared first: that would be one more
+    // pass over every pixel of the window, a frame's main cost on a software renderer.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
   }
   if (painted) {
     FPaintFailing = false;
@@ -290,7 +306,8 @@ bool TSceneView::Paint() {
   }
   // A driver short of memory may crash drawing from a texture it could not fill.
   if (!UploadsKept()) return false;
-  DrawPictureQuad();
+  PresentPicture();
+  FFrameCovered = true;
   DrawMarks();
   FPictureShown = true;
   return true;
@@ -425,10 +442,13 @@ void TSceneView::UploadPicture() {
   // QRgb is 0xAARRGGBB in a 32-bit word, which is what BGRA with the reversed 8-8-8-8 packing
   // reads on any byte order. Texture row k is image row k (the top row first).
   if (width != FTextureWidth || height != FTextureHeight) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+    // Unsized: the driver keeps the texels in the layout they come in where it can, so that an
+    // upload is a copy rather than a conversion of every pixel (8 bits a channel either way).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  image.constBits());
     FTextureWidth = width;
     FTextureHeight = height;
+    AttachPresentFramebuffer();
     FOverlayChange = TOverlayChange::Moved;  // the texture's overlay went with its old content
   } else {
     TTablePicture::TRows rows = picture.ChangedRows();
@@ -437,6 +457,32 @@ void TSceneView::UploadPicture() {
   }
   FUploaded = &picture;
   picture.MarkUploaded();
+}
+
+void TSceneView::AttachPresentFramebuffer() {
+  FBlitReady = false;
+  if (FPresentFramebuffer == 0) return;
+  QOpenGLFunctions& gl = *context()->functions();
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, FPresentFramebuffer);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FTexture, 0);
+  FBlitReady = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+}
+
+void TSceneView::PresentPicture() {
+  if (!FBlitReady) {
+    DrawPictureQuad();
+    return;
+  }
+  // A copy of the texture onto the window, texel for pixel, flipped so that its first row (the
+  // picture's top) lands on the window's top row: a software renderer moves the rows as they
+  // are instead of shading a quad over every pixel.
+  QOpenGLExtraFunctions& gl = *context()->extraFunctions();
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, FPresentFramebuffer);
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+  gl.glBlitFramebuffer(0, 0, FTextureWidth, FTextureHeight, 0, FTextureHeight, FTextureWidth, 0,
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
 }
 
 void TSceneView::DrawPictureQuad() const {
@@ -547,7 +593,7 @@ void TSceneView::UploadMarks(int width, int height) {
   // The texture has the picture's size, made once for it: each change uploads the box alone.
   // What lies outside the box is never drawn (see DrawMarks).
   if (width != FMarksTextureWidth || height != FMarksTextureHeight) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     FMarksTextureWidth = width;
     FMarksTextureHeight = height;

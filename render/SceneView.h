@@ -191,6 +191,12 @@ class TSceneView : public QOpenGLWindow {
   void UploadOverlayRows(int first, int last);
   // Uploads the picture's rows first..last, around an overlay that stays in the texture.
   void UploadPictureRows(int first, int last);
+  // The picture's texture over the whole window: copied by a framebuffer blit where the
+  // context has one, drawn as a quad otherwise. Either way every pixel shows its texel.
+  void PresentPicture();
+  // Attaches the texture, made afresh, to the framebuffer the blit reads; falls back to the
+  // quad when the driver cannot read from it.
+  void AttachPresentFramebuffer();
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
   // The marks over it, pixel for pixel as Picture() lays them on: a layer texture of the
@@ -235,6 +241,11 @@ class TSceneView : public QOpenGLWindow {
   int FTextureWidth = 0;
   int FTextureHeight = 0;
   const TTablePicture* FUploaded = nullptr;
+  // The framebuffer that reads the texture for the blit (0: none), and whether it can.
+  unsigned FPresentFramebuffer = 0;
+  bool FBlitReady = false;
+  // Whether this frame's picture covers the whole window (nothing to clear).
+  bool FFrameCovered = false;
 
   TMarks FMarks;
   // The marks' layer texture (of the picture's size), their box on the picture it was made for,
