@@ -387,7 +387,39 @@ void TSceneView::UploadOverlay() {
   UploadOverlayRows(top, bottom - 1);
 }
 
+void TSceneView::UploadChangedTiles(const TTablePicture& picture) {
+  const TTablePicture::TRows rows = picture.ChangedRows();
+  if (rows.First > rows.Last) return;
+  const std::vector<std::uint8_t>& tiles = picture.ChangedTiles();
+  const int columns = picture.TileColumns();
+  const int width = picture.Image().width(), height = picture.Image().height();
+  constexpr int size = TTablePicture::KTileSize;
+  if (columns <= 0 || tiles.size() % static_cast<std::size_t>(columns) != 0) {
+    UploadPictureRows(rows.First, rows.Last);
+    return;
+  }
+  // Each band of tiles within the changed rows: its runs of changed tiles, one upload a run.
+  for (int band = rows.First / size; band <= rows.Last / size; ++band) {
+    const std::uint8_t* row = tiles.data() + static_cast<std::ptrdiff_t>(band) * columns;
+    const int first = std::max(band * size, rows.First);
+    const int last = std::min({band * size + size - 1, rows.Last, height - 1});
+    for (int tile = 0; tile < columns;) {
+      if (row[tile] == 0) {
+        ++tile;
+        continue;
+      }
+      const int from = tile;
+      while (tile < columns && row[tile] != 0) ++tile;
+      UploadPictureRect(from * size, std::min(tile * size, width), first, last);
+    }
+  }
+}
+
 void TSceneView::UploadPictureRows(int first, int last) {
+  UploadPictureRect(0, Shown().Image().width(), first, last);
+}
+
+void TSceneView::UploadPictureRect(int left, int right, int first, int last) {
   const QImage& image = Shown().Image();
   const int width = image.width();
   const auto upload = [&](int x, int y, int columns, int rows) {
@@ -403,15 +435,16 @@ void TSceneView::UploadPictureRows(int first, int last) {
   // Beneath an overlay that stays, the texture keeps the overlay: only the picture beside it.
   const bool around = FOverlayChange != TOverlayChange::Moved && !FOverlay.isNull() &&
                       top <= bottom && first <= bottom && last >= top;
-  if (!around) {
-    upload(0, first, width, last - first + 1);
+  if (!around || right <= FOverlayFirstColumn || left > FOverlayLastColumn) {
+    upload(left, first, right - left, last - first + 1);
     return;
   }
-  upload(0, first, width, top - first);
-  upload(0, bottom + 1, width, last - bottom);
+  upload(left, first, right - left, top - first);
+  upload(left, bottom + 1, right - left, last - bottom);
   const int from = std::max(first, top), to = std::min(last, bottom);
-  upload(0, from, FOverlayFirstColumn, to - from + 1);
-  upload(FOverlayLastColumn + 1, from, width - FOverlayLastColumn - 1, to - from + 1);
+  upload(left, from, FOverlayFirstColumn - left, to - from + 1);
+  const int beside = std::max(left, FOverlayLastColumn + 1);
+  upload(beside, from, right - beside, to - from + 1);
 }
 
 void TSceneView::UploadOverlayRows(int first, int last) {
@@ -450,10 +483,10 @@ void TSceneView::UploadPicture() {
     FTextureHeight = height;
     AttachPresentFramebuffer();
     FOverlayChange = TOverlayChange::Moved;  // the texture's overlay went with its old content
+  } else if (FUploaded != &picture) {
+    UploadPictureRows(0, height - 1);
   } else {
-    TTablePicture::TRows rows = picture.ChangedRows();
-    if (FUploaded != &picture) rows = {0, height - 1};
-    if (rows.First <= rows.Last) UploadPictureRows(rows.First, rows.Last);
+    UploadChangedTiles(picture);
   }
   FUploaded = &picture;
   picture.MarkUploaded();

@@ -189,8 +189,12 @@ class TSceneView : public QOpenGLWindow {
   void UploadOverlay();
   // Uploads rows first..last (of the picture) of the overlay.
   void UploadOverlayRows(int first, int last);
+  // Uploads the picture's changed tiles (TTablePicture::ChangedTiles) within its changed rows.
+  void UploadChangedTiles(const TTablePicture& picture);
   // Uploads the picture's rows first..last, around an overlay that stays in the texture.
   void UploadPictureRows(int first, int last);
+  // Uploads the picture's columns [left, right) of rows first..last, around the overlay.
+  void UploadPictureRect(int left, int right, int first, int last);
   // The picture's texture over the whole window: copied by a framebuffer blit where the
   // context has one, drawn as a quad otherwise. Either way every pixel shows its texel.
   void PresentPicture();

@@ -587,9 +587,10 @@ int RunReplayChild(const char* size) {
   RunEventLoopFor(KSettleMs);
   const TSample sample = MeasureReplay(GOurs);
   const QSize device = frm.size() * frm.devicePixelRatioF();
-  std::printf("replay-child cpu=%.6f wall=%.6f pace=%.6f ticks=%d ok=%d window=%dx%d device=%dx%d\n",
-              sample.Cpu, sample.Wall, sample.Pace, sample.Ticks, sample.Ok ? 1 : 0, frm.width(),
-              frm.height(), device.width(), device.height());
+  std::printf(
+      "replay-child cpu=%.6f wall=%.6f pace=%.6f ticks=%d ok=%d window=%dx%d device=%dx%d\n",
+      sample.Cpu, sample.Wall, sample.Pace, sample.Ticks, sample.Ok ? 1 : 0, frm.width(),
+      frm.height(), device.width(), device.height());
   std::fflush(stdout);
   CloseAndSettle(GOurs);
   return 0;
