@@ -85,6 +85,12 @@ void TSceneView::SetDrawMode(TDrawMode mode) {
   update();
 }
 
+void TSceneView::SetBlitAllowed(bool on) {
+  if (on == FBlitAllowed) return;
+  FBlitAllowed = on;
+  update();
+}
+
 void TSceneView::SetOverlay(const QImage& overlay, QPoint topLeft) {
   if (overlay.isNull() && FOverlay.isNull()) return;
   // A new overlay over the same pixels covers the old one whole: nothing to take back.
@@ -498,12 +504,17 @@ void TSceneView::AttachPresentFramebuffer() {
   QOpenGLFunctions& gl = *context()->functions();
   gl.glBindFramebuffer(GL_FRAMEBUFFER, FPresentFramebuffer);
   gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FTexture, 0);
-  FBlitReady = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  // A blit cannot write to a multisampled window.
+  GLint sampleBuffers = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  FBlitReady = complete && sampleBuffers == 0;
 }
 
 void TSceneView::PresentPicture() {
-  if (!FBlitReady) {
+  FPresentedByBlit = false;
+  if (!FBlitReady || !FBlitAllowed) {
     DrawPictureQuad();
     return;
   }
@@ -513,9 +524,17 @@ void TSceneView::PresentPicture() {
   QOpenGLExtraFunctions& gl = *context()->extraFunctions();
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, FPresentFramebuffer);
   gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+  glDisable(GL_SCISSOR_TEST);
   gl.glBlitFramebuffer(0, 0, FTextureWidth, FTextureHeight, 0, FTextureHeight, FTextureWidth, 0,
                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  // A driver that refuses this blit gets the quad, now and from now on.
+  if (glGetError() != GL_NO_ERROR) {
+    FBlitReady = false;
+    DrawPictureQuad();
+    return;
+  }
+  FPresentedByBlit = true;
 }
 
 void TSceneView::DrawPictureQuad() const {

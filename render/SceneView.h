@@ -148,6 +148,12 @@ class TSceneView : public QOpenGLWindow {
   // Makes every allocation of the density view fail, as it would short of memory.
   void SetDensityAllocationFails(bool fail);
 
+  // Off: the picture is drawn as a quad even where the context could blit it, the way a
+  // context without framebuffer blits shows it. On by default.
+  void SetBlitAllowed(bool on);
+  // Whether the last paint put the picture on the screen by a blit.
+  bool PresentedByBlit() const { return FPresentedByBlit; }
+
   // Whether a paint has put a whole picture on the screen since the scene was made.
   bool PictureShown() const { return FPictureShown; }
 
@@ -248,6 +254,8 @@ class TSceneView : public QOpenGLWindow {
   // The framebuffer that reads the texture for the blit (0: none), and whether it can.
   unsigned FPresentFramebuffer = 0;
   bool FBlitReady = false;
+  bool FBlitAllowed = true;
+  bool FPresentedByBlit = false;
   // Whether this frame's picture covers the whole window (nothing to clear).
   bool FFrameCovered = false;
 
