@@ -13,7 +13,8 @@
 // What the scene shows is a picture computed by our own code (TTablePicture: the rule that
 // says which pixels each mark lights, how the picture is kept while the trace grows and drawn
 // afresh otherwise). OpenGL only presents it: one texture of the picture's size, of which each
-// paint uploads the rows that changed, drawn as one quad pixel for pixel. The picture can be
+// paint uploads the tiles that changed, copied onto the window pixel for pixel by one
+// framebuffer blit (drawn as one quad where the context has no blit). The picture can be
 // read without a paint and without OpenGL (Picture()), so what is saved is what is on screen.
 //
 // The density view shows the same points as a visit-density picture instead: black where no
@@ -182,7 +183,7 @@ class TSceneView : public QOpenGLWindow {
   // The paint: the picture brought up to date, uploaded and drawn; false when memory failed
   // on the way (the texture then keeps its last whole picture, or none).
   bool Paint();
-  // Brings the texture up to the shown picture: the changed rows, or all of it when the
+  // Brings the texture up to the shown picture: the changed tiles, or all of it when the
   // texture held another picture or size.
   void UploadPicture();
   // Whether the driver had the memory for the uploads since the last call; forgets the
