@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions>
 #include <algorithm>
 #include <new>
 
@@ -80,6 +82,12 @@ void TSceneView::SetDensityAllocationFails(bool fail) {
 void TSceneView::SetDrawMode(TDrawMode mode) {
   if (mode == FDrawMode) return;
   FDrawMode = mode;
+  update();
+}
+
+void TSceneView::SetBlitAllowed(bool on) {
+  if (on == FBlitAllowed) return;
+  FBlitAllowed = on;
   update();
 }
 
@@ -234,15 +242,25 @@ void TSceneView::initializeGL() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   FTextureWidth = 0;
   FTextureHeight = 0;
+  FPresentFramebuffer = 0;
+  if (ctx->format().majorVersion() >= 3 ||
+      ctx->hasExtension(QByteArrayLiteral("GL_ARB_framebuffer_object"))) {
+    ctx->functions()->glGenFramebuffers(1, &FPresentFramebuffer);
+  }
+  FBlitReady = false;
   FGLReady = true;
 }
 
 void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
-  if ((FTexture != 0 || FMarksTexture != 0) && ctx.makeCurrent(this)) {
+  if ((FTexture != 0 || FMarksTexture != 0 || FPresentFramebuffer != 0) &&
+      ctx.makeCurrent(this)) {
+    if (FPresentFramebuffer != 0) ctx.functions()->glDeleteFramebuffers(1, &FPresentFramebuffer);
     if (FTexture != 0) glDeleteTextures(1, &FTexture);
     if (FMarksTexture != 0) glDeleteTextures(1, &FMarksTexture);
     ctx.doneCurrent();
   }
+  FPresentFramebuffer = 0;
+  FBlitReady = false;
   FTexture = 0;
   FMarksTexture = 0;
   FMarksTextureWidth = 0;
@@ -257,15 +275,19 @@ void TSceneView::paintGL() {
   const TTablePicture::TCanvas canvas = CurrentCanvas();
   // Qt may have set a viewport of its own before painting: the whole window, before anything.
   glViewport(0, 0, canvas.Width, canvas.Height);
-  // Black wherever the picture does not reach, and all of it without a usable context or
-  // without the memory for this frame.
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  FFrameCovered = false;
   bool painted = false;
   try {
     painted = Paint();
   } catch (...) {
     painted = false;
+  }
+  if (!FFrameCovered) {
+    // Black without a usable context, without a picture or without the memory for this
+    // frame. A frame the picture covers whole is not cleared first: that would be one more
+    // pass over every pixel of the window, a frame's main cost on a software renderer.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
   }
   if (painted) {
     FPaintFailing = false;
@@ -290,7 +312,8 @@ bool TSceneView::Paint() {
   }
   // A driver short of memory may crash drawing from a texture it could not fill.
   if (!UploadsKept()) return false;
-  DrawPictureQuad();
+  PresentPicture();
+  FFrameCovered = true;
   DrawMarks();
   FPictureShown = true;
   return true;
@@ -370,7 +393,39 @@ void TSceneView::UploadOverlay() {
   UploadOverlayRows(top, bottom - 1);
 }
 
+void TSceneView::UploadChangedTiles(const TTablePicture& picture) {
+  const TTablePicture::TRows rows = picture.ChangedRows();
+  if (rows.First > rows.Last) return;
+  const std::vector<std::uint8_t>& tiles = picture.ChangedTiles();
+  const int columns = picture.TileColumns();
+  const int width = picture.Image().width(), height = picture.Image().height();
+  constexpr int size = TTablePicture::KTileSize;
+  if (columns <= 0 || tiles.size() % static_cast<std::size_t>(columns) != 0) {
+    UploadPictureRows(rows.First, rows.Last);
+    return;
+  }
+  // Each band of tiles within the changed rows: its runs of changed tiles, one upload a run.
+  for (int band = rows.First / size; band <= rows.Last / size; ++band) {
+    const std::uint8_t* row = tiles.data() + static_cast<std::ptrdiff_t>(band) * columns;
+    const int first = std::max(band * size, rows.First);
+    const int last = std::min({band * size + size - 1, rows.Last, height - 1});
+    for (int tile = 0; tile < columns;) {
+      if (row[tile] == 0) {
+        ++tile;
+        continue;
+      }
+      const int from = tile;
+      while (tile < columns && row[tile] != 0) ++tile;
+      UploadPictureRect(from * size, std::min(tile * size, width), first, last);
+    }
+  }
+}
+
 void TSceneView::UploadPictureRows(int first, int last) {
+  UploadPictureRect(0, Shown().Image().width(), first, last);
+}
+
+void TSceneView::UploadPictureRect(int left, int right, int first, int last) {
   const QImage& image = Shown().Image();
   const int width = image.width();
   const auto upload = [&](int x, int y, int columns, int rows) {
@@ -386,15 +441,16 @@ void TSceneView::UploadPictureRows(int first, int last) {
   // Beneath an overlay that stays, the texture keeps the overlay: only the picture beside it.
   const bool around = FOverlayChange != TOverlayChange::Moved && !FOverlay.isNull() &&
                       top <= bottom && first <= bottom && last >= top;
-  if (!around) {
-    upload(0, first, width, last - first + 1);
+  if (!around || right <= FOverlayFirstColumn || left > FOverlayLastColumn) {
+    upload(left, first, right - left, last - first + 1);
     return;
   }
-  upload(0, first, width, top - first);
-  upload(0, bottom + 1, width, last - bottom);
+  upload(left, first, right - left, top - first);
+  upload(left, bottom + 1, right - left, last - bottom);
   const int from = std::max(first, top), to = std::min(last, bottom);
-  upload(0, from, FOverlayFirstColumn, to - from + 1);
-  upload(FOverlayLastColumn + 1, from, width - FOverlayLastColumn - 1, to - from + 1);
+  upload(left, from, FOverlayFirstColumn - left, to - from + 1);
+  const int beside = std::max(left, FOverlayLastColumn + 1);
+  upload(beside, from, right - beside, to - from + 1);
 }
 
 void TSceneView::UploadOverlayRows(int first, int last) {
@@ -425,18 +481,60 @@ void TSceneView::UploadPicture() {
   // QRgb is 0xAARRGGBB in a 32-bit word, which is what BGRA with the reversed 8-8-8-8 packing
   // reads on any byte order. Texture row k is image row k (the top row first).
   if (width != FTextureWidth || height != FTextureHeight) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+    // Unsized: the driver keeps the texels in the layout they come in where it can, so that an
+    // upload is a copy rather than a conversion of every pixel (8 bits a channel either way).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
                  image.constBits());
     FTextureWidth = width;
     FTextureHeight = height;
+    AttachPresentFramebuffer();
     FOverlayChange = TOverlayChange::Moved;  // the texture's overlay went with its old content
+  } else if (FUploaded != &picture) {
+    UploadPictureRows(0, height - 1);
   } else {
-    TTablePicture::TRows rows = picture.ChangedRows();
-    if (FUploaded != &picture) rows = {0, height - 1};
-    if (rows.First <= rows.Last) UploadPictureRows(rows.First, rows.Last);
+    UploadChangedTiles(picture);
   }
   FUploaded = &picture;
   picture.MarkUploaded();
+}
+
+void TSceneView::AttachPresentFramebuffer() {
+  FBlitReady = false;
+  if (FPresentFramebuffer == 0) return;
+  QOpenGLFunctions& gl = *context()->functions();
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, FPresentFramebuffer);
+  gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FTexture, 0);
+  const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  // A blit cannot write to a multisampled window.
+  GLint sampleBuffers = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  FBlitReady = complete && sampleBuffers == 0;
+}
+
+void TSceneView::PresentPicture() {
+  FPresentedByBlit = false;
+  if (!FBlitReady || !FBlitAllowed) {
+    DrawPictureQuad();
+    return;
+  }
+  // A copy of the texture onto the window, texel for pixel, flipped so that its first row (the
+  // picture's top) lands on the window's top row: a software renderer moves the rows as they
+  // are instead of shading a quad over every pixel.
+  QOpenGLExtraFunctions& gl = *context()->extraFunctions();
+  gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, FPresentFramebuffer);
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+  glDisable(GL_SCISSOR_TEST);
+  gl.glBlitFramebuffer(0, 0, FTextureWidth, FTextureHeight, 0, FTextureHeight, FTextureWidth, 0,
+                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  // A driver that refuses this blit gets the quad, now and from now on.
+  if (glGetError() != GL_NO_ERROR) {
+    FBlitReady = false;
+    DrawPictureQuad();
+    return;
+  }
+  FPresentedByBlit = true;
 }
 
 void TSceneView::DrawPictureQuad() const {
@@ -547,7 +645,7 @@ void TSceneView::UploadMarks(int width, int height) {
   // The texture has the picture's size, made once for it: each change uploads the box alone.
   // What lies outside the box is never drawn (see DrawMarks).
   if (width != FMarksTextureWidth || height != FMarksTextureHeight) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
     FMarksTextureWidth = width;
     FMarksTextureHeight = height;

@@ -13,7 +13,8 @@
 // What the scene shows is a picture computed by our own code (TTablePicture: the rule that
 // says which pixels each mark lights, how the picture is kept while the trace grows and drawn
 // afresh otherwise). OpenGL only presents it: one texture of the picture's size, of which each
-// paint uploads the rows that changed, drawn as one quad pixel for pixel. The picture can be
+// paint uploads the tiles that changed, copied onto the window pixel for pixel by one
+// framebuffer blit (drawn as one quad where the context has no blit). The picture can be
 // read without a paint and without OpenGL (Picture()), so what is saved is what is on screen.
 //
 // The density view shows the same points as a visit-density picture instead: black where no
@@ -148,6 +149,12 @@ class TSceneView : public QOpenGLWindow {
   // Makes every allocation of the density view fail, as it would short of memory.
   void SetDensityAllocationFails(bool fail);
 
+  // Off: the picture is drawn as a quad even where the context could blit it, the way a
+  // context without framebuffer blits shows it. On by default.
+  void SetBlitAllowed(bool on);
+  // Whether the last paint put the picture on the screen by a blit.
+  bool PresentedByBlit() const { return FPresentedByBlit; }
+
   // Whether a paint has put a whole picture on the screen since the scene was made.
   bool PictureShown() const { return FPictureShown; }
 
@@ -176,7 +183,7 @@ class TSceneView : public QOpenGLWindow {
   // The paint: the picture brought up to date, uploaded and drawn; false when memory failed
   // on the way (the texture then keeps its last whole picture, or none).
   bool Paint();
-  // Brings the texture up to the shown picture: the changed rows, or all of it when the
+  // Brings the texture up to the shown picture: the changed tiles, or all of it when the
   // texture held another picture or size.
   void UploadPicture();
   // Whether the driver had the memory for the uploads since the last call; forgets the
@@ -189,8 +196,18 @@ class TSceneView : public QOpenGLWindow {
   void UploadOverlay();
   // Uploads rows first..last (of the picture) of the overlay.
   void UploadOverlayRows(int first, int last);
+  // Uploads the picture's changed tiles (TTablePicture::ChangedTiles) within its changed rows.
+  void UploadChangedTiles(const TTablePicture& picture);
   // Uploads the picture's rows first..last, around an overlay that stays in the texture.
   void UploadPictureRows(int first, int last);
+  // Uploads the picture's columns [left, right) of rows first..last, around the overlay.
+  void UploadPictureRect(int left, int right, int first, int last);
+  // The picture's texture over the whole window: copied by a framebuffer blit where the
+  // context has one, drawn as a quad otherwise. Either way every pixel shows its texel.
+  void PresentPicture();
+  // Attaches the texture, made afresh, to the framebuffer the blit reads; falls back to the
+  // quad when the driver cannot read from it.
+  void AttachPresentFramebuffer();
   // The picture's texture over the whole window, set as the viewport.
   void DrawPictureQuad() const;
   // The marks over it, pixel for pixel as Picture() lays them on: a layer texture of the
@@ -235,6 +252,13 @@ class TSceneView : public QOpenGLWindow {
   int FTextureWidth = 0;
   int FTextureHeight = 0;
   const TTablePicture* FUploaded = nullptr;
+  // The framebuffer that reads the texture for the blit (0: none), and whether it can.
+  unsigned FPresentFramebuffer = 0;
+  bool FBlitReady = false;
+  bool FBlitAllowed = true;
+  bool FPresentedByBlit = false;
+  // Whether this frame's picture covers the whole window (nothing to clear).
+  bool FFrameCovered = false;
 
   TMarks FMarks;
   // The marks' layer texture (of the picture's size), their box on the picture it was made for,

@@ -88,6 +88,9 @@ void TTablePicture::SetCanvas(const TCanvas& canvas) {
                ? QImage(canvas.Width, canvas.Height, QImage::Format_RGB32)
                : QImage();
   FImage.setDevicePixelRatio(canvas.Ratio);
+  FTileColumns = (FImage.width() + KTileSize - 1) / KTileSize;
+  FChangedTiles.assign(
+      static_cast<std::size_t>(FTileColumns) * ((FImage.height() + KTileSize - 1) / KTileSize), 0);
   FShows = TShows::Nothing;
   FLitValid = false;
   FFirstLit = {};
@@ -187,7 +190,7 @@ bool TTablePicture::EnsureFirstLit(const TState& state) {
 
 void TTablePicture::RecordFirstLit(const TPointSource& points, std::int32_t first, std::int32_t last) {
   InBlocks(first, last, [&](std::int32_t fromPoint, std::int32_t toPoint) {
-    ForEachMark<false>(points, fromPoint, toPoint,
+    ForEachMark<false, false>(points, fromPoint, toPoint,
                        [](QRgb*, std::int32_t* lit, int from, int to, std::int32_t i) {
                          for (int c = from; c < to; ++c) lit[c] = std::min(lit[c], i);
                        });
@@ -353,7 +356,7 @@ void TTablePicture::ComposeDensity(bool allRows) {
   MarkChanged(height - 1 - rows.Last, height - 1 - rows.First);
 }
 
-template <bool kCountDensity, typename TMark>
+template <bool kCountDensity, bool kDraws, typename TMark>
 void TTablePicture::ForEachMark(const TPointSource& points, std::int32_t first,
                                 std::int32_t last, TMark mark) {
   if (first > last || FImage.isNull()) return;
@@ -410,6 +413,9 @@ void TTablePicture::ForEachMark(const TPointSource& points, std::int32_t first,
           }
           lowRow = std::min(lowRow, height - rEnd);
           highRow = std::max(highRow, height - 1 - rBegin);
+          if constexpr (kDraws) {
+            MarkTilesChanged(cBegin, cEnd - 1, height - rEnd, height - 1 - rBegin);
+          }
         }
       });
   if constexpr (kCountDensity) {
@@ -439,11 +445,11 @@ void TTablePicture::DrawPointsAtOnce(const TPointSource& points, std::int32_t fi
     }
   };
   if (record && FLitValid && countDensity) {
-    ForEachMark<true>(points, first, last, drawAndRecord);
+    ForEachMark<true, true>(points, first, last, drawAndRecord);
   } else if (record && FLitValid) {
-    ForEachMark<false>(points, first, last, drawAndRecord);
+    ForEachMark<false, true>(points, first, last, drawAndRecord);
   } else {
-    ForEachMark<false>(points, first, last,
+    ForEachMark<false, true>(points, first, last,
                        [](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {
                          // Most points are two pixels wide: two stores cost less than a call
                          // to fill them.
@@ -454,7 +460,7 @@ void TTablePicture::DrawPointsAtOnce(const TPointSource& points, std::int32_t fi
                          }
                        });
   }
-  MarkChanged(FMarkedRows.First, FMarkedRows.Last);
+  MarkRowsChanged(FMarkedRows.First, FMarkedRows.Last);
 }
 
 void TTablePicture::DrawOutline(int fromRow, int toRow) {
@@ -552,6 +558,12 @@ void TTablePicture::Clear() {
 }
 
 void TTablePicture::MarkChanged(int first, int last) {
+  if (first > last) return;
+  if (FTileColumns > 0) MarkTilesChanged(0, FImage.width() - 1, first, last);
+  MarkRowsChanged(first, last);
+}
+
+void TTablePicture::MarkRowsChanged(int first, int last) {
   if (first > last) return;
   if (FChanged.First > FChanged.Last) {
     FChanged = {first, last};

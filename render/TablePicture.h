@@ -118,7 +118,19 @@ class TTablePicture {
   const QImage& Image() const { return FImage; }
   // The rows that changed since the last MarkUploaded() (every row after a new canvas).
   TRows ChangedRows() const { return FChanged; }
-  void MarkUploaded() { FChanged = {}; }
+  // Finer: the image cut into tiles of KTileSize x KTileSize pixels (those at the right and
+  // bottom edges cut short), TileColumns() of them a row, row after row from the top, each
+  // nonzero when a pixel in it may have changed since the last MarkUploaded(). Every changed
+  // pixel lies in such a tile. A trace that grows marks the tiles its new points reach, so that
+  // a copy of the changed tiles costs about the new points' length, not the picture's area.
+  // Empty when the image is null.
+  static constexpr int KTileSize = 64;
+  const std::vector<std::uint8_t>& ChangedTiles() const { return FChangedTiles; }
+  int TileColumns() const { return FTileColumns; }
+  void MarkUploaded() {
+    FChanged = {};
+    std::fill(FChangedTiles.begin(), FChangedTiles.end(), std::uint8_t{0});
+  }
 
   // Pictures drawn from scratch since construction: for the trace, those that cleared the
   // image and drew every shown point, or entered them all in a new first-lit map; for the
@@ -189,7 +201,8 @@ class TTablePicture {
   }
   // Calls mark(imageLine, firstLitLine or null, fromColumn, toColumn, index) for every row of
   // every mark of points[first..last] on the canvas; FMarkedRows gets the image rows reached.
-  template <bool kCountDensity, typename TMark>
+  // kDraws: mark() may change the picture, whose changed tiles then take in every mark's.
+  template <bool kCountDensity, bool kDraws, typename TMark>
   void ForEachMark(const TPointSource& points, std::int32_t first, std::int32_t last, TMark mark);
   // Makes the first-lit map hold this path's content, from scratch when it held another;
   // false when it cannot get its memory.
@@ -203,7 +216,18 @@ class TTablePicture {
   // Fills window columns [c0, c1) x rows [r0, r1), clipped to the canvas, with colour.
   void FillRect(int c0, int c1, int r0, int r1, QRgb colour);
   void Clear();
+  // Image rows first..last changed, all of their width.
   void MarkChanged(int first, int last);
+  // Image rows first..last changed (ChangedRows), their changed tiles marked apart.
+  void MarkRowsChanged(int first, int last);
+  // The tiles of image columns c0..c1 x rows r0..r1 (inclusive, on the image) changed.
+  void MarkTilesChanged(int c0, int c1, int r0, int r1) {
+    const int tx0 = c0 / KTileSize, tx1 = c1 / KTileSize;
+    for (int ty = r0 / KTileSize; ty <= r1 / KTileSize; ++ty) {
+      std::uint8_t* tiles = FChangedTiles.data() + static_cast<std::ptrdiff_t>(ty) * FTileColumns;
+      for (int tx = tx0; tx <= tx1; ++tx) tiles[tx] = 1;
+    }
+  }
   // Puts back the pixels under the marks, leaving the picture as if they had never been drawn.
   void RemoveMarks();
   // Draws the marks state asks for, keeping the pixels under them.
@@ -220,6 +244,8 @@ class TTablePicture {
   int FLineWidth = 1;
   QImage FImage;
   TRows FChanged;
+  std::vector<std::uint8_t> FChangedTiles;
+  int FTileColumns = 0;
   std::int64_t FFullRedraws = 0;
 
   // What the image shows: the view, and for the trace the path content and run drawn.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The OpenGL context the scene presents its picture with. The scene uses fixed-function OpenGL
-// (a texture drawn as one quad with glBegin/glVertex, the matrix stack), so the context must be
-// desktop OpenGL with the compatibility profile. All of it runs on the user-interface thread.
+// (a texture drawn as one quad with glBegin/glVertex, the matrix stack, where no framebuffer
+// blit copies it), so the context must be desktop OpenGL with the compatibility profile. All of it runs on the user-interface thread.
 
 #include <QSurfaceFormat>
 

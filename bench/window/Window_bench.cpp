@@ -23,12 +23,20 @@
 //   and compared; the stepped path on the left, the exact billiard on the right, one cursor),
 //   idle and replaying, against ours in the single view: what the second half costs.
 //
+// - the large window: the same replay at scale 2 (QT_SCALE_FACTOR=2: the default window on a
+//   dense screen, four times the device pixels) and in a 1920x1080 window at scale 1, each
+//   against the default window at scale 1: what a projector's window costs. The scale is the
+//   whole process's, so these three replays run in a process of their own each (this program
+//   again, with --replay-child=WxH), which reports its own CPU time for the replay alone, from
+//   the same point as above; they take their turn in the rounds with the others.
+//
 // Only one window is alive at a time (two would both pulse). The measures are interleaved,
 // round after round: ours idle, baseline idle, ours replay, ours replay with the plot hidden and
 // shown, baseline replay. The claims are medians of the ratios of neighbouring pairs.
 //
 // Run under a display, e.g.
-//   xvfb-run -a -s "-screen 0 1280x1024x24" ./bench_window [--rounds=N]
+//   xvfb-run -a -s "-screen 0 2560x1600x24" ./bench_window [--rounds=N]
+// (a screen that holds the 1920x1080 window, and the default one at scale 2)
 // and on a dense screen with QT_SCALE_FACTOR=2 in the environment.
 
 #include <benchmark/benchmark.h>
@@ -39,6 +47,8 @@
 #include <QLabel>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QTest>
@@ -95,6 +105,8 @@ constexpr double KPlotRatioTarget = 1.03;
 // view draws nothing more than the single view: unchanged within the noise.
 constexpr double KCompareRatioTarget = 1.3;
 constexpr double KCompareIdleRatioTarget = 1.10;
+// A replay at scale 2, or in a 1920x1080 window, at most twice the CPU of the default window's.
+constexpr double KLargeWindowRatioTarget = 2.0;
 
 void RunEventLoopFor(int ms) {
   QEventLoop loop;
@@ -542,6 +554,97 @@ TSample MeasureReplay(TSide& side) {
 // One measure as one benchmark run: the window is made and shown before the clocks start and
 // closed after they stop. The reported time is the CPU time measured; wall time, the share of
 // a core and the pace are counters.
+// The replays of the large window: each in a process of its own, at a scale and window size.
+struct TLargeCase {
+  const char* Name;
+  const char* ScaleFactor;  // QT_SCALE_FACTOR of the child process
+  QSize Size;               // the window's client size in logical pixels; empty: the default
+};
+constexpr int KLargeCases = 3;
+const TLargeCase GLargeCases[KLargeCases] = {
+    {"default", "1", QSize()},
+    {"scale-2", "2", QSize()},
+    {"1920x1080", "1", QSize(1920, 1080)},
+};
+TSeries GLarge[KLargeCases];
+std::string GLargeShown[KLargeCases];  // what the child reported of its window
+
+constexpr const char* KReplayChildArgument = "--replay-child=";
+
+// In the child: the one replay of ours in a window of the given client size (WxH, 0x0 for the
+// default), reported on stdout as one line the parent reads. Returns the exit code.
+int RunReplayChild(const char* size) {
+  int width = 0, height = 0;
+  if (std::sscanf(size, "%dx%d", &width, &height) != 2) {
+    std::fprintf(stderr, "bad window size %s\n", size);
+    return 2;
+  }
+  GOurs.Create();
+  TmainFrm& frm = *GOurs.Frm();
+  frm.show();
+  if (!QTest::qWaitForWindowExposed(&frm)) std::fputs("window not exposed\n", stderr);
+  if (width > 0 && height > 0) frm.resize(width, height);
+  RunEventLoopFor(KSettleMs);
+  const TSample sample = MeasureReplay(GOurs);
+  const QSize device = frm.size() * frm.devicePixelRatioF();
+  std::printf(
+      "replay-child cpu=%.6f wall=%.6f pace=%.6f ticks=%d ok=%d window=%dx%d device=%dx%d\n",
+      sample.Cpu, sample.Wall, sample.Pace, sample.Ticks, sample.Ok ? 1 : 0, frm.width(),
+      frm.height(), device.width(), device.height());
+  std::fflush(stdout);
+  CloseAndSettle(GOurs);
+  return 0;
+}
+
+// In the parent: runs one child for the case and reads its report.
+TSample MeasureLargeCase(int index) {
+  const TLargeCase& c = GLargeCases[index];
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(c.ScaleFactor));
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const QString size = QStringLiteral("%1x%2").arg(c.Size.width()).arg(c.Size.height());
+  child.start(QCoreApplication::applicationFilePath(),
+              {QString::fromLatin1(KReplayChildArgument) + size});
+  TSample sample;
+  sample.Ok = false;
+  if (!child.waitForFinished(3 * KGiveUpMs)) {
+    child.kill();
+    child.waitForFinished();
+    std::fprintf(stderr, "%s: the child process did not finish\n", c.Name);
+    return sample;
+  }
+  const QByteArray out = child.readAllStandardOutput();
+  const qsizetype at = out.indexOf("replay-child ");
+  int ok = 0;
+  char window[32] = {}, device[32] = {};
+  if (at < 0 || std::sscanf(out.constData() + at,
+                            "replay-child cpu=%lf wall=%lf pace=%lf ticks=%d ok=%d window=%31s "
+                            "device=%31s",
+                            &sample.Cpu, &sample.Wall, &sample.Pace, &sample.Ticks, &ok, window,
+                            device) != 7) {
+    std::fprintf(stderr, "%s: no report from the child process\n", c.Name);
+    return sample;
+  }
+  sample.Ok = ok == 1;
+  GLargeShown[index] = std::string(window) + " logical, " + device + " device pixels";
+  return sample;
+}
+
+void RunLargeMeasure(benchmark::State& state, int index) {
+  for (auto _ : state) {
+    const TSample sample = MeasureLargeCase(index);
+    state.SetIterationTime(sample.Cpu);
+    if (!sample.Ok) state.SkipWithError("the measure did not run as intended");
+    GLarge[index].Add(sample);
+    state.counters["wall_s"] = sample.Wall;
+    state.counters["core_pct"] = sample.Wall > 0 ? 100.0 * sample.Cpu / sample.Wall : 0;
+    state.counters["ticks"] = sample.Ticks;
+    state.counters["pace"] = sample.Pace;
+  }
+}
+
 void RunMeasure(benchmark::State& state, TSide& side, bool replay) {
   const int index = &side == &GBaseline ? 1 : 0;
   TSeries& series = &side == &GOursNoPlot    ? GReplayPlot[0]
@@ -588,6 +691,14 @@ void Register(int rounds) {
     add("replay/ours-no-plot", GOursNoPlot, true);
     add("replay/ours-plot", GOursPlot, true);
     add("replay/baseline", GBaseline, true);
+    for (int i = 0; i < KLargeCases; ++i) {
+      benchmark::RegisterBenchmark(
+          ("large/" + std::string(GLargeCases[i].Name) + suffix).c_str(),
+          [i](benchmark::State& state) { RunLargeMeasure(state, i); })
+          ->UseManualTime()
+          ->Iterations(1)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }
 
@@ -652,7 +763,34 @@ double CoverageSecondsPerTick() {
   return seconds / (KRepeats * (PathLength / KReplaySpeed));
 }
 
+// The large window's replays against the default window's; nothing when they did not run.
+void PrintLargeSummary() {
+  if (GLarge[0].Cpu.empty()) return;
+  for (int i = 1; i < KLargeCases; ++i) {
+    if (GLarge[i].Cpu.size() != GLarge[0].Cpu.size()) {
+      std::printf("\nThe large window: not every replay ran: NOT met\n");
+      return;
+    }
+  }
+  std::printf("\nThe large window, each replay in a process of its own, the same run:\n");
+  for (int i = 0; i < KLargeCases; ++i) {
+    std::printf("  %s (QT_SCALE_FACTOR=%s): %s\n", GLargeCases[i].Name,
+                GLargeCases[i].ScaleFactor, GLargeShown[i].c_str());
+  }
+  for (int i = 0; i < KLargeCases; ++i) {
+    const std::string name = std::string("replay ") + GLargeCases[i].Name;
+    PrintList((name + " CPU").c_str(), GLarge[i].Cpu, 1e3, 0, " ms");
+    PrintList((name + " % of a core").c_str(), GLarge[i].Share, 100, 1, " %");
+    if (!GLarge[i].Pace.empty()) PrintList((name + " pace").c_str(), GLarge[i].Pace, 1, 3, " x");
+  }
+  ReportRatio("Replay CPU at speed 10000, scale 2 / default window", GLarge[1].Cpu,
+              GLarge[0].Cpu, KLargeWindowRatioTarget);
+  ReportRatio("Replay CPU at speed 10000, 1920x1080 / default window", GLarge[2].Cpu,
+              GLarge[0].Cpu, KLargeWindowRatioTarget);
+}
+
 void PrintSummary() {
+  PrintLargeSummary();
   if (GIdle[0].Cpu.empty() || GIdle[1].Cpu.empty() || GReplay[0].Cpu.empty() ||
       GReplay[1].Cpu.empty()) {
     std::printf("\nNot every measure ran: no summary\n");
@@ -738,6 +876,10 @@ void PrintSummary() {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  const std::size_t childLength = std::strlen(KReplayChildArgument);
+  if (argc == 2 && std::strncmp(argv[1], KReplayChildArgument, childLength) == 0) {
+    return RunReplayChild(argv[1] + childLength);
+  }
   benchmark::Initialize(&argc, argv);
   const std::optional<int> asked = RoundsFromArguments(argc, argv, KDefaultRounds);
   if (!asked) return 1;

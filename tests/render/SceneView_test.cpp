@@ -739,15 +739,24 @@ TEST_F(SceneViewTest, ScreenShowsThePicture) {
   };
   Open(640, 480);
   UsePath(SharedRealPath());
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.name);
-    FView->SetDensity(s.density);
-    FCursor.SetSpeed(s.speed);
-    Tick(s.trace, s.ticks);
-    const QImage picture = FView->Picture();
-    const QImage screen = Screen(*FView, picture);
-    ASSERT_EQ(screen.size(), picture.size());
-    EXPECT_TRUE(screen == picture) << Difference(screen, picture);
+  // Blitted where the context can, and drawn as a quad as a context without blits does.
+  for (const bool blit : {true, false}) {
+    SCOPED_TRACE(blit ? "blit allowed" : "drawn as a quad");
+    FView->SetBlitAllowed(blit);
+    FCursor.Reset();
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.name);
+      FView->SetDensity(s.density);
+      FCursor.SetSpeed(s.speed);
+      Tick(s.trace, s.ticks);
+      const QImage picture = FView->Picture();
+      const QImage screen = Screen(*FView, picture);
+      ASSERT_EQ(screen.size(), picture.size());
+      EXPECT_TRUE(screen == picture) << Difference(screen, picture);
+      if (!blit) {
+        EXPECT_FALSE(FView->PresentedByBlit());
+      }
+    }
   }
   Resize(560, 420);
   const QImage screen = Screen(*FView, FView->Picture());

@@ -338,12 +338,54 @@ class KeptPicture : public ::testing::Test {
                   0)
             << what << ": row " << y << " changed but was not reported";
       }
+      ExpectChangedPixelsInChangedTiles(what);
     } else {
       EXPECT_EQ(rows.First, 0) << what << ": a new size changes every row";
       EXPECT_EQ(rows.Last, FPicture.Image().height() - 1) << what;
     }
     FUploaded = FPicture.Image().copy();
     FPicture.MarkUploaded();
+  }
+
+  // Every pixel that changed since the last upload lies in a tile reported as changed.
+  void ExpectChangedPixelsInChangedTiles(const std::string& what) {
+    const QImage& image = FPicture.Image();
+    const std::vector<std::uint8_t>& tiles = FPicture.ChangedTiles();
+    const int columns = FPicture.TileColumns();
+    constexpr int size = TTablePicture::KTileSize;
+    ASSERT_EQ(columns, (image.width() + size - 1) / size) << what;
+    ASSERT_EQ(tiles.size(), static_cast<std::size_t>(columns) *
+                                static_cast<std::size_t>((image.height() + size - 1) / size))
+        << what;
+    int missed = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      const auto* was = reinterpret_cast<const QRgb*>(FUploaded.constScanLine(y));
+      const auto* now = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        if (was[x] == now[x]) continue;
+        const std::size_t tile = static_cast<std::size_t>(y / size) * columns + x / size;
+        if (tiles[tile] == 0 && ++missed <= 3) {
+          ADD_FAILURE() << what << ": pixel (" << x << ", " << y
+                        << ") changed in a tile not reported";
+        }
+      }
+    }
+  }
+
+  // The share of the tiles in the reported rows that are reported as changed.
+  double ChangedTileShare() const {
+    const TTablePicture::TRows rows = FPicture.ChangedRows();
+    if (rows.First > rows.Last) return 0;
+    constexpr int size = TTablePicture::KTileSize;
+    const int columns = FPicture.TileColumns();
+    int changed = 0, all = 0;
+    for (int band = rows.First / size; band <= rows.Last / size; ++band) {
+      for (int c = 0; c < columns; ++c) {
+        ++all;
+        changed += FPicture.ChangedTiles()[static_cast<std::size_t>(band * columns + c)] != 0;
+      }
+    }
+    return static_cast<double>(changed) / all;
   }
 
   TTablePicture FPicture;
@@ -409,6 +451,42 @@ TEST_F(KeptPicture, EqualsTheFullRedrawAtEveryStep) {
     FState.Run = {s.first, s.last};
     FState.Density = s.density;
     Step(s.name, s.fullRedraw);
+  }
+}
+
+// A trace that grows by a tick reports the tiles its new points reach, not whole rows: a copy
+// of the changed tiles then costs about the new points' length. The rows report stays whole.
+TEST_F(KeptPicture, GrowingTraceReportsTheTilesOfItsNewPoints) {
+  const std::vector<TVector2>& path = RealPath(20240607);
+  struct TCase {
+    const char* name;
+    double ratio;
+    std::int32_t from, to;
+    double most;  // at most this share of the reported rows' tiles
+  };
+  const TCase cases[] = {
+      {"a tick at the default speed", 1, 10'000, 10'100, 0.2},
+      {"a tick at speed 10000", 1, 10'000, 20'000, 0.8},
+      {"a tick at speed 10000 on a dense screen", 2, 10'000, 20'000, 0.6},
+      {"a tick late in the run", 1, 900'000, 910'000, 0.8},
+  };
+  for (const TCase& c : cases) {
+    const int w = static_cast<int>(784 * c.ratio), h = static_cast<int>(478 * c.ratio);
+    FPicture = TTablePicture();
+    FUploaded = QImage();
+    FState = {{w, h, TableGeometry::ViewportOf(784, 564, 68, c.ratio), c.ratio}, path, 1,
+              {0, c.from}, false};
+    Step(c.name, true);
+    FState.Run = {0, c.to};
+    ASSERT_EQ(FPicture.Show(FState), TTablePicture::TResult::Done) << c.name;
+    EXPECT_LE(ChangedTileShare(), c.most) << c.name;
+    EXPECT_GT(ChangedTileShare(), 0) << c.name;
+    FState.Run = {0, c.from};
+    FPicture.Show(FState);  // back, then grown again through Step's checks
+    FPicture.MarkUploaded();
+    FUploaded = FPicture.Image().copy();
+    FState.Run = {0, c.to};
+    Step(c.name, false);
   }
 }
 
