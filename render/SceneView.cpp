@@ -60,6 +60,12 @@ void TSceneView::SetMarkBall(bool on) {
   update();
 }
 
+void TSceneView::SetMarkScale(double scale) {
+  if (scale == FMarkScale) return;
+  FMarkScale = scale;
+  update();
+}
+
 void TSceneView::SetDensity(bool on) {
   if (on == FDensity) return;
   FDensity = on;
@@ -167,6 +173,7 @@ TTablePicture::TCanvas TSceneView::CurrentCanvas() const {
   canvas.View = FSquare ? TableGeometry::SquareViewportOf(canvas.Width, canvas.Height, ratio)
                         : TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
   canvas.Ratio = ratio;
+  canvas.Scale = FMarkScale;
   return canvas;
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/MarkColours.h"
+#include "common/SizeScale.h"
 
 namespace {
 
@@ -510,7 +511,7 @@ void TTablePicture::DrawMarks(const TState& state) {
 
 void TTablePicture::DrawStartMark(TVector2 at) {
   const int width = FImage.width(), height = FImage.height();
-  const int size = 2 * FPointSize;
+  const int size = StartMarkSize(FCanvas.Ratio, FCanvas.Scale);
   const int c0 = ClampedPixel(PointFirstPixel(at.X, size), size, width);
   const int r0 = ClampedPixel(PointFirstPixel(at.Y, size), size, height);
   for (int r = std::max(r0, 0); r < std::min(r0 + size, height); ++r)
@@ -519,7 +520,8 @@ void TTablePicture::DrawStartMark(TVector2 at) {
 }
 
 void TTablePicture::DrawRing(TVector2 at) {
-  const double outer = RingOuterRadius(FCanvas.Ratio), inner = RingInnerRadius(FCanvas.Ratio);
+  const double outer = RingOuterRadius(FCanvas.Ratio, FCanvas.Scale);
+  const double inner = RingInnerRadius(FCanvas.Ratio, FCanvas.Scale);
   // The columns and rows whose centres lie within outer of the point, on the canvas. Compared
   // as doubles: a point far outside (or not a number) gives none and reaches no conversion.
   const double cLow = std::max(0.0, std::ceil(at.X - outer - 0.5));
@@ -535,6 +537,10 @@ void TTablePicture::DrawRing(TVector2 at) {
       if (d2 > inner * inner && d2 <= outer * outer) MarkPixel(c, r, MarkColours::Ball);
     }
   }
+}
+
+int TTablePicture::StartMarkSize(double ratio, double scale) {
+  return SizeScale::Scaled(2 * PointSize(ratio), scale);
 }
 
 void TTablePicture::MarkPixel(int c, int r, QRgb colour) {

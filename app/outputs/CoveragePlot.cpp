@@ -11,6 +11,7 @@
 #include "app/workspace/SceneLayout.h"
 #include "common/ColourRamp.h"
 #include "common/PercentText.h"
+#include "common/SizeScale.h"
 
 namespace CoveragePlot {
 
@@ -52,9 +53,10 @@ QPen CurvePen(TPathModel model, double ratio) {
 
 }  // namespace
 
-QFont PanelFont(double width) {
+QFont PanelFont(double width, double scale) {
   QFont font(UiFontFamily());
-  font.setPixelSize(std::clamp(static_cast<int>(std::lround(width / 26)), 11, 16));
+  const int atDefault = std::clamp(static_cast<int>(std::lround(width / scale / 26)), 11, 16);
+  font.setPixelSize(SizeScale::Scaled(atDefault, scale));
   font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
@@ -109,8 +111,8 @@ TData ReplayData(const TReplay& replay, const TFirstVisits& own, const TFirstVis
   return data;
 }
 
-QRectF PlotArea(double w, double h, std::int64_t runLength) {
-  const QFontMetricsF metrics(PanelFont(w));
+QRectF PlotArea(double w, double h, std::int64_t runLength, const TStyle& style) {
+  const QFontMetricsF metrics(PanelFont(w, style.Scale));
   const double line = std::ceil(metrics.height());
   const QString last = StepTicks(runLength).back().Label;
   const double lastLabel = metrics.horizontalAdvance(last.isEmpty() ? QStringLiteral("10") : last);
@@ -126,14 +128,14 @@ namespace {
 
 // Where the parts of a width x height plot of a run lie, and the font its texts are in.
 struct TLayout {
-  TLayout(double width, double height, std::int64_t runLength)
+  TLayout(double width, double height, std::int64_t runLength, const TStyle& style)
       : W(width),
         H(height),
-        Font(PanelFont(width)),
+        Font(PanelFont(width, style.Scale)),
         Metrics(Font),
         Line(std::ceil(Metrics.height())),
         Length(std::max<std::int64_t>(runLength, 2)),
-        Area(PlotArea(width, height, Length)),
+        Area(PlotArea(width, height, Length, style)),
         LogLength(std::log10(static_cast<double>(Length))),
         ValuesTop(KPad + Line + 2) {}
   double XOf(double step) const {
@@ -165,8 +167,8 @@ constexpr double KSample = 18, KGap = 10;  // the legend's line samples, and the
 }  // namespace
 
 void PaintBackground(QPainter& painter, double w, double h, double ratio,
-                     std::int64_t runLength) {
-  const TLayout layout(w, h, runLength);
+                     std::int64_t runLength, const TStyle& style) {
+  const TLayout layout(w, h, runLength, style);
   layout.SetUp(painter);
   const double thin = 1.0 / ratio;  // one device pixel
   const double line = layout.Line;
@@ -241,8 +243,9 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
 
 }
 
-void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& data) {
-  const TLayout layout(w, h, data.RunLength);
+void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& data,
+              const TStyle& style) {
+  const TLayout layout(w, h, data.RunLength, style);
   layout.SetUp(painter);
   const double line = layout.Line;
   const QRectF& area = layout.Area;
@@ -293,9 +296,10 @@ void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& 
   }
 }
 
-void Paint(QPainter& painter, double width, double height, double ratio, const TData& data) {
-  PaintBackground(painter, width, height, ratio, data.RunLength);
-  PaintRun(painter, width, height, ratio, data);
+void Paint(QPainter& painter, double width, double height, double ratio, const TData& data,
+           const TStyle& style) {
+  PaintBackground(painter, width, height, ratio, data.RunLength, style);
+  PaintRun(painter, width, height, ratio, data, style);
 }
 
 QImage Draw(QSize size, double ratio, const TData& data) {
@@ -307,42 +311,102 @@ QImage Draw(QSize size, double ratio, const TData& data) {
   return image;
 }
 
-int LegendHeight(int width) {
-  return DensityLegend::Height(width);
+int LegendHeight(int width, const TStyle& style) {
+  return DensityLegend::Height(width, style);
 }
 
+namespace {
+
+// Whether a panel at rect (image coordinates) keeps every point of keep (window coordinates on
+// a canvas height rows high) clear by clearance.
+bool KeepsClear(const QRect& rect, int height, const std::vector<TVector2>& keep,
+                double clearance) {
+  for (const TVector2& p : keep) {
+    const double y = height - p.Y;
+    if (p.X > rect.left() - clearance && p.X < rect.left() + rect.width() + clearance &&
+        y > rect.top() - clearance && y < rect.top() + rect.height() + clearance)
+      return false;
+  }
+  return true;
+}
+
+bool Inside(const QRect& rect, int width, int height) {
+  return rect.left() >= 0 && rect.top() >= 0 && rect.left() + rect.width() <= width &&
+         rect.top() + rect.height() <= height;
+}
+
+}  // namespace
+
 TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
-               bool plot, bool legend) {
+               const TPlaceAsk& ask) {
   using TableGeometry::HalfSize;
-  if (!plot && !legend) return {};
+  if (!ask.Plot && !ask.Legend) return {};
   const TVector2 low = TableGeometry::WindowPointOf(view, {-HalfSize, -HalfSize});
   const TVector2 high = TableGeometry::WindowPointOf(view, {HalfSize, HalfSize});
   const double tableWidth = (high.X - low.X) / ratio;  // logical pixels
   const double tableHeight = (high.Y - low.Y) / ratio;
-  // A share of the table's width, never below what reads nor beyond what is needed; a table
-  // too small to hold the smallest shows none.
+  // A share of the table's width, never below what reads nor beyond what is needed.
+  const double scale = ask.Scale;
   const int logicalWidth =
-      std::clamp(static_cast<int>(tableWidth * KShareOfTable), KMinWidth, KMaxWidth);
-  const int plotHeight = plot ? static_cast<int>(logicalWidth * KHeightShare) : 0;
-  const int legendHeight = legend ? LegendHeight(logicalWidth) : 0;
-  if (logicalWidth + 2 * KInset > tableWidth ||
-      plotHeight + legendHeight + 2 * KInset > tableHeight) {
-    return {};
-  }
+      std::clamp(static_cast<int>(tableWidth * KShareOfTable), SizeScale::Scaled(KMinWidth, scale),
+                 SizeScale::Scaled(KMaxWidth, scale));
+  const int plotHeight = ask.Plot ? static_cast<int>(logicalWidth * KHeightShare) : 0;
+  const int legendHeight = ask.Legend ? LegendHeight(logicalWidth, {.Scale = scale}) : 0;
   TPlace place;
   place.PlotHeight = TableGeometry::ToDevice(plotHeight, ratio);
   place.Size = QSize(TableGeometry::ToDevice(logicalWidth, ratio),
                      place.PlotHeight + TableGeometry::ToDevice(legendHeight, ratio));
+  const int w = place.Size.width(), h = place.Size.height();
   const int inset = TableGeometry::ToDevice(KInset, ratio);
-  // Window x of the right wall, and image row of the top wall.
-  const int right = static_cast<int>(std::floor(high.X)) - inset;
-  const int top = height - static_cast<int>(std::ceil(high.Y)) + inset;
-  place.TopLeft = QPoint(right - place.Size.width(), top);
-  if (place.TopLeft.x() < 0 || place.TopLeft.y() < 0 || right > width ||
-      top + place.Size.height() > height) {
+  // Window x of the walls, and image rows of the top and bottom walls.
+  const int leftWall = static_cast<int>(std::ceil(low.X));
+  const int rightWall = static_cast<int>(std::floor(high.X));
+  const int topWall = height - static_cast<int>(std::ceil(high.Y));
+  const int bottomWall = height - static_cast<int>(std::floor(low.Y));
+  const auto clear = [&](const QRect& rect, const std::vector<TVector2>& keep) {
+    return KeepsClear(rect, height, keep, ask.Clearance);
+  };
+
+  // Beside the table, in the free margin at its right.
+  const int marginLeft = static_cast<int>(std::ceil(high.X)) + 1;
+  if (const int free = width - marginLeft; free >= w + 2 * inset) {
+    const QRect beside(marginLeft + (free - w) / 2, topWall + inset, w, h);
+    if (Inside(beside, width, height) && clear(beside, ask.KeepClear)) {
+      place.TopLeft = beside.topLeft();
+      return place;
+    }
+  }
+  // Inside the table: a table too small to hold the smallest shows none.
+  if (logicalWidth + 2 * KInset > tableWidth ||
+      plotHeight + legendHeight + 2 * KInset > tableHeight) {
     return {};
   }
+  const QRect corners[] = {
+      {rightWall - inset - w, topWall + inset, w, h},
+      {leftWall + inset, topWall + inset, w, h},
+      {rightWall - inset - w, bottomWall - inset - h, w, h},
+      {leftWall + inset, bottomWall - inset - h, w, h},
+  };
+  std::vector<TVector2> ball = ask.KeepClear;
+  if (ball.size() > 1) ball.resize(1);
+  const QRect* chosen = nullptr;
+  for (const std::vector<TVector2>* keep : {&ask.KeepClear, &ball}) {
+    for (const QRect& corner : corners) {
+      if (chosen == nullptr && clear(corner, *keep)) chosen = &corner;
+    }
+  }
+  if (chosen == nullptr) chosen = &corners[0];
+  if (!Inside(*chosen, width, height)) return {};
+  place.TopLeft = chosen->topLeft();
   return place;
+}
+
+TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
+               bool plot, bool legend) {
+  TPlaceAsk ask;
+  ask.Plot = plot;
+  ask.Legend = legend;
+  return PlaceOn(width, height, view, ratio, ask);
 }
 
 void Paste(QImage& picture, const QImage& plot, QPoint topLeft) {

@@ -17,14 +17,14 @@ constexpr QRgb KFrame = qRgb(110, 110, 110);
 constexpr QRgb KText = qRgb(140, 140, 140);
 
 // The plot's font, so that the panel reads as one.
-QFont LegendFont(double width) {
-  return CoveragePlot::PanelFont(width);
+QFont LegendFont(double width, const CoveragePlot::TStyle& style) {
+  return CoveragePlot::PanelFont(width, style.Scale);
 }
 
 }  // namespace
 
-int Height(int width) {
-  const double line = std::ceil(QFontMetricsF(LegendFont(width)).height());
+int Height(int width, const CoveragePlot::TStyle& style) {
+  const double line = std::ceil(QFontMetricsF(LegendFont(width, style)).height());
   return static_cast<int>(std::ceil(2 * KPad + 2 * line + KBar + 3));
 }
 
@@ -46,10 +46,11 @@ double BarFraction(std::uint32_t count, std::uint32_t maxCount) {
          (std::log1p(static_cast<double>(maxCount)) - low);
 }
 
-void Paint(QPainter& painter, double w, double h, double ratio, std::uint32_t maxCount) {
+void Paint(QPainter& painter, double w, double h, double ratio, std::uint32_t maxCount,
+           const CoveragePlot::TStyle& style) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
-  painter.setFont(LegendFont(w));
+  painter.setFont(LegendFont(w, style));
   const QFontMetricsF metrics(painter.font());
   const double line = std::ceil(metrics.height());
   painter.fillRect(QRectF(0, 0, w, h), QColor(KPanel));

@@ -347,6 +347,7 @@ void TmainFrm::LayOut() {
     const bool shown = i < FWorkspace.SideCount();
     if (shown) {
       const QRect place = SideRect(i);
+      side.Readout->setFont(SceneLayout::ReadoutFont(SceneLayout::ScaleOf(place.size())));
       side.Readout->setGeometry(SceneLayout::ReadoutRect(place.size()).translated(place.topLeft()));
       side.Box->setGeometry(SceneLayout::SceneRect(place.size()).translated(place.topLeft()));
     }
@@ -366,7 +367,7 @@ void TmainFrm::ShowReadout() {
   for (int i = 0; i < FWorkspace.SideCount() && i < static_cast<int>(FSideViews.size()); ++i) {
     const TSideView& side = FSideViews[static_cast<std::size_t>(i)];
     const QString text = i == 0 ? ReadoutOnScreen() : side.ReadoutShown;
-    side.Readout->setText(SceneLayout::ReadoutLines(text, SideRect(i).width()).join(u'\n'));
+    side.Readout->setText(SceneLayout::ReadoutLines(text, SideRect(i).size()).join(u'\n'));
   }
 }
 
@@ -386,6 +387,7 @@ void TmainFrm::FormResize(QObject* /*sender*/) {
     const QSize client = SideRect(i).size();
     const SceneLayout::TStretch stretch = SceneLayout::StretchOf(client, client + frame);
     SideView(i).Scene->SetView(stretch.Width, stretch.Height, stretch.BottomOffset);
+    SideView(i).Scene->SetMarkScale(SceneLayout::ScaleOf(client));
   }
 }
 
@@ -437,6 +439,12 @@ void TmainFrm::Refresh(TRefreshCause cause) {
     side.Scene->SetOverlay({}, {});
     side.PathKey = std::numeric_limits<std::uint64_t>::max();
     side.ReadoutShown.clear();
+  }
+  // The panel keeps off the ball at every tick, not only when the readout is renewed.
+  for (int i = 0; i < count; ++i) {
+    const TSceneState& scene = scenes[static_cast<std::size_t>(i)];
+    if (!scene.Plot.Empty() && SideView(i).Scene->OverlayAt() != scene.Plot.TopLeft)
+      PlotOn(i, scene);
   }
   lblSimComplete->setVisible(FWorkspace.AllComplete());
   RefreshActions();

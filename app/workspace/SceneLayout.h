@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/SizeScale.h"
 #include "common/TableGeometry.h"
 
 namespace SceneLayout {
@@ -22,18 +23,22 @@ inline constexpr int PanelHeight = 68;
 // The readout's text: its font, colour and where its strip starts.
 inline constexpr QPoint ReadoutPos{8, 4};
 inline const QColor ReadoutColour{140, 140, 140};
-QFont ReadoutFont();
+// How much the texts and marks grow in a client (a window's, or one side's of a pair): the one
+// rule of SizeScale.
+double ScaleOf(QSize client);
+// The readout's font: 11 pixels at the default size, times the scale (SizeScale::Scaled).
+QFont ReadoutFont(double scale = 1);
 // The readout's strip: the client's width less a margin each side, as many lines of
-// ReadoutFont as the widest readout of either kind (a drawn run's, named by its seed, or a
-// chosen run's, named by its start and velocity) needs at that width. It stays the same
-// whatever the readout says, so the scene below never moves. It takes at most three fifths of
-// the area above the panel: in a client too low for all its lines the table keeps the rest, and
-// the last lines are cut.
+// ReadoutFont (at the client's scale) as the widest readout of either kind (a drawn run's,
+// named by its seed, or a chosen run's, named by its start and velocity) needs at that width.
+// It stays the same whatever the readout says, so the scene below never moves. It takes at
+// most three fifths of the area above the panel: in a client too low for all its lines the
+// table keeps the rest, and the last lines are cut.
 QRect ReadoutRect(QSize client);
 // The readout as the strip shows it: its fields (the parts between runs of three spaces), a line
 // broken before the same fields as the widest readout's of its kind are at that width, so that every field
 // is seen whole and stays on its line as the numbers change.
-QStringList ReadoutLines(const QString& readout, int clientWidth);
+QStringList ReadoutLines(const QString& readout, QSize client);
 // The scene's place: below the readout strip, down to the panel.
 QRect SceneRect(QSize client);
 // The table's rectangle on the scene (SceneRect) in device pixels, the top row first, for a
