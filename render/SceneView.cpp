@@ -66,6 +66,12 @@ void TSceneView::SetMarkScale(double scale) {
   update();
 }
 
+void TSceneView::SetLight(bool on) {
+  if (on == FLight) return;
+  FLight = on;
+  update();
+}
+
 void TSceneView::SetDensity(bool on) {
   if (on == FDensity) return;
   FDensity = on;
@@ -174,6 +180,7 @@ TTablePicture::TCanvas TSceneView::CurrentCanvas() const {
                         : TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
   canvas.Ratio = ratio;
   canvas.Scale = FMarkScale;
+  canvas.Light = FLight;
   return canvas;
 }
 
@@ -264,9 +271,10 @@ void TSceneView::paintGL() {
   const TTablePicture::TCanvas canvas = CurrentCanvas();
   // Qt may have set a viewport of its own before painting: the whole window, before anything.
   glViewport(0, 0, canvas.Width, canvas.Height);
-  // Black wherever the picture does not reach, and all of it without a usable context or
-  // without the memory for this frame.
-  glClearColor(0, 0, 0, 1);
+  // The table's colour wherever the picture does not reach, and all of it without a usable
+  // context or without the memory for this frame.
+  const GLfloat paper = FLight ? 1 : 0;
+  glClearColor(paper, paper, paper, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   bool painted = false;
   try {

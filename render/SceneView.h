@@ -70,6 +70,8 @@ class TSceneView : public QOpenGLWindow {
   // How much the marks grow with the window (SizeScale::Of of the client the scene is laid out
   // in); 1 unless set.
   void SetMarkScale(double scale);
+  // On: the light theme's picture (TTablePicture::TCanvas::Light).
+  void SetLight(bool on);
   // On: the shown points as the density picture instead of the white trace. A point counts
   // for the device pixel containing its window coordinate under the view,
   // (ViewX + (x + 10) / 20 * ViewWidth, ViewY + (y + 10) / 20 * ViewHeight) floored, and only
@@ -223,6 +225,7 @@ class TSceneView : public QOpenGLWindow {
   bool FSquare = false;
   bool FMarkBall = false;
   double FMarkScale = 1.0;
+  bool FLight = false;
   // The density view failed for want of memory and has not been switched off since.
   bool FDensityFailed = false;
   // Paints have failed for want of memory since the last that succeeded.

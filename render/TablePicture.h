@@ -31,7 +31,8 @@
 //   rounded up, each at least 1 (2 and 1 logical pixels).
 // - Trace view: black, the outline white, the shown points white on top. Density view: each
 //   pixel TDensityPicture's colour for its count (which pixel a point counts for is
-//   TDensityPicture's rule, one pixel a point), the outline white on top.
+//   TDensityPicture's rule, one pixel a point), the outline white on top. The light theme
+//   swaps black and white, and takes the density's light colours.
 // - The marks, when the state asks for them and shows any point, on top of everything: the
 //   path's first point as a square of side StartMarkSize by the points' rule in
 //   MarkColours::Start, then a ring around the newest point shown in MarkColours::Ball, the
@@ -77,6 +78,9 @@ class TTablePicture {
     // How much the marks grow with the window they are shown in (SizeScale::Of), 1 at the
     // default size.
     double Scale = 1.0;
+    // The light theme: a white table, the outline and the points black, the density's light
+    // colours (TDensityPicture). Off: black, with white outline and points.
+    bool Light = false;
     friend bool operator==(const TCanvas&, const TCanvas&) = default;
   };
   // Points First..Last inclusive of the path; none when First > Last.
@@ -225,6 +229,9 @@ class TTablePicture {
   TCanvas FCanvas;
   int FPointSize = 1;
   int FLineWidth = 1;
+  // The table's and the ink's colours in the canvas's theme.
+  QRgb FPaper = 0xFF000000u;
+  QRgb FInk = 0xFFFFFFFFu;
   QImage FImage;
   TRows FChanged;
   std::int64_t FFullRedraws = 0;

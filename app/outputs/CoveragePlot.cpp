@@ -26,11 +26,16 @@ constexpr int KInset = 6;
 constexpr double KPad = 4;  // around the texts and the plotting area
 
 // Greys and the models' colours: what a GIF's palette holds exactly.
-constexpr QRgb KPanel = qRgb(16, 16, 16);
-constexpr QRgb KFrame = qRgb(110, 110, 110);
-constexpr QRgb KGrid = qRgb(48, 48, 48);
-constexpr QRgb KText = qRgb(140, 140, 140);
-constexpr QRgb KCursor = qRgb(100, 100, 100);
+struct TColours {
+  QRgb Panel, Frame, Grid, Text, Cursor;
+};
+constexpr TColours KDark{qRgb(16, 16, 16), qRgb(110, 110, 110), qRgb(48, 48, 48),
+                         qRgb(140, 140, 140), qRgb(100, 100, 100)};
+constexpr TColours KLight{qRgb(247, 247, 247), qRgb(110, 110, 110), qRgb(217, 217, 217),
+                          qRgb(60, 60, 60), qRgb(140, 140, 140)};
+const TColours& ColoursOf(const TStyle& style) {
+  return style.Light ? KLight : KDark;
+}
 
 constexpr TPathModel KModels[] = {TPathModel::Stepped, TPathModel::Exact};  // legend order
 
@@ -43,8 +48,8 @@ QString Superscript(int power) {
 
 // The curve's pen: solid for stepped, dashed for exact, so that where the curves coincide both
 // show. About 1.5 logical pixels, whole device pixels.
-QPen CurvePen(TPathModel model, double ratio) {
-  QPen pen(QColor(CurveColour(model)), std::max(2.0, std::round(1.5 * ratio)) / ratio);
+QPen CurvePen(TPathModel model, double ratio, bool light) {
+  QPen pen(QColor(CurveColour(model, light)), std::max(2.0, std::round(1.5 * ratio)) / ratio);
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   if (model == TPathModel::Exact) pen.setDashPattern({3, 2});
@@ -97,7 +102,8 @@ QString PercentText(std::int32_t cells) {
   return QString::fromStdString(::PercentText(cells, TCoverage::Cells)) + QStringLiteral(" %");
 }
 
-QRgb CurveColour(TPathModel model) {
+QRgb CurveColour(TPathModel model, bool light) {
+  if (light) return model == TPathModel::Exact ? ColourRamp::Colour(127) : qRgb(0, 0, 0);
   return model == TPathModel::Exact ? ColourRamp::Colour(ColourRamp::Steps - 1)
                                     : qRgb(255, 255, 255);
 }
@@ -169,6 +175,7 @@ constexpr double KSample = 18, KGap = 10;  // the legend's line samples, and the
 void PaintBackground(QPainter& painter, double w, double h, double ratio,
                      std::int64_t runLength, const TStyle& style) {
   const TLayout layout(w, h, runLength, style);
+  const TColours& colours = ColoursOf(style);
   layout.SetUp(painter);
   const double thin = 1.0 / ratio;  // one device pixel
   const double line = layout.Line;
@@ -180,9 +187,9 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
   const std::vector<TTick> steps = StepTicks(length);
   const std::vector<TTick> percents = PercentTicks();
 
-  painter.fillRect(QRectF(0, 0, w, h), QColor(KPanel));
+  painter.fillRect(QRectF(0, 0, w, h), QColor(colours.Panel));
   // Grid and marks.
-  painter.setPen(QPen(QColor(KGrid), 0));
+  painter.setPen(QPen(QColor(colours.Grid), 0));
   for (const TTick& t : steps) {
     if (!t.Label.isEmpty() && t.Value > 1 && t.Value < static_cast<double>(length))
       painter.drawLine(QPointF(xOf(t.Value), area.top()), QPointF(xOf(t.Value), area.bottom()));
@@ -192,7 +199,7 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
       painter.drawLine(QPointF(area.left(), yOfPercent(t.Value)),
                        QPointF(area.right(), yOfPercent(t.Value)));
   }
-  painter.setPen(QPen(QColor(KFrame), 0));
+  painter.setPen(QPen(QColor(colours.Frame), 0));
   painter.drawRect(QRectF(0, 0, w - thin, h - thin));
   painter.drawRect(area);
   for (const TTick& t : steps) {
@@ -205,7 +212,7 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
   }
 
   // Labels and titles.
-  painter.setPen(QColor(KText));
+  painter.setPen(QColor(colours.Text));
   // On a narrow plot of a long run, a label that would touch the one before is left out.
   double labelsEnd = -1e9;
   for (const TTick& t : steps) {
@@ -233,9 +240,9 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
   for (const TPathModel model : KModels) {
     const QString name = QLatin1String(ModelName(model));
     const double y = KPad + line / 2;
-    painter.setPen(CurvePen(model, ratio));
+    painter.setPen(CurvePen(model, ratio, style.Light));
     painter.drawLine(QPointF(x, y), QPointF(x + KSample, y));
-    painter.setPen(QColor(KText));
+    painter.setPen(QColor(colours.Text));
     painter.drawText(QRectF(x + KSample + 4, KPad, textWidth(name) + 2, line),
                      Qt::AlignLeft | Qt::AlignVCenter, name);
     x += KSample + 4 + textWidth(name) + KGap;
@@ -246,6 +253,7 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
 void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& data,
               const TStyle& style) {
   const TLayout layout(w, h, data.RunLength, style);
+  const TColours& colours = ColoursOf(style);
   layout.SetUp(painter);
   const double line = layout.Line;
   const QRectF& area = layout.Area;
@@ -269,13 +277,13 @@ void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& 
       curve << QPointF(xOf(static_cast<double>(s)), yOf(visits->CellsAt(s)));
     }
     curve << QPointF(cursorX, yOf(visits->CellsAt(step)));
-    painter.setPen(CurvePen(model, ratio));
+    painter.setPen(CurvePen(model, ratio, style.Light));
     painter.drawPolyline(curve);
   }
 
   // The cursor: a line at the current step, reaching up into the row above the plotting area
   // where the models' values there are written, centred on it as far as the panel allows.
-  painter.setPen(QPen(QColor(KCursor), 0));
+  painter.setPen(QPen(QColor(colours.Cursor), 0));
   painter.drawLine(QPointF(cursorX, valuesTop + line), QPointF(cursorX, area.bottom()));
   std::vector<std::pair<TPathModel, QString>> values;
   double valuesWidth = 0;
@@ -289,7 +297,7 @@ void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& 
   }
   double x = std::clamp(cursorX - valuesWidth / 2, KPad, w - KPad - valuesWidth);
   for (const auto& [model, text] : values) {
-    painter.setPen(QColor(CurveColour(model)));
+    painter.setPen(QColor(CurveColour(model, style.Light)));
     painter.drawText(QRectF(x, valuesTop, textWidth(text) + 2, line),
                      Qt::AlignLeft | Qt::AlignVCenter, text);
     x += textWidth(text) + KGap;
@@ -302,12 +310,24 @@ void Paint(QPainter& painter, double width, double height, double ratio, const T
   PaintRun(painter, width, height, ratio, data, style);
 }
 
-QImage Draw(QSize size, double ratio, const TData& data) {
+void PaintCaption(QPainter& painter, double w, double h, const QString& text, int fontPixels,
+                  const TStyle& style) {
+  const TColours& colours = ColoursOf(style);
+  painter.fillRect(QRectF(0, 0, w, h), QColor(colours.Panel));
+  QFont font(UiFontFamily());
+  font.setPixelSize(fontPixels);
+  painter.setFont(font);
+  painter.setPen(QColor(colours.Text));
+  painter.drawText(QRectF(KPad * 2, 0, w - 4 * KPad, h),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+}
+
+QImage Draw(QSize size, double ratio, const TData& data, const TStyle& style) {
   QImage image(size, QImage::Format_RGB32);
   image.setDevicePixelRatio(ratio);
-  image.fill(KPanel);
+  image.fill(ColoursOf(style).Panel);
   QPainter painter(&image);
-  Paint(painter, size.width() / ratio, size.height() / ratio, ratio, data);
+  Paint(painter, size.width() / ratio, size.height() / ratio, ratio, data, style);
   return image;
 }
 
@@ -390,7 +410,8 @@ TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, doub
   std::vector<TVector2> ball = ask.KeepClear;
   if (ball.size() > 1) ball.resize(1);
   const QRect* chosen = nullptr;
-  for (const std::vector<TVector2>* keep : {&ask.KeepClear, &ball}) {
+  const std::vector<TVector2>* const keeps[] = {&ask.KeepClear, &ball};
+  for (const std::vector<TVector2>* keep : keeps) {
     for (const QRect& corner : corners) {
       if (chosen == nullptr && clear(corner, *keep)) chosen = &corner;
     }

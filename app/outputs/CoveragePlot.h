@@ -53,6 +53,8 @@ QString PercentText(std::int32_t cells);
 // the window it is shown in (SizeScale::Of; 1 at the default size and for files of their own).
 struct TStyle {
   double Scale = 1;
+  // The light theme's colours: a light panel, dark texts and curves.
+  bool Light = false;
 };
 
 // The font of the plot's texts at a panel width: the window's family, a pixel size that grows
@@ -61,7 +63,8 @@ struct TStyle {
 QFont PanelFont(double width, double scale = 1);
 
 // The colour each model's curve and name take: stepped white, exact the density ramp's yellow.
-QRgb CurveColour(TPathModel model);
+// In the light theme: stepped black, exact a dark teal of the ramp.
+QRgb CurveColour(TPathModel model, bool light = false);
 
 // What the plot shows: a run of RunLength points with the cursor at Step (points shown, 1 ..
 // RunLength), and each model's first visits (not owned; null while not known). Each curve is
@@ -99,8 +102,13 @@ void PaintBackground(QPainter& painter, double width, double height, double rati
 void PaintRun(QPainter& painter, double width, double height, double ratio, const TData& data,
               const TStyle& style = {});
 
+// A caption under a plot or a picture: text in the plot's colours, a width x height strip at the
+// painter's origin, fontPixels high, broken into lines at spaces where it is too long for one.
+void PaintCaption(QPainter& painter, double width, double height, const QString& text,
+                  int fontPixels, const TStyle& style = {});
+
 // The plot as an image of size device pixels at ratio, Format_RGB32.
-QImage Draw(QSize size, double ratio, const TData& data);
+QImage Draw(QSize size, double ratio, const TData& data, const TStyle& style = {});
 
 // The logical height of the density legend (DensityLegend) stacked below the plot.
 int LegendHeight(int width, const TStyle& style = {});

@@ -34,7 +34,7 @@ class TRunPictures {
     FCanvas = {TableGeometry::ToDevice(scene.width(), ratio),
                TableGeometry::ToDevice(scene.height(), ratio),
                SceneLayout::SceneViewport(client, ratio, view.Square), ratio,
-               SceneLayout::ScaleOf(client)};
+               SceneLayout::ScaleOf(client), view.Light};
     const TSceneState now = Scene();
     FReadout = now.Readout();
     // Found once: the layout asks the readout's font for its height.
@@ -57,7 +57,7 @@ class TRunPictures {
   const QImage& Picture() {
     ShowTable();
     if (FPlotWanted) DrawPlot();
-    FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
+    FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout, FView.Light);
     FReadoutRenewed = false;
     PastePlot();
     FPlotRenewed = false;
@@ -107,7 +107,7 @@ class TRunPictures {
       const int from = std::max(FReadoutRows.First - 2, 0);
       const int to = std::min(FReadoutRows.Last + 2, FFrame.height() - 1);
       for (int y = from; y <= to; ++y) TakeBack(y);
-      SceneLayout::PaintReadout(FFrame, FClient, FReadout);
+      SceneLayout::PaintReadout(FFrame, FClient, FReadout, FView.Light);
       FollowFrame();
       FChanged.push_back(FReadoutRows);
       FReadoutRenewed = false;

@@ -550,6 +550,10 @@ const std::vector<TOption>& Options() {
       TOption flag;
       flag.Name = QLatin1String(row.Flag);
       flag.Help = QLatin1String(row.FlagHelp);
+      if (row.FlagValueOn != nullptr) {
+        flag.ValueName =
+            QStringLiteral("%1|%2").arg(QLatin1String(row.FlagValueOn), QLatin1String(row.FlagValueOff));
+      }
       flag.View = &row;
       list.push_back(flag);
     }
@@ -803,8 +807,20 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       options.*option.Flag = parser.isSet(option.Name);
       continue;
     }
-    if (option.View) {
+    if (option.View && option.ValueName.isEmpty()) {
       if (parser.isSet(option.Name)) GiveFlag(*option.View, options.View);
+      continue;
+    }
+    if (option.View) {
+      const QStringList values = parser.values(option.Name);
+      if (values.isEmpty()) continue;
+      if (values.size() > 1)
+        return usage(QStringLiteral("--%1 is given more than once").arg(option.Name));
+      if (!GiveFlagValue(*option.View, values[0], options.View)) {
+        return usage(QStringLiteral("bad %1 '%2': expected %3")
+                         .arg(option.Name, QuotedValue(values[0]),
+                              QString(option.ValueName).replace(u'|', QStringLiteral(" or "))));
+      }
       continue;
     }
     const QStringList values = parser.values(option.Name);

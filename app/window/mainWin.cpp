@@ -73,6 +73,15 @@ TGlimmButton2* MakeButton(QWidget* parent, const QString& caption, int left, int
   return button;
 }
 
+// The colours of the readout (text too) and of the window behind it in the view's theme; the
+// panel keeps its own.
+void ShowTheme(QWidget& widget, bool light, bool text = true) {
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::Window, SceneLayout::PaperOf(light));
+  if (text) palette.setColor(QPalette::WindowText, SceneLayout::ReadoutColourOf(light));
+  if (palette != widget.palette()) widget.setPalette(palette);
+}
+
 void MakeBlack(QWidget* widget) {
   widget->setAutoFillBackground(true);
   QPalette pal = widget->palette();
@@ -486,6 +495,9 @@ TSceneState TmainFrm::ShowOnScene(int index) {
   }
   side.Scene->SetDensity(scene.Table.Density);
   side.Scene->SetMarkBall(scene.Table.MarkBall);
+  side.Scene->SetLight(FWorkspace.View().Light);
+  ShowTheme(*side.Readout, FWorkspace.View().Light);
+  if (index == 0) ShowTheme(*this, FWorkspace.View().Light, false);
   side.Scene->SetShown(scene.Table.Run.First, scene.Table.Run.Last);
   return scene;
 }
@@ -914,7 +926,8 @@ QImage TmainFrm::ScenePicture() {
   const auto picture = [this](int index) {
     const QString readout = index == 0 ? ReadoutOnScreen() : FSideViews[1].ReadoutShown;
     return SceneLayout::ComposePicture(SideRect(index).size(), devicePixelRatioF(),
-                                       SideView(index).Scene->Picture(), readout);
+                                       SideView(index).Scene->Picture(), readout,
+                                       FWorkspace.View().Light);
   };
   if (FWorkspace.SideCount() == 1) return picture(0);
   return SceneLayout::JoinSides(picture(1), picture(0));

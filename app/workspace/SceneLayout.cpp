@@ -187,24 +187,33 @@ QImage JoinSides(const QImage& left, const QImage& right) {
   return pair;
 }
 
-QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout) {
+QColor PaperOf(bool light) {
+  return light ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor ReadoutColourOf(bool light) {
+  return light ? LightReadoutColour : ReadoutColour;
+}
+
+QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout,
+                      bool light) {
   QImage picture(PictureSize(client) * dpr, QImage::Format_RGB32);
   picture.setDevicePixelRatio(dpr);
-  picture.fill(Qt::black);
+  picture.fill(PaperOf(light));
   if (!scene.isNull()) {
     QPainter painter(&picture);
     painter.drawImage(SceneRect(client).topLeft(), scene);
   }
-  PaintReadout(picture, client, readout);
+  PaintReadout(picture, client, readout, light);
   return picture;
 }
 
-void PaintReadout(QImage& picture, QSize client, const QString& readout) {
+void PaintReadout(QImage& picture, QSize client, const QString& readout, bool light) {
   QPainter painter(&picture);
   const QRect strip = ReadoutRect(client);
-  painter.fillRect(strip, Qt::black);
+  painter.fillRect(strip, PaperOf(light));
   painter.setFont(ReadoutFont(ScaleOf(client)));
-  painter.setPen(ReadoutColour);
+  painter.setPen(ReadoutColourOf(light));
   painter.setClipRect(strip);
   const QFontMetrics metrics = painter.fontMetrics();
   int top = strip.top();

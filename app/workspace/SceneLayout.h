@@ -23,6 +23,11 @@ inline constexpr int PanelHeight = 68;
 // The readout's text: its font, colour and where its strip starts.
 inline constexpr QPoint ReadoutPos{8, 4};
 inline const QColor ReadoutColour{140, 140, 140};
+// The light theme's: a dark grey on white.
+inline const QColor LightReadoutColour{64, 64, 64};
+// What lies behind the readout and the table in a theme: black, or white for the light one.
+QColor PaperOf(bool light);
+QColor ReadoutColourOf(bool light);
 // How much the texts and marks grow in a client (a window's, or one side's of a pair): the one
 // rule of SizeScale.
 double ScaleOf(QSize client);
@@ -73,12 +78,13 @@ QRect SideRect(QSize client, int index, int count);
 // the left's ratio. Throws std::bad_alloc when there is no memory for it.
 QImage JoinSides(const QImage& left, const QImage& right);
 
-// The picture of the area above the panel, in device pixels at ratio dpr: black, the scene's
-// image (SceneRect's size in device pixels) at its place, the readout's lines in its strip.
-// Format_RGB32, opaque.
-QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout);
+// The picture of the area above the panel, in device pixels at ratio dpr: the theme's paper, the
+// scene's image (SceneRect's size in device pixels) at its place, the readout's lines in its
+// strip. Format_RGB32, opaque.
+QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout,
+                      bool light = false);
 // Paints the readout's strip of such a picture afresh with another text.
-void PaintReadout(QImage& picture, QSize client, const QString& readout);
+void PaintReadout(QImage& picture, QSize client, const QString& readout, bool light = false);
 
 }  // namespace SceneLayout
 

@@ -42,6 +42,7 @@ struct TPlotBackground {
   QSize Size;
   double Ratio = 0;
   double Scale = 0;
+  bool Light = false;
   std::int64_t RunLength = 0;
   QImage Image;
 };
@@ -50,7 +51,7 @@ const QImage& PlotBackground(QSize size, double ratio, std::int64_t runLength,
                              const CoveragePlot::TStyle& style) {
   thread_local TPlotBackground kept;
   if (kept.Image.isNull() || kept.Size != size || kept.Ratio != ratio ||
-      kept.Scale != style.Scale || kept.RunLength != runLength) {
+      kept.Scale != style.Scale || kept.Light != style.Light || kept.RunLength != runLength) {
     kept = {};  // a failed painting below leaves nothing half made behind
     QImage image(size, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
@@ -59,7 +60,7 @@ const QImage& PlotBackground(QSize size, double ratio, std::int64_t runLength,
     CoveragePlot::PaintBackground(painter, size.width() / ratio, size.height() / ratio, ratio,
                                   runLength, style);
     painter.end();
-    kept = {size, ratio, style.Scale, runLength, std::move(image)};
+    kept = {size, ratio, style.Scale, style.Light, runLength, std::move(image)};
   }
   return kept.Image;
 }
@@ -70,7 +71,8 @@ QImage DrawScenePlot(const TSceneState& scene, const TFirstVisits* otherVisits,
                      std::uint32_t densityMax) {
   if (scene.Plot.Empty()) return {};
   const double ratio = scene.Table.Canvas.Ratio;
-  const CoveragePlot::TStyle style{.Scale = scene.Table.Canvas.Scale};
+  const CoveragePlot::TStyle style{.Scale = scene.Table.Canvas.Scale,
+                                   .Light = scene.Table.Canvas.Light};
   const double width = scene.Plot.Size.width() / ratio;
   const double plotHeight = scene.Plot.PlotHeight / ratio;
   QImage image(scene.Plot.Size, QImage::Format_RGB32);
