@@ -3,6 +3,7 @@
 #include "app/startup/NumberText.h"
 #include "app/outputs/VideoLength.h"
 #include "app/startup/WindowSize.h"
+#include "app/workspace/SceneLayout.h"
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
 
@@ -42,6 +43,9 @@ const TWholeRange Speed{0, MaxSpeed};
 const double LongestVideoSeconds = MaxVideoSeconds;
 const TWholeRange Width{WindowSize::MinimumOuter.width(), KMaximumSide};
 const TWholeRange Height{WindowSize::MinimumOuter.height(), KMaximumSide};
+const TWholeRange FrameWidth{WindowSize::MinimumOuter.width(), KMaximumSide};
+const TWholeRange FrameHeight{WindowSize::MinimumOuter.height() - SceneLayout::PanelHeight,
+                              KMaximumSide - SceneLayout::PanelHeight};
 
 bool StartAllowed(TVector2 start) {
   return StartCoordinate.Allows(start.X) && StartCoordinate.Allows(start.Y);

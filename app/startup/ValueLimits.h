@@ -48,6 +48,10 @@ extern const double LongestVideoSeconds;
 // A picture's or video's window size, each side (the least is the window's least).
 extern const TWholeRange Width;
 extern const TWholeRange Height;
+// A picture's or video's own size, each side (--frame): the area above the panel of a window
+// within the sizes above.
+extern const TWholeRange FrameWidth;
+extern const TWholeRange FrameHeight;
 
 bool StartAllowed(TVector2 start);
 // Both components within VelocityComponent and not both 0 (-0 is 0): a ball at rest would
