@@ -256,6 +256,8 @@ void TmainFrm::CreateCommands() {
                    [this] { ToggleView(&TViewOptions::Square); }),
        ViewCommand(ViewOptionRowOf(&TViewOptions::MarkBall), &actMarkBall,
                    [this] { ToggleView(&TViewOptions::MarkBall); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Light), &actLightTheme,
+                   [this] { ToggleView(&TViewOptions::Light); }),
        {&actSwitchModel, tr("Exact Billiard"),
         tr("Follows the run with the exact billiard, reflected at the walls themselves, instead "
            "of the stepped path; again for the stepped path. The cursor stays where it is."),

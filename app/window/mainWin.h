@@ -127,6 +127,7 @@ class TmainFrm : public QWidget {
   QAction* actSwitchModel = nullptr;   // checkable: the exact billiard instead of the stepped path
   QAction* actSquareTable = nullptr;   // checkable: the table as a square
   QAction* actMarkBall = nullptr;      // checkable: the ball ringed, the start marked
+  QAction* actLightTheme = nullptr;    // checkable: the light theme
   QAction* actStepForward = nullptr;
   QAction* actStepBack = nullptr;
   QAction* actPageForward = nullptr;
