@@ -9,6 +9,7 @@
 namespace {
 
 constexpr QRgb Black = 0xFF000000u;
+constexpr QRgb White = 0xFFFFFFFFu;
 
 // Counts up to this get their colour from a table made once per maximum; a maximum far above
 // it is rare (a ball crawling across a few pixels) and the few pixels beyond take the log.
@@ -16,15 +17,17 @@ constexpr std::uint32_t ColourTableCounts = 1u << 16;
 
 }  // namespace
 
-QRgb TDensityPicture::RampColour(int step) {
-  return ColourRamp::Colour(step);
+QRgb TDensityPicture::RampColour(int step, bool light) {
+  if (!light) return ColourRamp::Colour(step);
+  return ColourRamp::Colour(
+      static_cast<int>(std::lround((RampSteps - 1 - step) * LightRampTop / (RampSteps - 1.0))));
 }
 
-QRgb TDensityPicture::Colour(std::uint32_t count, std::uint32_t maxCount) {
-  if (count == 0 || maxCount == 0) return Black;
+QRgb TDensityPicture::Colour(std::uint32_t count, std::uint32_t maxCount, bool light) {
+  if (count == 0 || maxCount == 0) return light ? White : Black;
   const double t = std::log1p(static_cast<double>(std::min(count, maxCount))) /
                    std::log1p(static_cast<double>(maxCount));
-  return ColourRamp::Colour(static_cast<int>(std::lround(t * (RampSteps - 1))));
+  return RampColour(static_cast<int>(std::lround(t * (RampSteps - 1))), light);
 }
 
 void TDensityPicture::Reset(const TGeometry& geometry) {
@@ -34,9 +37,9 @@ void TDensityPicture::Reset(const TGeometry& geometry) {
   const std::size_t size =
       static_cast<std::size_t>(FGeometry.Width) * static_cast<std::size_t>(FGeometry.Height);
   FCounts.assign(size, 0);
-  FColours.assign(size, Black);
+  FColours.assign(size, FLight ? White : Black);
   FMaxCount = 0;
-  FColourOfCount.assign(1, Black);
+  FColourOfCount.assign(1, FLight ? White : Black);
   FChanged = {0, FGeometry.Height - 1};
   FColoursBehind = false;
 }
@@ -130,13 +133,14 @@ void TDensityPicture::Recolour(bool all) {
 }
 
 QRgb TDensityPicture::ColourOf(std::uint32_t count) const {
-  return count < FColourOfCount.size() ? FColourOfCount[count] : Colour(count, FMaxCount);
+  return count < FColourOfCount.size() ? FColourOfCount[count] : Colour(count, FMaxCount, FLight);
 }
 
 void TDensityPicture::RecolourAll() {
   const std::uint32_t tableCounts = std::min(FMaxCount, ColourTableCounts);
   FColourOfCount.resize(tableCounts + 1);
-  for (std::uint32_t c = 0; c <= tableCounts; ++c) FColourOfCount[c] = Colour(c, FMaxCount);
+  for (std::uint32_t c = 0; c <= tableCounts; ++c)
+    FColourOfCount[c] = Colour(c, FMaxCount, FLight);
   for (std::size_t i = 0; i < FCounts.size(); ++i) FColours[i] = ColourOf(FCounts[i]);
   FChanged = {0, FGeometry.Height - 1};
   FColoursBehind = false;

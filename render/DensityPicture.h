@@ -15,7 +15,9 @@
 // pixel has m, takes the viridis ramp at t = log(1 + c) / log(1 + m), which lies in (0, 1]:
 // the most visited pixels are the ramp's yellow end, rarely visited ones its dark violet
 // start, never black. The log keeps the many pixels crossed a few times apart from the few
-// the ball lingers on.
+// the ball lingers on. In the light theme a pixel no point fell on is white, and the ramp runs
+// the other way over its darker part, so that it reads on white: the most visited pixels dark
+// violet, rarely visited ones light green (RampColour).
 //
 // Counting is incremental: Add counts more points on top of those counted since the last
 // Reset, Remove takes some back out. When the most visited count changes, every colour changes with
@@ -97,11 +99,20 @@ class TDensityPicture {
 
   // The colour of a pixel with count visits when the most visited has maxCount (counts above
   // maxCount are taken as maxCount). Opaque black for 0 visits.
-  static QRgb Colour(std::uint32_t count, std::uint32_t maxCount);
+  static QRgb Colour(std::uint32_t count, std::uint32_t maxCount, bool light = false);
   // The viridis ramp the colours come from (ColourRamp): step 0 (dark violet) to
-  // RampSteps - 1 (yellow).
+  // RampSteps - 1 (yellow); in the light theme, step s is the ramp's step
+  // round((RampSteps - 1 - s) * LightRampTop / (RampSteps - 1)).
   static constexpr int RampSteps = ColourRamp::Steps;
-  static QRgb RampColour(int step);
+  static constexpr int LightRampTop = 200;
+  static QRgb RampColour(int step, bool light = false);
+  // The colours of the light theme, or of the dark (the default); the counts stay as they
+  // are, the colours follow at the next Add, Remove or RefreshColours.
+  void SetLight(bool light) {
+    if (light == FLight) return;
+    FLight = light;
+    FColoursBehind = true;
+  }
 
  private:
   // points[0..last] as a source.
@@ -131,5 +142,6 @@ class TDensityPicture {
   bool FTouchedOverflow = false;
   // AddCountsOnly has changed counts since the colours were last made.
   bool FColoursBehind = false;
+  bool FLight = false;
   TRows FChanged;
 };

@@ -62,6 +62,18 @@ void TSceneView::SetMarkBall(bool on) {
   update();
 }
 
+void TSceneView::SetMarkScale(double scale) {
+  if (scale == FMarkScale) return;
+  FMarkScale = scale;
+  update();
+}
+
+void TSceneView::SetLight(bool on) {
+  if (on == FLight) return;
+  FLight = on;
+  update();
+}
+
 void TSceneView::SetDensity(bool on) {
   if (on == FDensity) return;
   FDensity = on;
@@ -175,6 +187,8 @@ TTablePicture::TCanvas TSceneView::CurrentCanvas() const {
   canvas.View = FSquare ? TableGeometry::SquareViewportOf(canvas.Width, canvas.Height, ratio)
                         : TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
   canvas.Ratio = ratio;
+  canvas.Scale = FMarkScale;
+  canvas.Light = FLight;
   return canvas;
 }
 
@@ -283,10 +297,11 @@ void TSceneView::paintGL() {
     painted = false;
   }
   if (!FFrameCovered) {
-    // Black without a usable context, without a picture or without the memory for this
-    // frame. A frame the picture covers whole is not cleared first: that would be one more
-    // pass over every pixel of the window, a frame's main cost on a software renderer.
-    glClearColor(0, 0, 0, 1);
+    // The table's colour without a usable context, without a picture or without the memory
+    // for this frame. A frame the picture covers whole is not cleared first: that would be one
+    // more pass over every pixel of the window, a frame's main cost on a software renderer.
+    const GLfloat paper = FLight ? 1 : 0;
+    glClearColor(paper, paper, paper, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
   if (painted) {

@@ -68,6 +68,11 @@ class TSceneView : public QOpenGLWindow {
   bool Square() const { return FSquare; }
   // On: the newest point shown ringed and the path's first point marked (TTablePicture).
   void SetMarkBall(bool on);
+  // How much the marks grow with the window (SizeScale::Of of the client the scene is laid out
+  // in); 1 unless set.
+  void SetMarkScale(double scale);
+  // On: the light theme's picture (TTablePicture::TCanvas::Light).
+  void SetLight(bool on);
   // On: the shown points as the density picture instead of the white trace. A point counts
   // for the device pixel containing its window coordinate under the view,
   // (ViewX + (x + 10) / 20 * ViewWidth, ViewY + (y + 10) / 20 * ViewHeight) floored, and only
@@ -90,6 +95,7 @@ class TSceneView : public QOpenGLWindow {
   // coordinates, the top row first), clipped to the scene; a null image for none. The screen
   // and Picture() show it alike.
   void SetOverlay(const QImage& overlay, QPoint topLeft);
+  QPoint OverlayAt() const { return FOverlayAt; }
 
   // Pixels laid over everything else the scene shows (the picture and the overlay): squares of
   // Size x Size device pixels, each with its top left corner at (X, Y) in image coordinates
@@ -235,6 +241,8 @@ class TSceneView : public QOpenGLWindow {
   bool FDensity = false;
   bool FSquare = false;
   bool FMarkBall = false;
+  double FMarkScale = 1.0;
+  bool FLight = false;
   // The density view failed for want of memory and has not been switched off since.
   bool FDensityFailed = false;
   // Paints have failed for want of memory since the last that succeeded.

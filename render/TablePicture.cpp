@@ -9,6 +9,7 @@
 #include <new>
 
 #include "common/MarkColours.h"
+#include "common/SizeScale.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ void TTablePicture::SetCanvas(const TCanvas& canvas) {
   FCanvas = canvas;
   FPointSize = PointSize(canvas.Ratio);
   FLineWidth = LineWidth(canvas.Ratio);
+  FPaper = canvas.Light ? White : Black;
+  FInk = canvas.Light ? Black : White;
+  FDensity.SetLight(canvas.Light);
   FImage = canvas.Width > 0 && canvas.Height > 0
                ? QImage(canvas.Width, canvas.Height, QImage::Format_RGB32)
                : QImage();
@@ -202,7 +206,7 @@ void TTablePicture::ComposeTrace(std::int32_t last) {
   for (int y = 0; y < height; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(FImage.scanLine(y));
     const std::int32_t* lit = FFirstLit.data() + static_cast<std::ptrdiff_t>(y) * width;
-    for (int c = 0; c < width; ++c) line[c] = lit[c] <= last ? White : Black;
+    for (int c = 0; c < width; ++c) line[c] = lit[c] <= last ? FInk : FPaper;
   }
   DrawOutline(0, height);
   MarkChanged(0, height - 1);
@@ -436,10 +440,12 @@ void TTablePicture::DrawPointsAtOnce(const TPointSource& points, std::int32_t fi
   // Growing the trace past every point the map has seen: a pixel the picture shows white is in
   // the map already (or is the outline's, which the map need not hold), so only pixels still
   // black are looked up in it, the picture's own row being in the cache for the write anyway.
-  const auto drawAndRecord = [](QRgb* line, std::int32_t* lit, int from, int to, std::int32_t i) {
+  const QRgb ink = FInk;
+  const auto drawAndRecord = [ink](QRgb* line, std::int32_t* lit, int from, int to,
+                                   std::int32_t i) {
     for (int c = from; c < to; ++c) {
-      if (line[c] != White) {
-        line[c] = White;
+      if (line[c] != ink) {
+        line[c] = ink;
         lit[c] = i;
       }
     }
@@ -450,13 +456,13 @@ void TTablePicture::DrawPointsAtOnce(const TPointSource& points, std::int32_t fi
     ForEachMark<false, true>(points, first, last, drawAndRecord);
   } else {
     ForEachMark<false, true>(points, first, last,
-                       [](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {
+                       [ink](QRgb* line, std::int32_t*, int from, int to, std::int32_t) {
                          // Most points are two pixels wide: two stores cost less than a call
                          // to fill them.
                          if (to - from == 2) {
-                           line[from] = line[from + 1] = White;
+                           line[from] = line[from + 1] = ink;
                          } else {
-                           std::fill(line + from, line + to, White);
+                           std::fill(line + from, line + to, ink);
                          }
                        });
   }
@@ -475,7 +481,7 @@ void TTablePicture::DrawOutline(int fromRow, int toRow) {
   const int top = ClampedPixel(WallFirstPixel(high.Y, w), w, height);
   const int rBegin = std::max(fromRow, 0), rEnd = std::min(toRow, height);
   auto fill = [&](int c0, int c1, int r0, int r1) {
-    FillRect(c0, c1, std::max(r0, rBegin), std::min(r1, rEnd), White);
+    FillRect(c0, c1, std::max(r0, rBegin), std::min(r1, rEnd), FInk);
   };
   fill(left, right + w, bottom, bottom + w);  // bottom wall, corners included
   fill(left, right + w, top, top + w);        // top wall
@@ -516,7 +522,7 @@ void TTablePicture::DrawMarks(const TState& state) {
 
 void TTablePicture::DrawStartMark(TVector2 at) {
   const int width = FImage.width(), height = FImage.height();
-  const int size = 2 * FPointSize;
+  const int size = StartMarkSize(FCanvas.Ratio, FCanvas.Scale);
   const int c0 = ClampedPixel(PointFirstPixel(at.X, size), size, width);
   const int r0 = ClampedPixel(PointFirstPixel(at.Y, size), size, height);
   for (int r = std::max(r0, 0); r < std::min(r0 + size, height); ++r)
@@ -525,7 +531,8 @@ void TTablePicture::DrawStartMark(TVector2 at) {
 }
 
 void TTablePicture::DrawRing(TVector2 at) {
-  const double outer = RingOuterRadius(FCanvas.Ratio), inner = RingInnerRadius(FCanvas.Ratio);
+  const double outer = RingOuterRadius(FCanvas.Ratio, FCanvas.Scale);
+  const double inner = RingInnerRadius(FCanvas.Ratio, FCanvas.Scale);
   // The columns and rows whose centres lie within outer of the point, on the canvas. Compared
   // as doubles: a point far outside (or not a number) gives none and reaches no conversion.
   const double cLow = std::max(0.0, std::ceil(at.X - outer - 0.5));
@@ -543,6 +550,10 @@ void TTablePicture::DrawRing(TVector2 at) {
   }
 }
 
+int TTablePicture::StartMarkSize(double ratio, double scale) {
+  return SizeScale::Scaled(2 * PointSize(ratio), scale);
+}
+
 void TTablePicture::MarkPixel(int c, int r, QRgb colour) {
   const int row = FImage.height() - 1 - r;
   QRgb& pixel = reinterpret_cast<QRgb*>(FImage.scanLine(row))[c];
@@ -553,7 +564,7 @@ void TTablePicture::MarkPixel(int c, int r, QRgb colour) {
 
 void TTablePicture::Clear() {
   if (FImage.isNull()) return;
-  FImage.fill(Black);
+  FImage.fill(FPaper);
   MarkChanged(0, FImage.height() - 1);
 }
 

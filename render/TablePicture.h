@@ -31,12 +31,13 @@
 //   rounded up, each at least 1 (2 and 1 logical pixels).
 // - Trace view: black, the outline white, the shown points white on top. Density view: each
 //   pixel TDensityPicture's colour for its count (which pixel a point counts for is
-//   TDensityPicture's rule, one pixel a point), the outline white on top.
+//   TDensityPicture's rule, one pixel a point), the outline white on top. The light theme
+//   swaps black and white, and takes the density's light colours.
 // - The marks, when the state asks for them and shows any point, on top of everything: the
-//   path's first point as a square of side 2 * PointSize by the points' rule in
+//   path's first point as a square of side StartMarkSize by the points' rule in
 //   MarkColours::Start, then a ring around the newest point shown in MarkColours::Ball, the
 //   pixels whose centres lie at a distance d from its window coordinate with
-//   RingInnerRadius < d <= RingOuterRadius.
+//   RingInnerRadius < d <= RingOuterRadius. Both grow with the canvas's Scale.
 //
 // Keeping. Show() brings the picture to a wanted state at the cost of what changed: when the
 // trace only grew (same canvas, path content and first point, a later last point) it draws the
@@ -74,6 +75,12 @@ class TTablePicture {
     int Height = 0;
     TableGeometry::TViewport View;
     double Ratio = 1.0;
+    // How much the marks grow with the window they are shown in (SizeScale::Of), 1 at the
+    // default size.
+    double Scale = 1.0;
+    // The light theme: a white table, the outline and the points black, the density's light
+    // colours (TDensityPicture). Off: black, with white outline and points.
+    bool Light = false;
     friend bool operator==(const TCanvas&, const TCanvas&) = default;
   };
   // Points First..Last inclusive of the path; none when First > Last.
@@ -167,9 +174,13 @@ class TTablePicture {
   // The first column (or row) of a wall at window coordinate v: ceil(v - width/2 - 1/2); it
   // takes width of them.
   static double WallFirstPixel(double v, int width);
-  // The marked ball's ring, in device pixels: 7 and 5 logical pixels.
-  static double RingOuterRadius(double ratio) { return 7 * ratio; }
-  static double RingInnerRadius(double ratio) { return 5 * ratio; }
+  // The marked ball's ring, in device pixels: 7 and 5 logical pixels at the default size, times
+  // the scale.
+  static double RingOuterRadius(double ratio, double scale = 1) { return 7 * ratio * scale; }
+  static double RingInnerRadius(double ratio, double scale = 1) { return 5 * ratio * scale; }
+  // The start mark's side in device pixels: twice PointSize at the default size, grown with
+  // the scale (SizeScale::Scaled).
+  static int StartMarkSize(double ratio, double scale = 1);
 
  private:
   enum class TShows { Nothing, Trace, Density };
@@ -242,6 +253,9 @@ class TTablePicture {
   TCanvas FCanvas;
   int FPointSize = 1;
   int FLineWidth = 1;
+  // The table's and the ink's colours in the canvas's theme.
+  QRgb FPaper = 0xFF000000u;
+  QRgb FInk = 0xFFFFFFFFu;
   QImage FImage;
   TRows FChanged;
   std::vector<std::uint8_t> FChangedTiles;

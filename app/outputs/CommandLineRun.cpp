@@ -212,7 +212,7 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
   // Both models of the first run: the pair's too with --compare models, the only pair it goes
   // with.
   if (!options.CoveragePlot.isEmpty() &&
-      !Report(WriteCoveragePlotFile(right, options.CoveragePlot))) {
+      !Report(WriteCoveragePlotFile(right, options.CoveragePlot, options.View.Light))) {
     return failed();
   }
 

@@ -11,6 +11,7 @@
 #include "app/workspace/SceneLayout.h"
 #include "common/ColourRamp.h"
 #include "common/PercentText.h"
+#include "common/SizeScale.h"
 
 namespace CoveragePlot {
 
@@ -25,11 +26,16 @@ constexpr int KInset = 6;
 constexpr double KPad = 4;  // around the texts and the plotting area
 
 // Greys and the models' colours: what a GIF's palette holds exactly.
-constexpr QRgb KPanel = qRgb(16, 16, 16);
-constexpr QRgb KFrame = qRgb(110, 110, 110);
-constexpr QRgb KGrid = qRgb(48, 48, 48);
-constexpr QRgb KText = qRgb(140, 140, 140);
-constexpr QRgb KCursor = qRgb(100, 100, 100);
+struct TColours {
+  QRgb Panel, Frame, Grid, Text, Cursor;
+};
+constexpr TColours KDark{qRgb(16, 16, 16), qRgb(110, 110, 110), qRgb(48, 48, 48),
+                         qRgb(140, 140, 140), qRgb(100, 100, 100)};
+constexpr TColours KLight{qRgb(247, 247, 247), qRgb(110, 110, 110), qRgb(217, 217, 217),
+                          qRgb(60, 60, 60), qRgb(140, 140, 140)};
+const TColours& ColoursOf(const TStyle& style) {
+  return style.Light ? KLight : KDark;
+}
 
 constexpr TPathModel KModels[] = {TPathModel::Stepped, TPathModel::Exact};  // legend order
 
@@ -42,8 +48,8 @@ QString Superscript(int power) {
 
 // The curve's pen: solid for stepped, dashed for exact, so that where the curves coincide both
 // show. About 1.5 logical pixels, whole device pixels.
-QPen CurvePen(TPathModel model, double ratio) {
-  QPen pen(QColor(CurveColour(model)), std::max(2.0, std::round(1.5 * ratio)) / ratio);
+QPen CurvePen(TPathModel model, double ratio, bool light) {
+  QPen pen(QColor(CurveColour(model, light)), std::max(2.0, std::round(1.5 * ratio)) / ratio);
   pen.setCapStyle(Qt::FlatCap);
   pen.setJoinStyle(Qt::MiterJoin);
   if (model == TPathModel::Exact) pen.setDashPattern({3, 2});
@@ -52,9 +58,10 @@ QPen CurvePen(TPathModel model, double ratio) {
 
 }  // namespace
 
-QFont PanelFont(double width) {
+QFont PanelFont(double width, double scale) {
   QFont font(UiFontFamily());
-  font.setPixelSize(std::clamp(static_cast<int>(std::lround(width / 26)), 11, 16));
+  const int atDefault = std::clamp(static_cast<int>(std::lround(width / scale / 26)), 11, 16);
+  font.setPixelSize(SizeScale::Scaled(atDefault, scale));
   font.setStyleStrategy(QFont::NoAntialias);
   return font;
 }
@@ -95,7 +102,8 @@ QString PercentText(std::int32_t cells) {
   return QString::fromStdString(::PercentText(cells, TCoverage::Cells)) + QStringLiteral(" %");
 }
 
-QRgb CurveColour(TPathModel model) {
+QRgb CurveColour(TPathModel model, bool light) {
+  if (light) return model == TPathModel::Exact ? ColourRamp::Colour(127) : qRgb(0, 0, 0);
   return model == TPathModel::Exact ? ColourRamp::Colour(ColourRamp::Steps - 1)
                                     : qRgb(255, 255, 255);
 }
@@ -109,8 +117,8 @@ TData ReplayData(const TReplay& replay, const TFirstVisits& own, const TFirstVis
   return data;
 }
 
-QRectF PlotArea(double w, double h, std::int64_t runLength) {
-  const QFontMetricsF metrics(PanelFont(w));
+QRectF PlotArea(double w, double h, std::int64_t runLength, const TStyle& style) {
+  const QFontMetricsF metrics(PanelFont(w, style.Scale));
   const double line = std::ceil(metrics.height());
   const QString last = StepTicks(runLength).back().Label;
   const double lastLabel = metrics.horizontalAdvance(last.isEmpty() ? QStringLiteral("10") : last);
@@ -126,14 +134,14 @@ namespace {
 
 // Where the parts of a width x height plot of a run lie, and the font its texts are in.
 struct TLayout {
-  TLayout(double width, double height, std::int64_t runLength)
+  TLayout(double width, double height, std::int64_t runLength, const TStyle& style)
       : W(width),
         H(height),
-        Font(PanelFont(width)),
+        Font(PanelFont(width, style.Scale)),
         Metrics(Font),
         Line(std::ceil(Metrics.height())),
         Length(std::max<std::int64_t>(runLength, 2)),
-        Area(PlotArea(width, height, Length)),
+        Area(PlotArea(width, height, Length, style)),
         LogLength(std::log10(static_cast<double>(Length))),
         ValuesTop(KPad + Line + 2) {}
   double XOf(double step) const {
@@ -165,8 +173,9 @@ constexpr double KSample = 18, KGap = 10;  // the legend's line samples, and the
 }  // namespace
 
 void PaintBackground(QPainter& painter, double w, double h, double ratio,
-                     std::int64_t runLength) {
-  const TLayout layout(w, h, runLength);
+                     std::int64_t runLength, const TStyle& style) {
+  const TLayout layout(w, h, runLength, style);
+  const TColours& colours = ColoursOf(style);
   layout.SetUp(painter);
   const double thin = 1.0 / ratio;  // one device pixel
   const double line = layout.Line;
@@ -178,9 +187,9 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
   const std::vector<TTick> steps = StepTicks(length);
   const std::vector<TTick> percents = PercentTicks();
 
-  painter.fillRect(QRectF(0, 0, w, h), QColor(KPanel));
+  painter.fillRect(QRectF(0, 0, w, h), QColor(colours.Panel));
   // Grid and marks.
-  painter.setPen(QPen(QColor(KGrid), 0));
+  painter.setPen(QPen(QColor(colours.Grid), 0));
   for (const TTick& t : steps) {
     if (!t.Label.isEmpty() && t.Value > 1 && t.Value < static_cast<double>(length))
       painter.drawLine(QPointF(xOf(t.Value), area.top()), QPointF(xOf(t.Value), area.bottom()));
@@ -190,7 +199,7 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
       painter.drawLine(QPointF(area.left(), yOfPercent(t.Value)),
                        QPointF(area.right(), yOfPercent(t.Value)));
   }
-  painter.setPen(QPen(QColor(KFrame), 0));
+  painter.setPen(QPen(QColor(colours.Frame), 0));
   painter.drawRect(QRectF(0, 0, w - thin, h - thin));
   painter.drawRect(area);
   for (const TTick& t : steps) {
@@ -203,7 +212,7 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
   }
 
   // Labels and titles.
-  painter.setPen(QColor(KText));
+  painter.setPen(QColor(colours.Text));
   // On a narrow plot of a long run, a label that would touch the one before is left out.
   double labelsEnd = -1e9;
   for (const TTick& t : steps) {
@@ -231,9 +240,9 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
   for (const TPathModel model : KModels) {
     const QString name = QLatin1String(ModelName(model));
     const double y = KPad + line / 2;
-    painter.setPen(CurvePen(model, ratio));
+    painter.setPen(CurvePen(model, ratio, style.Light));
     painter.drawLine(QPointF(x, y), QPointF(x + KSample, y));
-    painter.setPen(QColor(KText));
+    painter.setPen(QColor(colours.Text));
     painter.drawText(QRectF(x + KSample + 4, KPad, textWidth(name) + 2, line),
                      Qt::AlignLeft | Qt::AlignVCenter, name);
     x += KSample + 4 + textWidth(name) + KGap;
@@ -241,8 +250,10 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
 
 }
 
-void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& data) {
-  const TLayout layout(w, h, data.RunLength);
+void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& data,
+              const TStyle& style) {
+  const TLayout layout(w, h, data.RunLength, style);
+  const TColours& colours = ColoursOf(style);
   layout.SetUp(painter);
   const double line = layout.Line;
   const QRectF& area = layout.Area;
@@ -266,13 +277,13 @@ void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& 
       curve << QPointF(xOf(static_cast<double>(s)), yOf(visits->CellsAt(s)));
     }
     curve << QPointF(cursorX, yOf(visits->CellsAt(step)));
-    painter.setPen(CurvePen(model, ratio));
+    painter.setPen(CurvePen(model, ratio, style.Light));
     painter.drawPolyline(curve);
   }
 
   // The cursor: a line at the current step, reaching up into the row above the plotting area
   // where the models' values there are written, centred on it as far as the panel allows.
-  painter.setPen(QPen(QColor(KCursor), 0));
+  painter.setPen(QPen(QColor(colours.Cursor), 0));
   painter.drawLine(QPointF(cursorX, valuesTop + line), QPointF(cursorX, area.bottom()));
   std::vector<std::pair<TPathModel, QString>> values;
   double valuesWidth = 0;
@@ -286,63 +297,137 @@ void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& 
   }
   double x = std::clamp(cursorX - valuesWidth / 2, KPad, w - KPad - valuesWidth);
   for (const auto& [model, text] : values) {
-    painter.setPen(QColor(CurveColour(model)));
+    painter.setPen(QColor(CurveColour(model, style.Light)));
     painter.drawText(QRectF(x, valuesTop, textWidth(text) + 2, line),
                      Qt::AlignLeft | Qt::AlignVCenter, text);
     x += textWidth(text) + KGap;
   }
 }
 
-void Paint(QPainter& painter, double width, double height, double ratio, const TData& data) {
-  PaintBackground(painter, width, height, ratio, data.RunLength);
-  PaintRun(painter, width, height, ratio, data);
+void Paint(QPainter& painter, double width, double height, double ratio, const TData& data,
+           const TStyle& style) {
+  PaintBackground(painter, width, height, ratio, data.RunLength, style);
+  PaintRun(painter, width, height, ratio, data, style);
 }
 
-QImage Draw(QSize size, double ratio, const TData& data) {
+void PaintCaption(QPainter& painter, double w, double h, const QString& text, int fontPixels,
+                  const TStyle& style) {
+  const TColours& colours = ColoursOf(style);
+  painter.fillRect(QRectF(0, 0, w, h), QColor(colours.Panel));
+  QFont font(UiFontFamily());
+  font.setPixelSize(fontPixels);
+  painter.setFont(font);
+  painter.setPen(QColor(colours.Text));
+  painter.drawText(QRectF(KPad * 2, 0, w - 4 * KPad, h),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+}
+
+QImage Draw(QSize size, double ratio, const TData& data, const TStyle& style) {
   QImage image(size, QImage::Format_RGB32);
   image.setDevicePixelRatio(ratio);
-  image.fill(KPanel);
+  image.fill(ColoursOf(style).Panel);
   QPainter painter(&image);
-  Paint(painter, size.width() / ratio, size.height() / ratio, ratio, data);
+  Paint(painter, size.width() / ratio, size.height() / ratio, ratio, data, style);
   return image;
 }
 
-int LegendHeight(int width) {
-  return DensityLegend::Height(width);
+int LegendHeight(int width, const TStyle& style) {
+  return DensityLegend::Height(width, style);
 }
 
+namespace {
+
+// Whether a panel at rect (image coordinates) keeps every point of keep (window coordinates on
+// a canvas height rows high) clear by clearance.
+bool KeepsClear(const QRect& rect, int height, const std::vector<TVector2>& keep,
+                double clearance) {
+  for (const TVector2& p : keep) {
+    const double y = height - p.Y;
+    if (p.X > rect.left() - clearance && p.X < rect.left() + rect.width() + clearance &&
+        y > rect.top() - clearance && y < rect.top() + rect.height() + clearance)
+      return false;
+  }
+  return true;
+}
+
+bool Inside(const QRect& rect, int width, int height) {
+  return rect.left() >= 0 && rect.top() >= 0 && rect.left() + rect.width() <= width &&
+         rect.top() + rect.height() <= height;
+}
+
+}  // namespace
+
 TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
-               bool plot, bool legend) {
+               const TPlaceAsk& ask) {
   using TableGeometry::HalfSize;
-  if (!plot && !legend) return {};
+  if (!ask.Plot && !ask.Legend) return {};
   const TVector2 low = TableGeometry::WindowPointOf(view, {-HalfSize, -HalfSize});
   const TVector2 high = TableGeometry::WindowPointOf(view, {HalfSize, HalfSize});
   const double tableWidth = (high.X - low.X) / ratio;  // logical pixels
   const double tableHeight = (high.Y - low.Y) / ratio;
-  // A share of the table's width, never below what reads nor beyond what is needed; a table
-  // too small to hold the smallest shows none.
+  // A share of the table's width, never below what reads nor beyond what is needed.
+  const double scale = ask.Scale;
   const int logicalWidth =
-      std::clamp(static_cast<int>(tableWidth * KShareOfTable), KMinWidth, KMaxWidth);
-  const int plotHeight = plot ? static_cast<int>(logicalWidth * KHeightShare) : 0;
-  const int legendHeight = legend ? LegendHeight(logicalWidth) : 0;
-  if (logicalWidth + 2 * KInset > tableWidth ||
-      plotHeight + legendHeight + 2 * KInset > tableHeight) {
-    return {};
-  }
+      std::clamp(static_cast<int>(tableWidth * KShareOfTable), SizeScale::Scaled(KMinWidth, scale),
+                 SizeScale::Scaled(KMaxWidth, scale));
+  const int plotHeight = ask.Plot ? static_cast<int>(logicalWidth * KHeightShare) : 0;
+  const int legendHeight = ask.Legend ? LegendHeight(logicalWidth, {.Scale = scale}) : 0;
   TPlace place;
   place.PlotHeight = TableGeometry::ToDevice(plotHeight, ratio);
   place.Size = QSize(TableGeometry::ToDevice(logicalWidth, ratio),
                      place.PlotHeight + TableGeometry::ToDevice(legendHeight, ratio));
+  const int w = place.Size.width(), h = place.Size.height();
   const int inset = TableGeometry::ToDevice(KInset, ratio);
-  // Window x of the right wall, and image row of the top wall.
-  const int right = static_cast<int>(std::floor(high.X)) - inset;
-  const int top = height - static_cast<int>(std::ceil(high.Y)) + inset;
-  place.TopLeft = QPoint(right - place.Size.width(), top);
-  if (place.TopLeft.x() < 0 || place.TopLeft.y() < 0 || right > width ||
-      top + place.Size.height() > height) {
+  // Window x of the walls, and image rows of the top and bottom walls.
+  const int leftWall = static_cast<int>(std::ceil(low.X));
+  const int rightWall = static_cast<int>(std::floor(high.X));
+  const int topWall = height - static_cast<int>(std::ceil(high.Y));
+  const int bottomWall = height - static_cast<int>(std::floor(low.Y));
+  const auto clear = [&](const QRect& rect, const std::vector<TVector2>& keep) {
+    return KeepsClear(rect, height, keep, ask.Clearance);
+  };
+
+  // Beside the table, in the free margin at its right.
+  const int marginLeft = static_cast<int>(std::ceil(high.X)) + 1;
+  if (const int free = width - marginLeft; free >= w + 2 * inset) {
+    const QRect beside(marginLeft + (free - w) / 2, topWall + inset, w, h);
+    if (Inside(beside, width, height) && clear(beside, ask.KeepClear)) {
+      place.TopLeft = beside.topLeft();
+      return place;
+    }
+  }
+  // Inside the table: a table too small to hold the smallest shows none.
+  if (logicalWidth + 2 * KInset > tableWidth ||
+      plotHeight + legendHeight + 2 * KInset > tableHeight) {
     return {};
   }
+  const QRect corners[] = {
+      {rightWall - inset - w, topWall + inset, w, h},
+      {leftWall + inset, topWall + inset, w, h},
+      {rightWall - inset - w, bottomWall - inset - h, w, h},
+      {leftWall + inset, bottomWall - inset - h, w, h},
+  };
+  std::vector<TVector2> ball = ask.KeepClear;
+  if (ball.size() > 1) ball.resize(1);
+  const QRect* chosen = nullptr;
+  const std::vector<TVector2>* const keeps[] = {&ask.KeepClear, &ball};
+  for (const std::vector<TVector2>* keep : keeps) {
+    for (const QRect& corner : corners) {
+      if (chosen == nullptr && clear(corner, *keep)) chosen = &corner;
+    }
+  }
+  if (chosen == nullptr) chosen = &corners[0];
+  if (!Inside(*chosen, width, height)) return {};
+  place.TopLeft = chosen->topLeft();
   return place;
+}
+
+TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
+               bool plot, bool legend) {
+  TPlaceAsk ask;
+  ask.Plot = plot;
+  ask.Legend = legend;
+  return PlaceOn(width, height, view, ratio, ask);
 }
 
 void Paste(QImage& picture, const QImage& plot, QPoint topLeft) {

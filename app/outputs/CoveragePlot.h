@@ -49,12 +49,22 @@ std::vector<TTick> PercentTicks();
 // shows it: "74.7 %", "< 0.1 %".
 QString PercentText(std::int32_t cells);
 
+// How a panel is drawn apart from its size and its data: Scale, how much its texts grow with
+// the window it is shown in (SizeScale::Of; 1 at the default size and for files of their own).
+struct TStyle {
+  double Scale = 1;
+  // The light theme's colours: a light panel, dark texts and curves.
+  bool Light = false;
+};
+
 // The font of the plot's texts at a panel width: the window's family, a pixel size that grows
-// with the panel, without antialiasing.
-QFont PanelFont(double width);
+// with the panel (as at the default size for a panel width / scale wide, then times the
+// scale), without antialiasing.
+QFont PanelFont(double width, double scale = 1);
 
 // The colour each model's curve and name take: stepped white, exact the density ramp's yellow.
-QRgb CurveColour(TPathModel model);
+// In the light theme: stepped black, exact a dark teal of the ramp.
+QRgb CurveColour(TPathModel model, bool light = false);
 
 // What the plot shows: a run of RunLength points with the cursor at Step (points shown, 1 ..
 // RunLength), and each model's first visits (not owned; null while not known). Each curve is
@@ -76,37 +86,65 @@ TData ReplayData(const TReplay& replay, const TFirstVisits& own, const TFirstVis
 // Where the plotting area (the frame the curves are drawn in) lies in a plot of width x height
 // for a run of runLength points: inside a row for the legend and one for the values at the
 // cursor above, the step labels and the axis title below, the percent labels at the left.
-QRectF PlotArea(double width, double height, std::int64_t runLength);
+QRectF PlotArea(double width, double height, std::int64_t runLength, const TStyle& style = {});
 
 // Paints the plot onto painter in a width x height rectangle at the painter's origin. ratio:
 // device pixels per logical pixel of the device painted on, to which thin lines are snapped (1
 // for a vector device). The painter's pen, brush, font and hints are left changed.
-void Paint(QPainter& painter, double width, double height, double ratio, const TData& data);
+void Paint(QPainter& painter, double width, double height, double ratio, const TData& data,
+           const TStyle& style = {});
 
 // The two halves of Paint, for a caller that keeps the first: what depends only on the size
 // and the run's length (the panel, frame, grid, marks, labels, titles and legend), and what
 // follows the cursor (the curves, the cursor's line and the values), painted over the first.
 void PaintBackground(QPainter& painter, double width, double height, double ratio,
-                     std::int64_t runLength);
-void PaintRun(QPainter& painter, double width, double height, double ratio, const TData& data);
+                     std::int64_t runLength, const TStyle& style = {});
+void PaintRun(QPainter& painter, double width, double height, double ratio, const TData& data,
+              const TStyle& style = {});
+
+// A caption under a plot or a picture: text in the plot's colours, a width x height strip at the
+// painter's origin, fontPixels high, broken into lines at spaces where it is too long for one.
+void PaintCaption(QPainter& painter, double width, double height, const QString& text,
+                  int fontPixels, const TStyle& style = {});
 
 // The plot as an image of size device pixels at ratio, Format_RGB32.
-QImage Draw(QSize size, double ratio, const TData& data);
+QImage Draw(QSize size, double ratio, const TData& data, const TStyle& style = {});
 
 // The logical height of the density legend (DensityLegend) stacked below the plot.
-int LegendHeight(int width);
+int LegendHeight(int width, const TStyle& style = {});
 
 // Where the corner panel lies on a scene canvas of width x height device pixels with the view's
-// viewport: inside the table's top right corner, in image coordinates (the top row first). The
-// panel holds the plot (when plot) above the density legend (when legend), both as wide as a
-// share of the table's width, within a minimum and a maximum. Empty when the table is too
-// small to hold a panel worth reading, or neither part is asked for.
+// viewport, in image coordinates (the top row first). The panel holds the plot (when Plot)
+// above the density legend (when Legend), both as wide as a share of the table's width, within
+// a minimum and a maximum that grow with the scale. Empty when neither part is asked for, or
+// when it fits neither beside the table nor in it (a table too small to hold a panel worth
+// reading).
+//
+// The rule, one for the window and every export: the panel never hides the points it is asked
+// to keep clear (the ball and the run's start, each with its ring's room around it).
+// - Beside the table, when the free margin right of it holds the panel with an inset each side
+//   (a square table in a wide scene): centred in that margin, level with the table's top wall.
+// - Else inside the table, in the first of its corners (an inset from the walls) that keeps
+//   every point clear: top right, top left, bottom right, bottom left; when none does, the
+//   first that keeps the first point (the ball) clear; else the top right.
 struct TPlace {
   QPoint TopLeft;
   QSize Size;
   int PlotHeight = 0;  // device pixels of Size's height that are the plot's, from the top
   bool Empty() const { return Size.isEmpty(); }
+  friend bool operator==(const TPlace&, const TPlace&) = default;
 };
+struct TPlaceAsk {
+  bool Plot = true;
+  bool Legend = false;
+  double Scale = 1;
+  // Window coordinates (device pixels) to keep in sight, the ball first, and how far around
+  // each the panel keeps off (device pixels).
+  std::vector<TVector2> KeepClear;
+  double Clearance = 0;
+};
+TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
+               const TPlaceAsk& ask);
 TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
                bool plot = true, bool legend = false);
 

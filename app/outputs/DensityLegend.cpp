@@ -12,19 +12,24 @@ namespace {
 
 constexpr double KPad = 4;
 constexpr double KBar = 9;
-constexpr QRgb KPanel = qRgb(16, 16, 16);
+// The plot's colours, so that the panel reads as one.
+QRgb PanelColour(bool light) {
+  return light ? qRgb(247, 247, 247) : qRgb(16, 16, 16);
+}
 constexpr QRgb KFrame = qRgb(110, 110, 110);
-constexpr QRgb KText = qRgb(140, 140, 140);
+QRgb TextColour(bool light) {
+  return light ? qRgb(60, 60, 60) : qRgb(140, 140, 140);
+}
 
 // The plot's font, so that the panel reads as one.
-QFont LegendFont(double width) {
-  return CoveragePlot::PanelFont(width);
+QFont LegendFont(double width, const CoveragePlot::TStyle& style) {
+  return CoveragePlot::PanelFont(width, style.Scale);
 }
 
 }  // namespace
 
-int Height(int width) {
-  const double line = std::ceil(QFontMetricsF(LegendFont(width)).height());
+int Height(int width, const CoveragePlot::TStyle& style) {
+  const double line = std::ceil(QFontMetricsF(LegendFont(width, style)).height());
   return static_cast<int>(std::ceil(2 * KPad + 2 * line + KBar + 3));
 }
 
@@ -46,16 +51,17 @@ double BarFraction(std::uint32_t count, std::uint32_t maxCount) {
          (std::log1p(static_cast<double>(maxCount)) - low);
 }
 
-void Paint(QPainter& painter, double w, double h, double ratio, std::uint32_t maxCount) {
+void Paint(QPainter& painter, double w, double h, double ratio, std::uint32_t maxCount,
+           const CoveragePlot::TStyle& style) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
-  painter.setFont(LegendFont(w));
+  painter.setFont(LegendFont(w, style));
   const QFontMetricsF metrics(painter.font());
   const double line = std::ceil(metrics.height());
-  painter.fillRect(QRectF(0, 0, w, h), QColor(KPanel));
+  painter.fillRect(QRectF(0, 0, w, h), QColor(PanelColour(style.Light)));
   painter.setPen(QPen(QColor(KFrame), 0));
   painter.drawRect(QRectF(0, 0, w - 1.0 / ratio, h - 1.0 / ratio));
-  painter.setPen(QColor(KText));
+  painter.setPen(QColor(TextColour(style.Light)));
   painter.drawText(QRectF(KPad, KPad, w - 2 * KPad, line), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("visits a pixel (log)"));
   if (maxCount == 0) return;
@@ -70,8 +76,8 @@ void Paint(QPainter& painter, double w, double h, double ratio, std::uint32_t ma
   const int columns = std::max(1, static_cast<int>(std::lround((right - left) * ratio)));
   for (int i = 0; i < columns; ++i) {
     const double t = low + (1 - low) * (columns == 1 ? 1.0 : i / (columns - 1.0));
-    const QRgb colour = ColourRamp::Colour(static_cast<int>(
-        std::lround(t * (TDensityPicture::RampSteps - 1))));
+    const QRgb colour = TDensityPicture::RampColour(
+        static_cast<int>(std::lround(t * (TDensityPicture::RampSteps - 1))), style.Light);
     painter.fillRect(QRectF(left + i / ratio, top, 1.0 / ratio, KBar), QColor(colour));
   }
   const auto xOf = [&](double count) {
@@ -90,7 +96,7 @@ void Paint(QPainter& painter, double w, double h, double ratio, std::uint32_t ma
     const double from = x - width / 2 - 1;
     const bool last = &t == &ticks.back();
     if (!last && (from < labelsEnd + 4 || from + width + 2 > maxFrom - 4)) continue;
-    painter.setPen(QColor(KText));
+    painter.setPen(QColor(TextColour(style.Light)));
     painter.drawText(QRectF(from, labelsTop, width + 2, line), Qt::AlignCenter, t.Label);
     labelsEnd = from + width + 2;
   }

@@ -15,7 +15,7 @@
 namespace DensityLegend {
 
 // The legend's height for its width.
-int Height(int width);
+int Height(int width, const CoveragePlot::TStyle& style = {});
 
 // The marks of the scale when the most visited pixel has maxCount visits: 1, 10, 100, ... up to
 // maxCount, labelled as the plot's step axis labels its powers of ten, and maxCount itself
@@ -28,6 +28,7 @@ double BarFraction(std::uint32_t count, std::uint32_t maxCount);
 
 // Paints the legend onto painter in a width x height rectangle at the painter's origin, ratio as
 // for CoveragePlot::Paint. maxCount 0: the frame and title alone.
-void Paint(QPainter& painter, double width, double height, double ratio, std::uint32_t maxCount);
+void Paint(QPainter& painter, double width, double height, double ratio, std::uint32_t maxCount,
+           const CoveragePlot::TStyle& style = {});
 
 }  // namespace DensityLegend

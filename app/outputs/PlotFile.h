@@ -25,5 +25,7 @@ struct TBothModels {
 TBothModels BothModelsOfRun(const TReplay& replay);
 
 // Writes the plot of replay's run to fileName (.svg or .png, by its extension, any case)
-// through WriteFileSafely. Returns an empty string, or a one-line reason naming the file.
-QString WriteCoveragePlotFile(const TReplay& replay, const QString& fileName);
+// through WriteFileSafely, in the light theme's colours when light, with the run's caption
+// (RunCaption) under it; an SVG also names the run in its title and description. Returns an
+// empty string, or a one-line reason naming the file.
+QString WriteCoveragePlotFile(const TReplay& replay, const QString& fileName, bool light = false);

@@ -33,7 +33,8 @@ class TRunPictures {
     const QRect scene = SceneLayout::SceneRect(client);
     FCanvas = {TableGeometry::ToDevice(scene.width(), ratio),
                TableGeometry::ToDevice(scene.height(), ratio),
-               SceneLayout::SceneViewport(client, ratio, view.Square), ratio};
+               SceneLayout::SceneViewport(client, ratio, view.Square), ratio,
+               SceneLayout::ScaleOf(client), view.Light};
     const TSceneState now = Scene();
     FReadout = now.Readout();
     // Found once: the layout asks the readout's font for its height.
@@ -56,7 +57,7 @@ class TRunPictures {
   const QImage& Picture() {
     ShowTable();
     if (FPlotWanted) DrawPlot();
-    FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout);
+    FFrame = SceneLayout::ComposePicture(FClient, FRatio, FTable.Image(), FReadout, FView.Light);
     FReadoutRenewed = false;
     PastePlot();
     FPlotRenewed = false;
@@ -73,8 +74,9 @@ class TRunPictures {
   // call.
   std::span<const QRgb* const> Rows() {
     const TTablePicture::TRows rows = ShowTable();
-    if (FPlotWanted) DrawPlot();
     FChanged.clear();
+    FollowPlotPlace();
+    if (FPlotWanted) DrawPlot();
     const int last = std::min(rows.Last, static_cast<int>(FRows.size()) - 1 - FSceneTop);
     if (rows.First <= last) {
       for (int row = rows.First; row <= last; ++row) {
@@ -105,7 +107,7 @@ class TRunPictures {
       const int from = std::max(FReadoutRows.First - 2, 0);
       const int to = std::min(FReadoutRows.Last + 2, FFrame.height() - 1);
       for (int y = from; y <= to; ++y) TakeBack(y);
-      SceneLayout::PaintReadout(FFrame, FClient, FReadout);
+      SceneLayout::PaintReadout(FFrame, FClient, FReadout, FView.Light);
       FollowFrame();
       FChanged.push_back(FReadoutRows);
       FReadoutRenewed = false;
@@ -165,6 +167,27 @@ class TRunPictures {
                 static_cast<std::size_t>(FTable.Image().bytesPerLine()));
     FFromTable[at] = false;
     FRows[at] = FrameRow(y);
+  }
+
+  // The panel keeps off the ball as the window's does: when its place changes, the rows it
+  // covered show the table again, and it is drawn afresh at its new place.
+  void FollowPlotPlace() {
+    const CoveragePlot::TPlace place = Scene().Plot;
+    if (place == FPlotPlace) return;
+    if (!FPlot.isNull()) {
+      const int top = std::max(FSceneTop + FPlotPlace.TopLeft.y(), FSceneTop);
+      const int bottom = std::min(FSceneTop + FPlotPlace.TopLeft.y() + FPlot.height(),
+                                  static_cast<int>(FRows.size())) - 1;
+      for (int y = top; y <= bottom; ++y) {
+        const auto at = static_cast<std::size_t>(y);
+        FFromTable[at] = true;
+        FRows[at] = TableRow(y - FSceneTop);
+      }
+      if (top <= bottom) FChanged.push_back({top, bottom});
+      FPlot = {};
+    }
+    FPlotPlace = place;
+    FPlotWanted = !place.Empty();
   }
 
   // The corner panel as the window draws it: the plot with the other model's first visits, the

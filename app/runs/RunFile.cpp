@@ -278,7 +278,7 @@ void ReadRun(TFields& fields, const QJsonObject& object, TRunRecord& run) {
   const std::pair<const char*, bool TViewOptions::*> flags[] = {
       {"trace", &TViewOptions::Trace},       {"density", &TViewOptions::Density},
       {"plot", &TViewOptions::Plot},         {"square", &TViewOptions::Square},
-      {"markBall", &TViewOptions::MarkBall},
+      {"markBall", &TViewOptions::MarkBall}, {"lightTheme", &TViewOptions::Light},
   };
   for (const auto& [name, flag] : flags) {
     if (!view) break;
@@ -342,6 +342,12 @@ QByteArray RunFileBytes(const TRunRecord& run) {
       {"cursor", static_cast<qint64>(run.Cursor)},
       {"paused", run.Paused},
   };
+  if (run.View.Light) {
+    // Written only when on, so that a dark run's file stays as it was.
+    QJsonObject view = object.value(QLatin1String("view")).toObject();
+    view.insert(QLatin1String("lightTheme"), true);
+    object.insert(QLatin1String("view"), view);
+  }
   if (run.Seed) object.insert(QLatin1String("seed"), static_cast<qint64>(*run.Seed));
   if (run.Compare.With == TCompareWith::OtherModel) {
     object.insert(QLatin1String("compare"), QLatin1String("models"));

@@ -436,9 +436,9 @@ QStringList CsvFiles() {
   return {QStringLiteral("csv")};
 }
 
-QString ReadSize(const QString& value, TCommandLine& options) {
-  const TWholeRange& width = ValueLimits::Width;
-  const TWholeRange& height = ValueLimits::Height;
+// WxH within width and height, or the reason it is not, for the option name.
+std::optional<QSize> ParseSize(const QString& value, const TWholeRange& width,
+                               const TWholeRange& height, const char* name, QString& problem) {
   const QStringList parts = value.split(u'x', Qt::KeepEmptyParts, Qt::CaseInsensitive);
   const std::optional<std::int64_t> w =
       parts.size() == 2 ? ParseWholeNumber(parts[0], width.Lowest, width.Highest) : std::nullopt;
@@ -448,12 +448,29 @@ QString ReadSize(const QString& value, TCommandLine& options) {
     const auto size = [](std::int64_t x, std::int64_t y) {
       return SizeText(QSize(static_cast<int>(x), static_cast<int>(y)));
     };
-    return QStringLiteral("bad size '%1': expected WxH, from %2 to %3")
-        .arg(QuotedValue(value), size(width.Lowest, height.Lowest),
-             size(width.Highest, height.Highest));
+    problem = QStringLiteral("bad %1 '%2': expected WxH, from %3 to %4")
+                  .arg(QLatin1String(name), QuotedValue(value), size(width.Lowest, height.Lowest),
+                       size(width.Highest, height.Highest));
+    return std::nullopt;
   }
-  options.Size = QSize(static_cast<int>(*w), static_cast<int>(*h));
-  return {};
+  return QSize(static_cast<int>(*w), static_cast<int>(*h));
+}
+
+QString ReadSize(const QString& value, TCommandLine& options) {
+  QString problem;
+  const std::optional<QSize> size =
+      ParseSize(value, ValueLimits::Width, ValueLimits::Height, "size", problem);
+  if (size) options.Size = *size;
+  return problem;
+}
+
+// The picture's own size: the window's client is as wide, and higher by the panel.
+QString ReadFrame(const QString& value, TCommandLine& options) {
+  QString problem;
+  const std::optional<QSize> frame =
+      ParseSize(value, ValueLimits::FrameWidth, ValueLimits::FrameHeight, "frame", problem);
+  if (frame) options.Size = *frame + QSize(0, SceneLayout::PanelHeight);
+  return problem;
 }
 
 QStringList CoverageMapFiles() {
@@ -608,21 +625,23 @@ QString MapProblem(const TCommandLine& options, const std::function<bool(const c
 // A size the video's format cannot encode is refused now rather than after the run is made.
 // The frames are the picture above the window's panel, in pixels of the client size, unless
 // QT_SCALE_FACTOR asks for denser ones.
-QString VideoSizeProblem(const TCommandLine& options) {
+// framed: the size was given as the frame's (--frame), and is named so.
+QString VideoSizeProblem(const TCommandLine& options, bool framed) {
   if (options.Video.isEmpty()) return {};
   const std::optional<TVideoFormat> format = VideoFormatOfFileName(options.Video);
   const QSize frame = SceneLayout::PictureSize(options.Size);
   if (!format || VideoLimits::Encodable(*format, frame.width(), frame.height())) return {};
   const bool evenSides = VideoFormatRow(*format).PadsOddSizes;
   return QStringLiteral(
-             "bad size '%1' for %2 video: its frames of %3 exceed the encoder's "
+             "bad %6 '%1' for %2 video: its frames of %3 exceed the encoder's "
              "limit, (w+128)x(h+128) at most %4%5")
-      .arg(SizeText(options.Size),
+      .arg(SizeText(framed ? frame : options.Size),
            QLatin1String(*format == TVideoFormat::Mp4    ? "an MP4"
                          : *format == TVideoFormat::WebM ? "a WebM"
                                                          : "a GIF"),
            SizeText(frame), QString::number(VideoLimits::KMaximumPaddedArea),
-           evenSides ? QStringLiteral(", w and h rounded up to even") : QString());
+           evenSides ? QStringLiteral(", w and h rounded up to even") : QString(),
+           QLatin1String(framed ? "frame" : "size"));
 }
 
 // The program's options in the order --help lists them and their values are checked.
@@ -735,11 +754,20 @@ const std::vector<TOption>& Options() {
        "and write it with --coverage-map instead of computing it. Shards that overlap, leave a "
        "gap or come from different maps are refused.",
        ReadCoverageMapFrom, nullptr, nullptr, true},
+      {"frame", "WxH",
+       QStringLiteral("Draw the picture and video WxH pixels, the window's client as wide and "
+                      "%1 pixels higher for its panel; in place of --size.")
+           .arg(SceneLayout::PanelHeight),
+       ReadFrame},
     };
     for (const TViewOptionRow& row : ViewOptionRows()) {
       TOption flag;
       flag.Name = QLatin1String(row.Flag);
       flag.Help = QLatin1String(row.FlagHelp);
+      if (row.FlagValueOn != nullptr) {
+        flag.ValueName =
+            QStringLiteral("%1|%2").arg(QLatin1String(row.FlagValueOn), QLatin1String(row.FlagValueOff));
+      }
       flag.View = &row;
       list.push_back(flag);
     }
@@ -999,8 +1027,20 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       options.*option.Flag = parser.isSet(option.Name);
       continue;
     }
-    if (option.View) {
+    if (option.View && option.ValueName.isEmpty()) {
       if (parser.isSet(option.Name)) GiveFlag(*option.View, options.View);
+      continue;
+    }
+    if (option.View) {
+      const QStringList values = parser.values(option.Name);
+      if (values.isEmpty()) continue;
+      if (values.size() > 1)
+        return usage(QStringLiteral("--%1 is given more than once").arg(option.Name));
+      if (!GiveFlagValue(*option.View, values[0], options.View)) {
+        return usage(QStringLiteral("bad %1 '%2': expected %3")
+                         .arg(option.Name, QuotedValue(values[0]),
+                              QString(option.ValueName).replace(u'|', QStringLiteral(" or "))));
+      }
       continue;
     }
     const QStringList values = parser.values(option.Name);
@@ -1018,6 +1058,10 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
       return usage(problem);
   }
   const bool sized = parser.isSet(QStringLiteral("size"));
+  const bool framed = parser.isSet(QStringLiteral("frame"));
+  if (sized && framed) {
+    return usage(QStringLiteral("--size and --frame both give the picture's size: give one"));
+  }
   // As given: a run file's view is kept for every output.
   QStringList drawnFlags;
   bool drawnFlagGiven = false;
@@ -1046,10 +1090,11 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     fileRun = std::move(file.Run);
   }
 
-  if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
+  if (const QString problem = VideoSizeProblem(options, framed); !problem.isEmpty()) return usage(problem);
   if (const QString problem = ApplyDuration(options); !problem.isEmpty()) return usage(problem);
-  if (sized && options.Picture.isEmpty() && options.Video.isEmpty()) {
-    return usage(QStringLiteral("--size goes with --picture or --video"));
+  if ((sized || framed) && options.Picture.isEmpty() && options.Video.isEmpty()) {
+    return usage(QStringLiteral("--%1 goes with --picture or --video")
+                     .arg(QLatin1String(sized ? "size" : "frame")));
   }
   if (drawnFlagGiven && options.Exports() && options.Picture.isEmpty() && options.Video.isEmpty()) {
     const QString last = drawnFlags.takeLast();

@@ -4,6 +4,7 @@
 #include "app/outputs/VideoLength.h"
 #include "app/startup/WindowSize.h"
 #include "sim/CoverageMap.h"
+#include "app/workspace/SceneLayout.h"
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
 
@@ -47,6 +48,9 @@ const TWholeRange Height{WindowSize::MinimumOuter.height(), KMaximumSide};
 const TWholeRange MapSide{1, KMapMaxSide};
 const TNumberRange MapAngle{0, 90, false};
 const TWholeRange Threads{1, 1024};
+const TWholeRange FrameWidth{WindowSize::MinimumOuter.width(), KMaximumSide};
+const TWholeRange FrameHeight{WindowSize::MinimumOuter.height() - SceneLayout::PanelHeight,
+                              KMaximumSide - SceneLayout::PanelHeight};
 
 bool StartAllowed(TVector2 start) {
   return StartCoordinate.Allows(start.X) && StartCoordinate.Allows(start.Y);

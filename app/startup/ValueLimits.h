@@ -51,6 +51,10 @@ extern const double LongestVideoSeconds;
 // A picture's or video's window size, each side (the least is the window's least).
 extern const TWholeRange Width;
 extern const TWholeRange Height;
+// A picture's or video's own size, each side (--frame): the area above the panel of a window
+// within the sizes above.
+extern const TWholeRange FrameWidth;
+extern const TWholeRange FrameHeight;
 
 // The coverage map: cells a side of its grid, its directions in degrees, the threads it runs on.
 extern const TWholeRange MapSide;

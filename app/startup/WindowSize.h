@@ -6,9 +6,11 @@
 
 #include <QSize>
 
+#include "common/SizeScale.h"
+
 namespace WindowSize {
 
-inline constexpr QSize DefaultClient{784, 564};
+inline constexpr QSize DefaultClient{SizeScale::DefaultWidth, SizeScale::DefaultHeight};
 inline constexpr QSize MinimumOuter{450, 150};
 
 }  // namespace WindowSize

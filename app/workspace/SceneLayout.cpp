@@ -45,8 +45,8 @@ const QStringList& WidestReadoutFields(bool chosen) {
 // The fields that begin a line after the first, when the widest readout of its kind is laid
 // into width pixels: as many fields on a line as fit, and at least one. Breaking where the
 // widest would break keeps the lines still while the numbers change.
-std::vector<qsizetype> LineStarts(int width, bool chosen) {
-  const QFontMetrics metrics(SceneLayout::ReadoutFont());
+std::vector<qsizetype> LineStarts(int width, bool chosen, double scale) {
+  const QFontMetrics metrics(SceneLayout::ReadoutFont(scale));
   const QStringList& fields = WidestReadoutFields(chosen);
   std::vector<qsizetype> starts;
   QString line = fields.front();
@@ -64,8 +64,9 @@ std::vector<qsizetype> LineStarts(int width, bool chosen) {
 
 // The lines the readout strip makes room for: the most either kind of run needs, so that the
 // table stays where it is from one run to the next.
-int ExtraLines(int width) {
-  return static_cast<int>(std::max(LineStarts(width, false).size(), LineStarts(width, true).size()));
+int ExtraLines(int width, double scale) {
+  return static_cast<int>(
+      std::max(LineStarts(width, false, scale).size(), LineStarts(width, true, scale).size()));
 }
 
 }  // namespace
@@ -82,16 +83,21 @@ QString UiFontFamily() {
 
 namespace SceneLayout {
 
-QFont ReadoutFont() {
+double ScaleOf(QSize client) {
+  return SizeScale::Of(client.width(), client.height());
+}
+
+QFont ReadoutFont(double scale) {
   QFont font(UiFontFamily());
-  font.setPixelSize(KReadoutFontPixels);
+  font.setPixelSize(SizeScale::Scaled(KReadoutFontPixels, scale));
   return font;
 }
 
 QRect ReadoutRect(QSize client) {
   const int width = StripWidth(client.width());
-  const QFontMetrics metrics(ReadoutFont());
-  const int extraLines = ExtraLines(width);
+  const double scale = ScaleOf(client);
+  const QFontMetrics metrics(ReadoutFont(scale));
+  const int extraLines = ExtraLines(width, scale);
   const int lines = metrics.height() + extraLines * metrics.lineSpacing();
   // At the smallest window a drawn run's readout still shows whole (three lines), and the table
   // keeps the rest below it.
@@ -100,7 +106,7 @@ QRect ReadoutRect(QSize client) {
   return {ReadoutPos, QSize(width, std::min(lines, most))};
 }
 
-QStringList ReadoutLines(const QString& readout, int clientWidth) {
+QStringList ReadoutLines(const QString& readout, QSize client) {
   const QStringList fields = readout.split(KFieldGap);
   QStringList lines;
   qsizetype from = 0;
@@ -109,7 +115,8 @@ QStringList ReadoutLines(const QString& readout, int clientWidth) {
     from = to;
   };
   const bool chosen = fields.size() > 2 && fields[2].startsWith(QStringLiteral("start "));
-  for (const qsizetype start : LineStarts(StripWidth(clientWidth), chosen)) take(start);
+  for (const qsizetype start : LineStarts(StripWidth(client.width()), chosen, ScaleOf(client)))
+    take(start);
   take(fields.size());
   return lines;
 }
@@ -180,28 +187,37 @@ QImage JoinSides(const QImage& left, const QImage& right) {
   return pair;
 }
 
-QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout) {
+QColor PaperOf(bool light) {
+  return light ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor ReadoutColourOf(bool light) {
+  return light ? LightReadoutColour : ReadoutColour;
+}
+
+QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout,
+                      bool light) {
   QImage picture(PictureSize(client) * dpr, QImage::Format_RGB32);
   picture.setDevicePixelRatio(dpr);
-  picture.fill(Qt::black);
+  picture.fill(PaperOf(light));
   if (!scene.isNull()) {
     QPainter painter(&picture);
     painter.drawImage(SceneRect(client).topLeft(), scene);
   }
-  PaintReadout(picture, client, readout);
+  PaintReadout(picture, client, readout, light);
   return picture;
 }
 
-void PaintReadout(QImage& picture, QSize client, const QString& readout) {
+void PaintReadout(QImage& picture, QSize client, const QString& readout, bool light) {
   QPainter painter(&picture);
   const QRect strip = ReadoutRect(client);
-  painter.fillRect(strip, Qt::black);
-  painter.setFont(ReadoutFont());
-  painter.setPen(ReadoutColour);
+  painter.fillRect(strip, PaperOf(light));
+  painter.setFont(ReadoutFont(ScaleOf(client)));
+  painter.setPen(ReadoutColourOf(light));
   painter.setClipRect(strip);
   const QFontMetrics metrics = painter.fontMetrics();
   int top = strip.top();
-  for (const QString& line : ReadoutLines(readout, client.width())) {
+  for (const QString& line : ReadoutLines(readout, client)) {
     painter.drawText(QRect(strip.left(), top, strip.width(), metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, line);
     top += metrics.lineSpacing();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/SizeScale.h"
 #include "common/TableGeometry.h"
 
 namespace SceneLayout {
@@ -22,18 +23,27 @@ inline constexpr int PanelHeight = 68;
 // The readout's text: its font, colour and where its strip starts.
 inline constexpr QPoint ReadoutPos{8, 4};
 inline const QColor ReadoutColour{140, 140, 140};
-QFont ReadoutFont();
+// The light theme's: a dark grey on white.
+inline const QColor LightReadoutColour{64, 64, 64};
+// What lies behind the readout and the table in a theme: black, or white for the light one.
+QColor PaperOf(bool light);
+QColor ReadoutColourOf(bool light);
+// How much the texts and marks grow in a client (a window's, or one side's of a pair): the one
+// rule of SizeScale.
+double ScaleOf(QSize client);
+// The readout's font: 11 pixels at the default size, times the scale (SizeScale::Scaled).
+QFont ReadoutFont(double scale = 1);
 // The readout's strip: the client's width less a margin each side, as many lines of
-// ReadoutFont as the widest readout of either kind (a drawn run's, named by its seed, or a
-// chosen run's, named by its start and velocity) needs at that width. It stays the same
-// whatever the readout says, so the scene below never moves. It takes at most three fifths of
-// the area above the panel: in a client too low for all its lines the table keeps the rest, and
-// the last lines are cut.
+// ReadoutFont (at the client's scale) as the widest readout of either kind (a drawn run's,
+// named by its seed, or a chosen run's, named by its start and velocity) needs at that width.
+// It stays the same whatever the readout says, so the scene below never moves. It takes at
+// most three fifths of the area above the panel: in a client too low for all its lines the
+// table keeps the rest, and the last lines are cut.
 QRect ReadoutRect(QSize client);
 // The readout as the strip shows it: its fields (the parts between runs of three spaces), a line
 // broken before the same fields as the widest readout's of its kind are at that width, so that every field
 // is seen whole and stays on its line as the numbers change.
-QStringList ReadoutLines(const QString& readout, int clientWidth);
+QStringList ReadoutLines(const QString& readout, QSize client);
 // The scene's place: below the readout strip, down to the panel.
 QRect SceneRect(QSize client);
 // The table's rectangle on the scene (SceneRect) in device pixels, the top row first, for a
@@ -68,12 +78,13 @@ QRect SideRect(QSize client, int index, int count);
 // the left's ratio. Throws std::bad_alloc when there is no memory for it.
 QImage JoinSides(const QImage& left, const QImage& right);
 
-// The picture of the area above the panel, in device pixels at ratio dpr: black, the scene's
-// image (SceneRect's size in device pixels) at its place, the readout's lines in its strip.
-// Format_RGB32, opaque.
-QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout);
+// The picture of the area above the panel, in device pixels at ratio dpr: the theme's paper, the
+// scene's image (SceneRect's size in device pixels) at its place, the readout's lines in its
+// strip. Format_RGB32, opaque.
+QImage ComposePicture(QSize client, qreal dpr, const QImage& scene, const QString& readout,
+                      bool light = false);
 // Paints the readout's strip of such a picture afresh with another text.
-void PaintReadout(QImage& picture, QSize client, const QString& readout);
+void PaintReadout(QImage& picture, QSize client, const QString& readout, bool light = false);
 
 }  // namespace SceneLayout
 

@@ -14,25 +14,25 @@ QString CommandString(const char* text) {
   return QCoreApplication::translate("TmainFrm", text);
 }
 
-const std::array<TViewOptionRow, 5> KRows = {{
+const std::array<TViewOptionRow, 6> KRows = {{
     {&TViewOptions::Trace, true, QT_TRANSLATE_NOOP("TmainFrm", "Show Trace"),
      Qt::CTRL | Qt::Key_T,
      QT_TRANSLATE_NOOP("TmainFrm",
                        "Shows the growing trace of every point, or the moving point alone."),
-     "point", "Show the single moving point, not the trace.", "trace", true},
+     "point", "Show the single moving point, not the trace.", "trace", true, nullptr, nullptr},
     {&TViewOptions::Density, false, QT_TRANSLATE_NOOP("TmainFrm", "Density View"),
      QKeyCombination(Qt::Key_V),
      QT_TRANSLATE_NOOP("TmainFrm",
                        "Shows how often the ball visited each pixel instead of the white trace, "
                        "with a legend of its colour scale."),
-     "density", "Show the visit density, not the white trace.", "density", true},
+     "density", "Show the visit density, not the white trace.", "density", true, nullptr, nullptr},
     {&TViewOptions::Plot, false, QT_TRANSLATE_NOOP("TmainFrm", "Coverage Plot"),
      QKeyCombination(Qt::Key_C),
      QT_TRANSLATE_NOOP("TmainFrm",
                        "Shows how the share of the table visited grows with the steps, for both "
                        "models, and their values at the current step, over the table's top "
                        "right."),
-     "plot", "Show the coverage plot of both models over the table's top right.", "plot", true},
+     "plot", "Show the coverage plot of both models over the table's top right.", "plot", true, nullptr, nullptr},
     {&TViewOptions::Square, false, QT_TRANSLATE_NOOP("TmainFrm", "Square Table"),
      QKeyCombination(Qt::Key_Q),
      QT_TRANSLATE_NOOP("TmainFrm",
@@ -40,13 +40,22 @@ const std::array<TViewOptionRow, 5> KRows = {{
                        "steep as they are; again to stretch it with the window."),
      "square",
      "Draw the table as a square, whole and centred, in the window and the picture and video.",
-     "square", false},
+     "square", false, nullptr, nullptr},
     {&TViewOptions::MarkBall, false, QT_TRANSLATE_NOOP("TmainFrm", "Mark Ball"),
      QKeyCombination(Qt::Key_B),
      QT_TRANSLATE_NOOP("TmainFrm", "Rings the ball where it stands and marks the start point."),
      "mark-ball",
      "Ring the ball and mark the start point, in the window and the picture and video.",
-     "markBall", false},
+     "markBall", false, nullptr, nullptr},
+    {&TViewOptions::Light, false, QT_TRANSLATE_NOOP("TmainFrm", "Light Theme"),
+     Qt::SHIFT | Qt::Key_L,
+     QT_TRANSLATE_NOOP("TmainFrm",
+                       "Shows a light table with a dark trace and dark texts, for a projector or "
+                       "paper; again for the dark."),
+     "theme",
+     "Draw on a light table with a dark trace (light), or on black (dark, the default), in the "
+     "picture, video and plots.",
+     "lightTheme", false, "light", "dark"},
 }};
 
 }  // namespace
@@ -78,10 +87,26 @@ void GiveFlag(const TViewOptionRow& row, TViewOptions& view) {
   view.*row.Field = !row.FlagTurnsOff;
 }
 
+bool GiveFlagValue(const TViewOptionRow& row, QStringView value, TViewOptions& view) {
+  if (row.FlagValueOn == nullptr) return false;
+  if (value == QLatin1String(row.FlagValueOn)) {
+    view.*row.Field = true;
+  } else if (value == QLatin1String(row.FlagValueOff)) {
+    view.*row.Field = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 QString ViewFlags(const TViewOptions& view) {
   QString flags;
   for (const TViewOptionRow& row : KRows) {
-    if (FlagAsksFor(row, view)) flags += QStringLiteral(" --") + QLatin1String(row.Flag);
+    if (!FlagAsksFor(row, view)) continue;
+    flags += QStringLiteral(" --") + QLatin1String(row.Flag);
+    if (row.FlagValueOn != nullptr) {
+      flags += u' ' + QLatin1String(view.*row.Field ? row.FlagValueOn : row.FlagValueOff);
+    }
   }
   return flags;
 }

@@ -36,6 +36,10 @@ struct TViewOptionRow {
   // Whether the flag, given beside outputs, needs a picture or a video among them: alone with
   // the tables it is a slip for another option (--plot for --coverage-plot).
   bool NeedsAPicture;
+  // For a flag that takes a value (--theme light|dark): the value that turns the field on and
+  // the one that turns it off; null for a plain flag.
+  const char* FlagValueOn;
+  const char* FlagValueOff;
 };
 
 // Every view option, in the order the actions, the help and Copy Run list them.
@@ -51,6 +55,9 @@ const TViewOptionRow* ViewOptionByFlag(QStringView name);
 bool FlagAsksFor(const TViewOptionRow& row, const TViewOptions& view);
 // The view with the row's flag given.
 void GiveFlag(const TViewOptionRow& row, TViewOptions& view);
+// The view with the row's flag given with value (a flag that takes one); false, the view as it
+// was, when the value is neither of the row's.
+bool GiveFlagValue(const TViewOptionRow& row, QStringView value, TViewOptions& view);
 
 // " --point --density ..." for every flag view asks for, in the table's order; empty for the
 // default view.

@@ -16,6 +16,9 @@ struct TViewOptions {
   bool Square = false;
   // A ring around the newest point shown and a mark on the run's first point.
   bool MarkBall = false;
+  // The light theme, for a projector or paper: a light table, the trace and the texts dark, the
+  // density's colours that read on white. Off, the dark theme.
+  bool Light = false;
   // While a replay runs, the readout (and the plot with it) is renewed every this many ticks
   // (about four times a second at 30 ms a tick: nobody reads a number that changes 33 times a
   // second), and at once after a command and at the replay's end.

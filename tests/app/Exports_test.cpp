@@ -175,6 +175,35 @@ TEST_F(Exports, VideosHaveAFrameATickEndOnThePictureAndRepeatTheirBytes) {
   }
 }
 
+TEST_F(Exports, FrameIsThePicturesAndTheVideosOwnSize) {
+  const struct {
+    const char* name;
+    QStringList args;
+    QSize frame;
+  } cases[] = {
+      {"720p", {"--frame", "1280x720"}, {1280, 720}},
+      {"odd sides", {"--frame", "641x361"}, {641, 361}},
+      {"the smallest", {"--frame", "450x82"}, {450, 82}},
+      {"a pair", {"--frame", "900x500", "--compare", "models"}, {900, 500}},
+  };
+  const QStringList run = {"--seed", "7", "--steps", "20000", "--speed", "5000"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run(run + c.args + QStringList{"--picture", File("end.png")}), 0)
+        << errors.toStdString();
+    EXPECT_EQ(QImage(File("end.png")).size(), c.frame);
+    ASSERT_EQ(Run(run + c.args + QStringList{"--video", File("replay.gif")}), 0)
+        << errors.toStdString();
+    const TDecodedVideo video = DecodeVideo(Bytes(Read(File("replay.gif"))));
+    ASSERT_TRUE(video.Error.isEmpty()) << video.Error.toStdString();
+    EXPECT_EQ(QSize(video.Width, video.Height), c.frame);
+  }
+  // The same picture as the window's size that gives it.
+  ASSERT_EQ(Run(run + QStringList{"--size", "1280x788", "--picture", File("sized.png")}), 0);
+  ASSERT_EQ(Run(run + QStringList{"--frame", "1280x720", "--picture", File("framed.png")}), 0);
+  EXPECT_EQ(Read(File("sized.png")), Read(File("framed.png")));
+}
+
 TEST_F(Exports, AVideoThatCannotBeWrittenLeavesNothing) {
   EXPECT_EQ(Run({"--speed", "500000", "--video", File("missing/replay.mp4")}), 1);
   EXPECT_TRUE(errors.contains("No such file or directory")) << errors.toStdString();

@@ -88,13 +88,16 @@ TEST_F(ViewOptionTable, EachOptionGoesEveryWayAndBack) {
   const TCommandLineResult help = ParseCommandLine({"caromel", "--help"});
   for (const TViewOptionRow& row : ViewOptionRows()) {
     const QString flag = QStringLiteral("--") + QLatin1String(row.Flag);
+    // The flag as given: with the value that asks for the option, when it takes one.
+    QStringList given{flag};
+    if (row.FlagValueOn != nullptr) given << QLatin1String(row.FlagValueOn);
     SCOPED_TRACE(row.Flag);
     TViewOptions asked;
     asked.*row.Field = !row.FlagTurnsOff;
     ASSERT_NE(asked, TViewOptions{}) << "the flag changes the view";
 
     // The command line.
-    const TCommandLine options = Parsed(KChosenRun + QStringList{flag});
+    const TCommandLine options = Parsed(KChosenRun + given);
     EXPECT_EQ(options.View, asked);
     EXPECT_TRUE(help.Output.contains(flag)) << "--help";
     EXPECT_TRUE(help.Output.simplified().contains(QLatin1String(row.FlagHelp)));
@@ -118,8 +121,10 @@ TEST_F(ViewOptionTable, EachOptionGoesEveryWayAndBack) {
     TRunRecord plainRun = run;
     plainRun.View = {};
     ASSERT_EQ(WriteRunFile(plain, plainRun), QString());
-    EXPECT_EQ(Parsed({flag, plain}).View, TViewOptions{}) << "the file overrides a flag before it";
-    EXPECT_EQ(Parsed({plain, flag}).View, asked) << "a flag after the file overrides it";
+    EXPECT_EQ(Parsed(given + QStringList{plain}).View, TViewOptions{})
+        << "the file overrides a flag before it";
+    EXPECT_EQ(Parsed(QStringList{plain} + given).View, asked)
+        << "a flag after the file overrides it";
 
     // Copy Run's line names the flag, and reads back as the same view.
     const QString line = RunCommandLine(run);
@@ -127,7 +132,7 @@ TEST_F(ViewOptionTable, EachOptionGoesEveryWayAndBack) {
     EXPECT_EQ(Parsed(Arguments(line)).View, asked) << line.toStdString();
 
     // The window: the action is checked as the view asks, and the action undoes it.
-    auto opened = OpenedWith(KChosenRun + QStringList{flag, "--run"});
+    auto opened = OpenedWith(KChosenRun + given + QStringList{"--run"});
     QAction* action = FindViewAction(*opened, row);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QCoreApplication::translate("TmainFrm", row.CommandText));
@@ -146,9 +151,10 @@ TEST_F(ViewOptionTable, EachOptionGoesEveryWayAndBack) {
 // Every option at once, and the compare view of the models, from the window's command line.
 TEST(ViewOptionWindow, OpensInTheViewAndPairGiven) {
   const TViewOptions all{.Trace = false, .Density = true, .Plot = true, .Square = true,
-                         .MarkBall = true};
+                         .MarkBall = true, .Light = true};
   auto frm = OpenedWith(KChosenRun + QStringList{"--plot", "--density", "--square", "--mark-ball",
-                                                 "--point", "--compare", "models", "--run"});
+                                                 "--point", "--theme", "light", "--compare",
+                                                 "models", "--run"});
   EXPECT_EQ(Seam(*frm).ViewOptions(), all);
   EXPECT_EQ(Seam(*frm).CompareMode(), TMode::Models);
   EXPECT_EQ(Seam(*frm).Replay().Model(), TPathModel::Exact);

@@ -326,7 +326,7 @@ TEST_F(Aim, EscCancelsTheAim) {
   QTest::keyClick(frm.get(), Qt::Key_Escape);
   EXPECT_FALSE(PreviewShown());
   EXPECT_EQ(frm->lblReadout->text(),
-            SceneLayout::ReadoutLines(readout, frm->width()).join(u'\n'))
+            SceneLayout::ReadoutLines(readout, frm->size()).join(u'\n'))
       << "the run's readout is back";
   EXPECT_FALSE(frm->lblReadout->text().startsWith("aim"));
   MoveHeld(from + QPointF(80, -10));
