@@ -31,9 +31,17 @@ constexpr int KLegend = 96;  // the legend right of the panels
 constexpr int KRight = 12;
 constexpr double KPngRatio = 2;
 
-const QColor KBackground(255, 255, 255);
-const QColor KInk(30, 30, 30);
-const QColor KFaint(120, 120, 120);
+// The paper, the ink and the faint ink of each theme.
+struct TColours {
+  QColor Background;
+  QColor Ink;
+  QColor Faint;
+};
+
+TColours ColoursOf(bool light) {
+  if (light) return {QColor(255, 255, 255), QColor(30, 30, 30), QColor(120, 120, 120)};
+  return {QColor(0, 0, 0), QColor(225, 225, 225), QColor(150, 150, 150)};
+}
 
 std::vector<TPathModel> ModelsShown(const TData& data) {
   if (data.Model) return {*data.Model};
@@ -99,11 +107,12 @@ QString TickText(double value) {
 void PaintPanel(QPainter& painter, const TData& data, TPathModel model, QRectF area,
                 bool lengthLabels) {
   const TCoverageMapGrid& grid = *data.Grid;
+  const TColours colours = ColoursOf(data.Light);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter.drawImage(area, CellImage(data, model));
   painter.restore();
-  painter.setPen(QPen(KInk, 1));
+  painter.setPen(QPen(colours.Ink, 1));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(area);
 
@@ -122,7 +131,7 @@ void PaintPanel(QPainter& painter, const TData& data, TPathModel model, QRectF a
   std::vector<QRectF> placed;
   for (const auto& [p, q] : MarkedSlopes(grid.AngleFrom, grid.AngleTo)) {
     const double x = xOf(std::atan2(p, q) * 180 / std::numbers::pi);
-    painter.setPen(QPen(KInk, 1));
+    painter.setPen(QPen(colours.Ink, 1));
     painter.drawLine(QPointF(x, area.bottom()), QPointF(x, area.bottom() + 5));
     const QString text = SlopeText(p, q);
     const double width = small.horizontalAdvance(text);
@@ -137,7 +146,7 @@ void PaintPanel(QPainter& painter, const TData& data, TPathModel model, QRectF a
   // Degrees below the slopes, step lengths at the left.
   painter.setFont(TextFont(11));
   const QFontMetricsF metrics(painter.font());
-  painter.setPen(KFaint);
+  painter.setPen(colours.Faint);
   const double degreesRow = area.bottom() + 8 + small.height();
   for (const double degrees : NiceTicks(grid.AngleFrom, grid.AngleTo, 6)) {
     const double x = xOf(degrees);
@@ -147,7 +156,7 @@ void PaintPanel(QPainter& painter, const TData& data, TPathModel model, QRectF a
     painter.drawText(QRectF(x - width / 2 - 2, degreesRow + 3, width + 4, metrics.height()),
                      Qt::AlignCenter, text);
   }
-  painter.setPen(KInk);
+  painter.setPen(colours.Ink);
   for (const double length : NiceTicks(grid.LengthFrom, grid.LengthTo, 5)) {
     const double y = yOf(length);
     painter.drawLine(QPointF(area.left() - 5, y), QPointF(area.left(), y));
@@ -166,14 +175,14 @@ void PaintPanel(QPainter& painter, const TData& data, TPathModel model, QRectF a
                                               : QStringLiteral("stepped model"));
 }
 
-void PaintLegend(QPainter& painter, QRectF bar) {
+void PaintLegend(QPainter& painter, QRectF bar, const TColours& colours) {
   for (int row = 0; row < static_cast<int>(bar.height()); ++row) {
     const int step =
         static_cast<int>((bar.height() - 1 - row) * (ColourRamp::Steps - 1) / (bar.height() - 1));
     painter.fillRect(QRectF(bar.left(), bar.top() + row, bar.width(), 1),
                      QColor::fromRgb(ColourRamp::Colour(step)));
   }
-  painter.setPen(KInk);
+  painter.setPen(colours.Ink);
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(bar);
   painter.setFont(TextFont(11));
@@ -191,7 +200,8 @@ void PaintLegend(QPainter& painter, QRectF bar) {
 void Paint(QPainter& painter, const TData& data) {
   const TCoverageMapGrid& grid = *data.Grid;
   const QSize size = LogicalSize(data);
-  painter.fillRect(QRect(QPoint(0, 0), size), KBackground);
+  const TColours colours = ColoursOf(data.Light);
+  painter.fillRect(QRect(QPoint(0, 0), size), colours.Background);
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, true);
 
@@ -200,7 +210,7 @@ void Paint(QPainter& painter, const TData& data) {
                             ? QStringLiteral("stepped model (left) and exact billiard (right)")
                         : models[0] == TPathModel::Exact ? QStringLiteral("exact billiard")
                                                          : QStringLiteral("stepped model");
-  painter.setPen(KInk);
+  painter.setPen(colours.Ink);
   painter.setFont(TextFont(15));
   painter.drawText(QRectF(12, 6, size.width() - 24, 22), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("Coverage map: %1").arg(which));
@@ -225,7 +235,7 @@ void Paint(QPainter& painter, const TData& data) {
   painter.drawText(QRectF(-KPanel / 2.0, -8, KPanel, 16), Qt::AlignCenter,
                    QStringLiteral("step length (table units a step)"));
   painter.restore();
-  PaintLegend(painter, QRectF(left - KGap + 24, KTop + 20, 16, KPanel - 40));
+  PaintLegend(painter, QRectF(left - KGap + 24, KTop + 20, 16, KPanel - 40), colours);
 }
 
 bool EncodeSvg(QIODevice& device, const TData& data) {

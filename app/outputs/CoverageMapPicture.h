@@ -4,7 +4,7 @@
 // grid (direction across, step length up), the directions of the slopes p/q with p and q up to
 // 12 marked on the direction axis, a colour legend for the share of the table covered, and a
 // caption naming the start, the run's length and the models. Both models side by side, or one.
-// A PNG is the picture at twice its logical size; an SVG a vector drawing whose cells are one
+// In the view's theme, dark (the default) or light. A PNG is the picture at twice its logical size; an SVG a vector drawing whose cells are one
 // embedded picture. Any thread; needs no display, only a Qt application for its fonts.
 
 #include <QImage>
@@ -22,6 +22,9 @@ struct TData {
   const TCoverageMapGrid* Grid = nullptr;           // not owned
   const std::vector<TMapCounts>* Counts = nullptr;  // every cell, in cell order; not owned
   std::optional<TPathModel> Model;                  // the one model shown; none: both
+  // The view's theme: dark ink on white paper, or (the default, as the window's) light ink on
+  // black. The cells keep their colour scale either way.
+  bool Light = false;
 };
 
 // The slopes p/q (p, q from 0 to 12, in lowest terms; 1/0 for straight up) whose directions

@@ -142,7 +142,8 @@ int WriteCoverageMapOutputs(const TCommandLine& options, const char* programPath
              static_cast<qint64>(text.size());
     });
   } else {
-    problem = WriteCoverageMapFile({&grid, &counts, options.MapModel}, options.CoverageMap);
+    problem = WriteCoverageMapFile({&grid, &counts, options.MapModel, options.View.Light},
+                                   options.CoverageMap);
   }
   if (!Report(problem)) return failed();
   if (TTerminationSignals::Received()) return interrupted();

@@ -13,6 +13,15 @@
 
 namespace {
 
+// The colours of the readout (text too) and of the window behind it in the view's theme; the
+// panel keeps its own.
+void ShowTheme(QWidget& widget, bool light, bool text = true) {
+  QPalette palette = widget.palette();
+  palette.setColor(QPalette::Window, SceneLayout::PaperOf(light));
+  if (text) palette.setColor(QPalette::WindowText, SceneLayout::ReadoutColourOf(light));
+  if (palette != widget.palette()) widget.setPalette(palette);
+}
+
 QString TableDescription(const TReplay& replay) {
   if (replay.State() == TReplayState::NoRun) return QObject::tr("Empty table, no run yet");
   return QObject::tr("Table, step %1 of %2, coverage %3 %")
@@ -98,6 +107,7 @@ void TSideViews::LayOut() {
     const bool shown = i < FWorkspace.SideCount();
     if (shown) {
       const QRect place = SideRect(i);
+      side.Readout->setFont(SceneLayout::ReadoutFont(SceneLayout::ScaleOf(place.size())));
       side.Readout->setGeometry(SceneLayout::ReadoutRect(place.size()).translated(place.topLeft()));
       side.Box->setGeometry(SceneLayout::SceneRect(place.size()).translated(place.topLeft()));
     }
@@ -112,6 +122,7 @@ void TSideViews::FollowSize(QSize frame) {
     const QSize client = SideRect(i).size();
     const SceneLayout::TStretch stretch = SceneLayout::StretchOf(client, client + frame);
     View(i).Scene->SetView(stretch.Width, stretch.Height, stretch.BottomOffset);
+    View(i).Scene->SetMarkScale(SceneLayout::ScaleOf(client));
   }
 }
 
@@ -129,7 +140,12 @@ std::vector<TSceneState> TSideViews::ShowScenes() {
     }
     side.Scene->SetDensity(scene.Table.Density);
     side.Scene->SetMarkBall(scene.Table.MarkBall);
+    side.Scene->SetLight(FWorkspace.View().Light);
+    ShowTheme(*side.Readout, FWorkspace.View().Light);
+    if (i == 0) ShowTheme(FWindow, FWorkspace.View().Light, false);
     side.Scene->SetShown(scene.Table.Run.First, scene.Table.Run.Last);
+    // The plot keeps off the ball at every tick, not only when the readout is renewed.
+    if (!scene.Plot.Empty() && side.Scene->OverlayAt() != scene.Plot.TopLeft) PlotOn(i, scene);
     scenes.push_back(scene);
   }
   // A side no longer shown lets go of its points, and takes the next run's whatever it is.
@@ -201,7 +217,7 @@ QString TSideViews::ReadoutOnScreen(int index) const {
 void TSideViews::ShowReadouts() {
   for (int i = 0; i < FWorkspace.SideCount() && i < static_cast<int>(FViews.size()); ++i) {
     FViews[static_cast<std::size_t>(i)].Readout->setText(
-        SceneLayout::ReadoutLines(ReadoutOnScreen(i), SideRect(i).width()).join(u'\n'));
+        SceneLayout::ReadoutLines(ReadoutOnScreen(i), SideRect(i).size()).join(u'\n'));
   }
 }
 
@@ -221,7 +237,7 @@ void TSideViews::NameTables() {
 QImage TSideViews::Picture(double ratio) {
   const auto picture = [this, ratio](int index) {
     return SceneLayout::ComposePicture(SideRect(index).size(), ratio, View(index).Scene->Picture(),
-                                       ReadoutInPicture(index));
+                                       ReadoutInPicture(index), FWorkspace.View().Light);
   };
   if (FWorkspace.SideCount() == 1) return picture(0);
   return SceneLayout::JoinSides(picture(1), picture(0));

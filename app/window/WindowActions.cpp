@@ -66,6 +66,8 @@ std::vector<std::vector<TCommand>> TWindowActions::CommandTable(TWorkspace& work
                    [toggle = window.ToggleView] { toggle(&TViewOptions::Square); }),
        ViewCommand(ViewOptionRowOf(&TViewOptions::MarkBall), &actMarkBall,
                    [toggle = window.ToggleView] { toggle(&TViewOptions::MarkBall); }),
+       ViewCommand(ViewOptionRowOf(&TViewOptions::Light), &actLightTheme,
+                   [toggle = window.ToggleView] { toggle(&TViewOptions::Light); }),
        {&actSwitchModel,
         QObject::tr("Exact Billiard"),
         QObject::tr(

@@ -40,6 +40,7 @@ struct TWindowActions {
   QAction* actSwitchModel = nullptr;   // checkable: the exact billiard instead of the stepped path
   QAction* actSquareTable = nullptr;   // checkable: the table as a square
   QAction* actMarkBall = nullptr;      // checkable: the ball ringed, the start marked
+  QAction* actLightTheme = nullptr;    // checkable: the light theme
   // The compare view (K, Shift+K): two sides side by side, moving together.
   QAction* actCompare = nullptr;          // checkable: the two models
   QAction* actComparePrevious = nullptr;  // checkable: the run before this one

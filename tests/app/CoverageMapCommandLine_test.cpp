@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QList>
 #include <QTemporaryDir>
 #include <string>
@@ -74,6 +75,25 @@ TEST_F(CoverageMapCommandLine, SameBytesForOneThreadAndMany) {
     ASSERT_EQ(Run(KSmallMap + QList<QByteArray>{"--threads", "5", "--coverage-map", file}), 0);
     EXPECT_EQ(Read(file), one) << file;
   }
+}
+
+// The map follows the view's theme, as pictures and plots do: dark by default, light with
+// --theme light; its cells keep their colours, and the table is the same either way.
+TEST_F(CoverageMapCommandLine, FollowsTheTheme) {
+  ASSERT_EQ(Run(KSmallMap + QList<QByteArray>{"--coverage-map", "dark.png"}), 0) << Stderr.data();
+  ASSERT_EQ(Run(KSmallMap + QList<QByteArray>{"--theme", "light", "--coverage-map", "light.png"}),
+            0)
+      << Stderr.data();
+  const QImage dark(dir.filePath("dark.png"));
+  const QImage light(dir.filePath("light.png"));
+  ASSERT_FALSE(dark.isNull());
+  ASSERT_EQ(dark.size(), light.size());
+  EXPECT_EQ(dark.pixel(1, 1), qRgb(0, 0, 0)) << "black paper";
+  EXPECT_EQ(light.pixel(1, 1), qRgb(255, 255, 255)) << "white paper";
+  ASSERT_EQ(Run(KSmallMap + QList<QByteArray>{"--coverage-map", "dark.csv"}), 0);
+  ASSERT_EQ(Run(KSmallMap + QList<QByteArray>{"--theme", "light", "--coverage-map", "light.csv"}),
+            0);
+  EXPECT_EQ(Read("dark.csv"), Read("light.csv"));
 }
 
 TEST_F(CoverageMapCommandLine, ShardsMergedAreTheWholeMapByteForByte) {
