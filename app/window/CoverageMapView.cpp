@@ -55,6 +55,9 @@ TCoverageMapView::TCoverageMapView(const TWorkspace& workspace, QWidget* parent,
   setObjectName(QStringLiteral("CoverageMap"));
   setAccessibleName(tr("Coverage map"));
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // The sides' scenes are native windows: only a native window of its own, raised, stands
+  // above them.
+  setAttribute(Qt::WA_NativeWindow);
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
   hide();
