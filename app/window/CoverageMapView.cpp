@@ -12,13 +12,15 @@
 #include "app/outputs/CoverageMapPicture.h"
 #include "app/workspace/SceneLayout.h"
 #include "app/workspace/Workspace.h"
+#include "sim/Coverage.h"
 
 namespace {
 
 constexpr int KRenewMilliseconds = 100;
 constexpr int KMargin = 16;
 constexpr int KTitle = 22;    // the models' titles above their squares
-constexpr int KCaption = 40;  // the axes' words below
+constexpr int KCaption = 40;  // the axes' words and the legend below
+constexpr int KLegendWidth = 160;
 // A cell still on its way: a grey no share of the table is drawn in.
 constexpr QRgb KOnItsWay = qRgb(64, 64, 64);
 
@@ -168,8 +170,21 @@ void TCoverageMapView::paintEvent(QPaintEvent* /*event*/) {
   }
   const QRectF left = Square(TPathModel::Stepped);
   const QRectF right = Square(TPathModel::Exact);
+  // The legend at the right under the squares: the share of the table, none to all.
+  const QRectF bar(right.right() - KLegendWidth, right.bottom() + 6, KLegendWidth, 8);
+  for (int x = 0; x < KLegendWidth; ++x) {
+    const auto cells = static_cast<std::int32_t>(std::int64_t{TCoverage::Cells} * x /
+                                                 (KLegendWidth - 1));
+    painter.fillRect(QRectF(bar.x() + x, bar.y(), 1, bar.height()),
+                     QColor(CoverageMapPicture::ShareColour(cells)));
+  }
+  const QRectF under(bar.x(), bar.bottom() + 2, bar.width(), KCaption - bar.height() - 8);
+  painter.drawText(under, Qt::AlignLeft | Qt::AlignTop, tr("0 %"));
+  painter.drawText(under, Qt::AlignHCenter | Qt::AlignTop, tr("of the table"));
+  painter.drawText(under, Qt::AlignRight | Qt::AlignTop, tr("100 %"));
   painter.drawText(
-      QRectF(left.x(), left.bottom() + 4, right.right() - left.x(), KCaption),
+      QRectF(left.x(), left.bottom() + 4, right.right() - left.x() - KLegendWidth - KMargin,
+             KCaption),
       Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
       tr("Direction %1° to %2° across, step length %3 to %4 up; start %5, %6, %7 steps. "
          "The current run is ringed. Hover for a cell's values, click to run it; G or Esc "
