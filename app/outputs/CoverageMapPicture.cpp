@@ -19,6 +19,12 @@
 
 namespace CoverageMapPicture {
 
+QRgb ShareColour(std::int32_t cells) {
+  const auto step =
+      static_cast<int>(std::int64_t{cells} * (ColourRamp::Steps - 1) / TCoverage::Cells);
+  return ColourRamp::Colour(step);
+}
+
 namespace {
 
 // Logical pixels.
@@ -52,13 +58,6 @@ QFont TextFont(int pixels) {
   QFont font(UiFontFamily());
   font.setPixelSize(pixels);
   return font;
-}
-
-// The colour of a share of the table: the density view's ramp, dark for none, yellow for all.
-QRgb ShareColour(std::int32_t cells) {
-  const auto step =
-      static_cast<int>(std::int64_t{cells} * (ColourRamp::Steps - 1) / TCoverage::Cells);
-  return ColourRamp::Colour(step);
 }
 
 // One model's cells, a pixel each: direction across from the left, step length up from the

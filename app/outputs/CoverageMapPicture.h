@@ -27,6 +27,10 @@ struct TData {
   bool Light = false;
 };
 
+// The colour of a cell covering cells of the table: the density view's ramp, dark for none,
+// yellow for all (the window's map uses it too).
+QRgb ShareColour(std::int32_t cells);
+
 // The slopes p/q (p, q from 0 to 12, in lowest terms; 1/0 for straight up) whose directions
 // lie within [from, to] degrees, as (p, q), in the order their labels are placed: simplest
 // first (smaller max(p, q), then smaller p + q).

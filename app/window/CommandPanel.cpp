@@ -79,6 +79,14 @@ TCommandPanel::TCommandPanel(QWidget* parent) : QWidget(parent) {
   lblMaking->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   lblMaking->setTextFormat(Qt::PlainText);
   lblMaking->hide();
+  // The coverage map's progress, where the making's stands.
+  lblMap = new QLabel(this);
+  lblMap->setObjectName(QStringLiteral("CoverageMapProgress"));
+  lblMap->setFont(SceneLayout::ReadoutFont());
+  lblMap->setPalette(makingPalette);
+  lblMap->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblMap->setTextFormat(Qt::PlainText);
+  lblMap->hide();
   // Where the last export is said for a few seconds: white, as the label it stands in for.
   lblNotice = new QLabel(this);
   lblNotice->setFont(SceneLayout::ReadoutFont());
@@ -108,8 +116,11 @@ void TCommandPanel::ShowNotice(const QString& text) {
 
 void TCommandPanel::ShowLabels() {
   const bool notice = !lblNotice->text().isEmpty();
+  const bool map = !lblMap->text().isEmpty();
   lblNotice->setVisible(notice);
-  lblSimComplete->setVisible(FComplete && FFits && !notice);
+  lblMap->setVisible(map && !notice);
+  lblMaking->setVisible(FMaking && !map);
+  lblSimComplete->setVisible(FComplete && FFits && !notice && !map);
 }
 
 void TCommandPanel::Bind(TGlimmButton2* button, QAction* action) {
@@ -133,6 +144,7 @@ void TCommandPanel::PlaceIn(int width, int height) {
   designed.setPixelSize(KLabelFontPixels);
   lblMaking->setGeometry(KButtonLeftEnd, KLabelTop, std::max(0, makingRight - KButtonLeftEnd),
                          QFontMetrics(designed).height());
+  lblMap->setGeometry(lblMaking->geometry());
   lblNotice->setGeometry(lblMaking->geometry());
 }
 
@@ -172,5 +184,13 @@ void TCommandPanel::ShowMaking(const QString& text) {
   if (lblMaking->text() == text) return;
   lblMaking->setText(text);
   lblMaking->setAccessibleName(text);
-  lblMaking->setVisible(!text.isEmpty());
+  FMaking = !text.isEmpty();
+  ShowLabels();
+}
+
+void TCommandPanel::ShowMapProgress(const QString& text) {
+  if (lblMap->text() == text) return;
+  lblMap->setText(text);
+  lblMap->setAccessibleName(text);
+  ShowLabels();
 }

@@ -28,6 +28,9 @@ class TCommandPanel : public QWidget {
   void ShowComplete(bool complete);
   // How far the path being made has come; empty: none is being made.
   void ShowMaking(const QString& text);
+  // The coverage map's progress ("Coverage map: 1 234 of 4 096 cells"), in the making's place
+  // while a map shows; empty: none shows.
+  void ShowMapProgress(const QString& text);
   // Says text ("Wrote ...") in the label's place for NoticeMilliseconds, and tells a screen
   // reader; a later notice takes its place.
   void ShowNotice(const QString& text);
@@ -38,6 +41,7 @@ class TCommandPanel : public QWidget {
   TGlimmButton2* btnRun = nullptr;
   QLabel* lblSimComplete = nullptr;
   QLabel* lblMaking = nullptr;
+  QLabel* lblMap = nullptr;
   QLabel* lblNotice = nullptr;
   QTimer* NoticeTimer = nullptr;  // ends the notice
 
@@ -46,5 +50,6 @@ class TCommandPanel : public QWidget {
   void FitComplete();
   void ShowLabels();
   bool FComplete = false;
+  bool FMaking = false;
   bool FFits = true;
 };

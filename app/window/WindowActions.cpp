@@ -208,7 +208,18 @@ std::vector<std::vector<TCommand>> TWindowActions::CommandTable(TWorkspace& work
         {QKeySequence(Qt::CTRL | Qt::Key_I)},
         false,
         [&ask] { ask.ShowCoverageTable(); },
-        false}},
+        false},
+       {&actCoverageMap,
+        QObject::tr("Coverage Map"),
+        QObject::tr(
+            "Shows, in place of the table, how much of it the run from this start and of this "
+            "length covers for 64 directions by 64 step lengths, in the stepped model and the "
+            "exact billiard, drawn as the cells are made on every core; the current run is "
+            "ringed. Hover over a cell for its values; a click runs it. G again, Esc or a new "
+            "run returns to the table."),
+        {QKeySequence(Qt::Key_G)},
+        true,
+        [&w] { w.ToggleMap(); }}},
       {{&actFullScreen,
         QObject::tr("Full Screen"),
         QObject::tr("Fills the screen with the window, for a class; F11 again or Esc gives the "
@@ -252,6 +263,7 @@ void TWindowActions::ShowStates(const TWorkspace& w, const TWindowExports& expor
   actNextRun->setEnabled(w.History().CanGoForward());
   actCopyRun->setEnabled(state != TReplayState::NoRun);
   actSaveRun->setEnabled(state != TReplayState::NoRun);
+  actCoverageMap->setChecked(w.MapShown());
 }
 
 QString WindowHelpNotes() {

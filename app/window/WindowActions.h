@@ -60,6 +60,7 @@ struct TWindowActions {
   QAction* actOpenRun = nullptr;
   QAction* actRunLength = nullptr;  // the run made again at a length asked for
   QAction* actCoverageTable = nullptr;
+  QAction* actCoverageMap = nullptr;  // checkable: the coverage map over the table
   QAction* actHelp = nullptr;
   QAction* actFullScreen = nullptr;  // checkable: the window fills the screen
 

@@ -21,6 +21,7 @@
 #include "app/window/AskCommands.h"
 #include "app/window/CommandPanel.h"
 #include "app/window/Commands.h"
+#include "app/window/CoverageMapView.h"
 #include "app/window/FrameWatcher.h"
 #include "app/window/SideViews.h"
 #include "app/window/WindowExports.h"
@@ -99,6 +100,10 @@ void TmainFrm::CreateComponents() {
           [this] { Handle([this] { DensityFailed(); }); });
   connect(FSides, &TSideViews::PictureOutOfMemory, this, &TmainFrm::PaintFailed);
 
+  FMapView = new TCoverageMapView(
+      FWorkspace, this,
+      [this](std::int64_t cell) { Handle([this, cell] { FWorkspace.StartMapCell(cell); }); },
+      [this] { Handle([] {}, TRefreshCause::Tick); });
   const auto report = [this](const QString& message) { Report(message); };
   FAsk = std::make_unique<TAskCommands>(*FServices, FWorkspace, *this, report);
   FExports =
@@ -175,6 +180,7 @@ void TmainFrm::Refresh(TRefreshCause cause) {
   }
   const std::vector<TSceneState> scenes = FSides->ShowScenes();
   FPanel->ShowComplete(FWorkspace.AllComplete());
+  FPanel->ShowMapProgress(FMapView->Follow(width(), height()));
   ShowStates(FWorkspace, *FExports, FCommands->Groups());
   // The timer runs exactly while a side moves on or its path is being made.
   if (!FWorkspace.NeedsTicks()) {
@@ -287,12 +293,14 @@ void TmainFrm::SetFullScreen(bool full) {
 }
 
 void TmainFrm::keyPressEvent(QKeyEvent* event) {
-  // Esc leaves full screen, as F11 does; an aim takes its Esc first.
-  if (event->key() == Qt::Key_Escape && isFullScreen()) {
+  // Esc leaves the coverage map, else full screen, as F11 does; an aim takes its Esc first.
+  if (event->key() == Qt::Key_Escape && FWorkspace.MapShown()) {
+    Handle([this] { FWorkspace.LeaveMap(); });
+  } else if (event->key() == Qt::Key_Escape && isFullScreen()) {
     SetFullScreen(false);
-    return;
+  } else {
+    QWidget::keyPressEvent(event);
   }
-  QWidget::keyPressEvent(event);
 }
 
 void TmainFrm::changeEvent(QEvent* event) {

@@ -33,6 +33,7 @@ class TAimControl;
 class TAskCommands;
 class TCommandPanel;
 class TCommands;
+class TCoverageMapView;
 class TFrameWatcher;
 class TGlimmButton2;
 class TSceneView;
@@ -156,6 +157,7 @@ class TmainFrm : public QWidget, public TWindowActions {
   TAimControl* FAim = nullptr;         // a child of the window
   std::unique_ptr<TCommands> FCommands;
   TFrameWatcher* FFrameWatcher = nullptr;  // a child of the window
+  TCoverageMapView* FMapView = nullptr;    // a child of the window, over the sides
   // The compare mode and the sides complete at the last refresh: the layout and the tables'
   // names follow the one, the readouts renew when the other changes.
   TCompareMode FModeShown = TCompareMode::Off;

@@ -13,6 +13,7 @@
 
 #include "app/window/CommandPanel.h"
 #include "app/window/Commands.h"
+#include "app/window/CoverageMapView.h"
 #include "app/window/SideViews.h"
 #include "app/window/WindowExports.h"
 #include "app/window/mainWin.h"
@@ -35,6 +36,10 @@ class TmainFrmSeam {
     W.FWorkspace.SetPathMaking(making, madeAtOnce);
   }
   void MakeMore(std::int32_t count) { W.FWorkspace.MakeMore(count); }
+  // The coverage map made only as ComputeMapCells asks; the view shows them at its next tick.
+  void SetMapMaking(TPathMaking making) { W.FWorkspace.SetMapMaking(making); }
+  std::int64_t ComputeMapCells(std::int64_t count) { return W.FWorkspace.ComputeMapCells(count); }
+  TCoverageMapView& MapView() const { return *W.FMapView; }
   // A run the user chose, as aiming or the New Run dialog starts it.
   void NewRunFrom(const TRunStart& start) {
     W.Handle([this, start] { W.FWorkspace.NewRunFrom(start); });

@@ -198,6 +198,7 @@ void TWorkspace::MoveInHistory(bool back) {
     FHistory.Return(back);
     return;
   }
+  LeaveMap();
   // In the previous-run view the left side is the run before the right one, wherever that is.
   TakeRunBefore();
   RunChanged();
@@ -209,6 +210,7 @@ void TWorkspace::KeepCurrentRun() {
 }
 
 void TWorkspace::AddNewRun() {
+  LeaveMap();
   FHistory.Add(CurrentRun());
   TakeRunBefore();
 }
@@ -394,4 +396,35 @@ void TWorkspace::MatchLeftCursor() {
   Left().StepTo(cursor);
   // Beside a finished run it runs on from there: to its own end, or on beyond a shorter one.
   if (state != TReplayState::Paused) Left().TogglePause();
+}
+
+// --- The coverage map -------------------------------------------------------------------------
+
+void TWorkspace::ToggleMap() {
+  if (MapShown()) {
+    LeaveMap();
+  } else {
+    ShowMap();
+  }
+}
+
+void TWorkspace::ShowMap() {
+  if (Current().State() == TReplayState::NoRun) {
+    FServices.Beep();
+    return;
+  }
+  TCoverageMapGrid grid;
+  grid.Start = Current().StartPoint();
+  grid.Steps = Current().RunLength();
+  if (FMapMaking == TPathMaking::Background) {
+    FMap.Start(grid);
+  } else {
+    FMap.Prepare(grid);
+  }
+}
+
+void TWorkspace::StartMapCell(std::int64_t cell) {
+  if (!MapShown() || cell < 0 || cell >= FMap.Grid().CellCount()) return;
+  // The new run leaves the map (AddNewRun); refused, it changed nothing and the map stays.
+  NewRunFrom(FMap.CellRun(cell));
 }

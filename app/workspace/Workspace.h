@@ -19,6 +19,7 @@
 
 #include "app/runs/RunHistory.h"
 #include "app/runs/RunRecord.h"
+#include "app/workspace/CoverageMapState.h"
 #include "app/workspace/ViewOptions.h"
 #include "sim/Replay.h"
 
@@ -123,6 +124,25 @@ class TWorkspace {
   // first run.
   void CompareOnceARunShows(TCompareMode mode) { FCompareWhenRun = mode; }
 
+  // --- The coverage map ------------------------------------------------------------------------
+  // The map of the current run's start and length over the whole area above the panel: which
+  // directions and step lengths fill the table. It is made in the background, cell by cell;
+  // a new run (of any kind) leaves it.
+  const TCoverageMapState& Map() const { return FMap; }
+  bool MapShown() const { return FMap.Shown(); }
+  // G: the map of the current run, or the table again while it shows. Without a run it beeps.
+  void ToggleMap();
+  // A new map of the current run, cancelling the one on its way.
+  void ShowMap();
+  void LeaveMap() { FMap.Cancel(); }
+  // A click on cell: its run as a new run in the history, and the table again. Refused for
+  // memory, the map stays.
+  void StartMapCell(std::int64_t cell);
+  // The map's cells on a pool of threads (Background), or only as ComputeMapCells asks (any
+  // other): for tests and a caller that drives the work itself.
+  void SetMapMaking(TPathMaking making) { FMapMaking = making; }
+  std::int64_t ComputeMapCells(std::int64_t count) { return FMap.ComputeSome(count); }
+
   // The message a command left, once; empty when none.
   QString TakeReport() { return std::exchange(FReport, {}); }
   // Whether the last command changed nothing at all (a new run refused for memory), once.
@@ -176,4 +196,6 @@ class TWorkspace {
   TRunChoice FNextRunChoice;
   QString FReport;
   bool FUnchanged = false;
+  TPathMaking FMapMaking = TPathMaking::Background;
+  TCoverageMapState FMap;  // last: its threads stop before the rest goes
 };

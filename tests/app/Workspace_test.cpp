@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "app/workspace/Side.h"
@@ -197,6 +198,128 @@ TEST_F(WorkspaceTest, WithoutMemoryForTheSecondRunTheSingleViewStays) {
   EXPECT_EQ(w.Compare(), TMode::Off);
   EXPECT_EQ(w.Current().Model(), TPathModel::Stepped);
   EXPECT_FALSE(w.TakeReport().isEmpty());
+}
+
+
+// --- The coverage map -----------------------------------------------------------------------
+
+class WorkspaceMapTest : public WorkspaceTest {
+ protected:
+  void SetUp() override { w.SetMapMaking(TPathMaking::OnRequest); }
+};
+
+TEST_F(WorkspaceMapTest, WithoutARunGBeepsAndShowsNothing) {
+  w.ToggleMap();
+  EXPECT_FALSE(w.MapShown());
+  EXPECT_EQ(fake.Beeps, 1);
+}
+
+TEST_F(WorkspaceMapTest, MapsTheCurrentRunsStartAndLengthAndFillsAsCellsFinish) {
+  ASSERT_TRUE(w.OpenRun(KRunA));
+  w.ToggleMap();
+  ASSERT_TRUE(w.MapShown());
+  const TCoverageMapGrid& grid = w.Map().Grid();
+  EXPECT_EQ(grid.Start, KRunA.Start);
+  EXPECT_EQ(grid.Steps, KSteps);
+  EXPECT_EQ(grid.CellCount(), 64 * 64);
+  EXPECT_EQ(w.Map().Done(), 0);
+  EXPECT_FALSE(w.Map().Counts(0));
+
+  EXPECT_EQ(w.ComputeMapCells(3), 3);
+  EXPECT_EQ(w.Map().Done(), 3);
+  for (std::int64_t cell = 0; cell < 3; ++cell) {
+    EXPECT_EQ(w.Map().Counts(cell), CellCounts(grid, cell)) << cell;
+  }
+  EXPECT_FALSE(w.Map().Counts(3));
+  // The map stands over the run without changing it.
+  EXPECT_EQ(w.History().Size(), 1u);
+  EXPECT_EQ(w.Current().StartVelocity(), KRunA.Velocity);
+}
+
+TEST_F(WorkspaceMapTest, GAgainLeavesItAndANewMapStartsAfresh) {
+  ASSERT_TRUE(w.OpenRun(KRunA));
+  w.ToggleMap();
+  w.ComputeMapCells(5);
+  w.ToggleMap();
+  EXPECT_FALSE(w.MapShown());
+  EXPECT_EQ(w.Map().Done(), 0);
+
+  // A new map forgets the cells of the one before.
+  w.ShowMap();
+  w.ComputeMapCells(5);
+  w.ShowMap();
+  EXPECT_TRUE(w.MapShown());
+  EXPECT_EQ(w.Map().Done(), 0);
+  EXPECT_FALSE(w.Map().Counts(0));
+  EXPECT_EQ(fake.Beeps, 0);
+}
+
+TEST_F(WorkspaceMapTest, ANewMapInTheBackgroundCancelsTheOneOnItsWay) {
+  w.SetMapMaking(TPathMaking::Background);
+  TRunRecord longRun = KRunA;
+  longRun.Steps = 1'000'000;  // a map of minutes: it must be stopped, not waited for
+  ASSERT_TRUE(w.OpenRun(longRun));
+  w.ShowMap();
+  w.ShowMap();
+  EXPECT_TRUE(w.MapShown());
+  EXPECT_LT(w.Map().Done(), w.Map().Grid().CellCount());
+  ASSERT_TRUE(w.OpenRun(KRunB));
+  EXPECT_FALSE(w.MapShown());
+}
+
+TEST_F(WorkspaceMapTest, AClickRunsTheCellAsANewRunAndLeavesTheMap) {
+  ASSERT_TRUE(w.OpenRun(KRunA));
+  w.ShowMap();
+  const TCoverageMapGrid grid = w.Map().Grid();
+  const std::int64_t cell = 17 * grid.Lengths + 40;
+  w.StartMapCell(cell);
+  EXPECT_FALSE(w.MapShown());
+  EXPECT_EQ(w.History().Size(), 2u);
+  EXPECT_EQ(w.Current().StartPoint(), KRunA.Start);
+  EXPECT_EQ(w.Current().StartVelocity(), grid.VelocityOf(cell));
+  EXPECT_EQ(w.Current().RunLength(), KSteps);
+  EXPECT_EQ(w.CurrentRun().Model, KRunA.Model);
+  // The new run's own map marks the cell it came from.
+  w.ShowMap();
+  EXPECT_EQ(w.Map().CellOfVelocity(w.Current().StartVelocity()), cell);
+}
+
+TEST_F(WorkspaceMapTest, AClickRefusedForMemoryKeepsTheMapAndTheRun) {
+  ASSERT_TRUE(w.OpenRun(KRunA));
+  w.ShowMap();
+  w.ComputeMapCells(2);
+  fake.FailReserve = true;
+  w.StartMapCell(5);
+  EXPECT_TRUE(w.TakeUnchanged());
+  EXPECT_FALSE(w.TakeReport().isEmpty());
+  EXPECT_TRUE(w.MapShown());
+  EXPECT_EQ(w.Map().Done(), 2);
+  EXPECT_EQ(w.History().Size(), 1u);
+  EXPECT_EQ(w.Current().StartVelocity(), KRunA.Velocity);
+}
+
+TEST_F(WorkspaceMapTest, EveryNewRunLeavesTheMap) {
+  const std::vector<std::pair<const char*, std::function<void()>>> runs = {
+      {"new simulation", [this] { w.NewSimulation(); }},
+      {"new run", [this] { w.NewRunFrom({KRunC.Start, KRunC.Velocity}); }},
+      {"opened", [this] { w.OpenRun(KRunC); }},
+      {"back", [this] { w.GoBack(); }},
+      {"forward", [this] { w.GoForward(); }},
+  };
+  ASSERT_TRUE(w.OpenRun(KRunA));
+  ASSERT_TRUE(w.OpenRun(KRunB));
+  for (const auto& [name, run] : runs) {
+    w.ShowMap();
+    ASSERT_TRUE(w.MapShown()) << name;
+    run();
+    EXPECT_FALSE(w.MapShown()) << name;
+  }
+  // What is not a new run keeps it.
+  w.ShowMap();
+  w.TogglePause();
+  w.SwitchModel();
+  w.ToggleCompare(TMode::Models);
+  EXPECT_TRUE(w.MapShown());
 }
 
 }  // namespace
