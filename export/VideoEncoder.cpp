@@ -89,10 +89,8 @@ TCodecContextPtr OpenVideoEncoder(TVideoFormat format, QSize codedSize, bool glo
   codec->width = codedSize.width();
   codec->height = codedSize.height();
   codec->pix_fmt = EncoderPixelFormat(format);
-  codec->time_base = {TVideoWriter::FramesPerSecondDenominator,
-                      TVideoWriter::FramesPerSecondNumerator};
-  codec->framerate = {TVideoWriter::FramesPerSecondNumerator,
-                      TVideoWriter::FramesPerSecondDenominator};
+  codec->time_base = {VideoFramesPerSecondDenominator, VideoFramesPerSecondNumerator};
+  codec->framerate = {VideoFramesPerSecondNumerator, VideoFramesPerSecondDenominator};
   codec->sample_aspect_ratio = {1, 1};
   codec->thread_count = EncoderThreads;
   codec->flags |= AV_CODEC_FLAG_BITEXACT;

@@ -11,7 +11,7 @@ extern "C" {
 #include <QSize>
 #include <memory>
 
-#include "export/VideoWriter.h"
+#include "export/VideoFormat.h"
 
 struct TCodecContextFree {
   void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
@@ -24,7 +24,7 @@ QSize CodedSize(TVideoFormat format, int width, int height);
 // The pixel format the encoder takes, as its row's TVideoPixels names it.
 AVPixelFormat EncoderPixelFormat(TVideoFormat format);
 
-// Opens the format's encoder for frames of codedSize at TVideoWriter's frame rate, its inverse
+// Opens the format's encoder for frames of codedSize at the videos' frame rate, its inverse
 // the time base (a frame's pts counts frames). globalHeader puts the stream headers in extradata,
 // as muxers with AVFMT_GLOBALHEADER need. Returns null and the FFmpeg error in *errorCode on
 // failure.

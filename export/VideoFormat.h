@@ -5,8 +5,17 @@
 // format reads it from here.
 
 #include <QString>
+#include <numeric>
 #include <optional>
 #include <span>
+
+#include "common/Tick.h"
+
+// Every video's frames a second, as a fraction in lowest terms: one frame per tick,
+// 1000 / TickMilliseconds.
+inline constexpr int VideoFramesPerSecondNumerator = 1000 / std::gcd(1000, TickMilliseconds);
+inline constexpr int VideoFramesPerSecondDenominator =
+    TickMilliseconds / std::gcd(1000, TickMilliseconds);
 
 enum class TVideoFormat { Mp4, WebM, Gif };
 

@@ -41,10 +41,9 @@ struct AVFrame;
 
 class TVideoWriter {
  public:
-  // Frames a second, as a fraction in lowest terms: one frame per tick, 1000 / TickMilliseconds.
-  static constexpr int FramesPerSecondNumerator = 1000 / std::gcd(1000, TickMilliseconds);
-  static constexpr int FramesPerSecondDenominator =
-      TickMilliseconds / std::gcd(1000, TickMilliseconds);
+  // Frames a second, as a fraction in lowest terms (VideoFormat.h).
+  static constexpr int FramesPerSecondNumerator = VideoFramesPerSecondNumerator;
+  static constexpr int FramesPerSecondDenominator = VideoFramesPerSecondDenominator;
 
   TVideoWriter();
   ~TVideoWriter();

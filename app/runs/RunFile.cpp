@@ -16,7 +16,7 @@
 #include <cstring>
 #include <limits>
 
-#include "app/startup/CommandLine.h"
+#include "app/startup/QuotedValue.h"
 #include "app/outputs/FileNames.h"
 #include "app/startup/NumberText.h"
 #include "app/outputs/SafeFileWrite.h"

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/runs/RunRecord.h"
+#include "app/startup/QuotedValue.h"
 #include "app/workspace/ViewOptions.h"
 #include "app/startup/WindowSize.h"
 #include "sim/CoverageMap.h"
@@ -170,6 +171,3 @@ QString CompareSideFile(const QString& file, TCompareSide side);
 // A seed: a whole number within 32 bits.
 std::optional<std::uint32_t> ParseSeed(const QString& text);
 
-// A value as a message quotes it: control characters shown as '?', and cut to its first 60
-// characters followed by "..." when longer, so that the message stays one short line.
-QString QuotedValue(const QString& value);
