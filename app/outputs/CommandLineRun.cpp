@@ -18,6 +18,7 @@
 #include "app/startup/CaromelApplication.h"
 #include "app/startup/CommandLine.h"
 #include "app/outputs/ExportFiles.h"
+#include "app/outputs/OffscreenApplication.h"
 #include "app/outputs/PlotFile.h"
 #include "app/outputs/RunVideo.h"
 #include "app/outputs/SafeFileWrite.h"
@@ -133,16 +134,8 @@ void SetStopCheckHookForTesting(std::function<void(std::string_view step, std::i
 }
 
 int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
-  // The offscreen platform draws text and pictures with no display at all.
-  int argc = 3;
-  char platformOption[] = "-platform";
-  char platform[] = "offscreen";
-  char* argv[] = {const_cast<char*>(programPath), platformOption, platform, nullptr};
-  ShowOnlyQtErrors();
-  QGuiApplication app(argc, argv);
-  // SIGTERM, SIGINT and SIGHUP end the run as they end the window: 128 + the signal's number,
-  // one line, no file left half written.
-  TTerminationSignals::Install(app);
+  TOffscreenApplication offscreen(programPath);
+  QGuiApplication& app = offscreen.App();
   const auto interrupted = [](bool reported) {
     if (!reported) Report(QStringLiteral("interrupted"));
     return TTerminationSignals::ExitStatus();

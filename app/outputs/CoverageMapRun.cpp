@@ -12,6 +12,7 @@
 
 #include "app/outputs/CoverageMapPicture.h"
 #include "app/outputs/FileNames.h"
+#include "app/outputs/OffscreenApplication.h"
 #include "app/outputs/SafeFileWrite.h"
 #include "app/startup/CaromelApplication.h"
 #include "app/startup/CommandLine.h"
@@ -85,13 +86,7 @@ class TMapWatch {
 }  // namespace
 
 int WriteCoverageMapOutputs(const TCommandLine& options, const char* programPath) {
-  int argc = 3;
-  char platformOption[] = "-platform";
-  char platform[] = "offscreen";
-  char* argv[] = {const_cast<char*>(programPath), platformOption, platform, nullptr};
-  ShowOnlyQtErrors();
-  QGuiApplication app(argc, argv);
-  TTerminationSignals::Install(app);
+  const TOffscreenApplication offscreen(programPath);
   const auto interrupted = [] {
     Report(QStringLiteral("interrupted"));
     return TTerminationSignals::ExitStatus();

@@ -115,10 +115,32 @@ QStringList ReadoutLines(const QString& readout, QSize client) {
     from = to;
   };
   const bool chosen = fields.size() > 2 && fields[2].startsWith(QStringLiteral("start "));
-  for (const qsizetype start : LineStarts(StripWidth(client.width()), chosen, ScaleOf(client)))
-    take(start);
+  const int width = StripWidth(client.width());
+  for (const qsizetype start : LineStarts(width, chosen, ScaleOf(client))) take(start);
   take(fields.size());
-  return lines;
+  // A text of another kind (an aim, a note after the readout) may still be wider than the strip
+  // on a line: that line breaks where its own fields fit. A run's readout never does, as the
+  // widest of its kind fits.
+  const QFontMetrics metrics(ReadoutFont(ScaleOf(client)));
+  QStringList fitted;
+  for (const QString& line : lines) {
+    if (metrics.horizontalAdvance(line) <= width) {
+      fitted << line;
+      continue;
+    }
+    QString part;
+    for (const QString& field : line.split(KFieldGap)) {
+      const QString longer = part.isEmpty() ? field : part + KFieldGap + field;
+      if (!part.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        fitted << part;
+        part = field;
+      } else {
+        part = longer;
+      }
+    }
+    fitted << part;
+  }
+  return fitted;
 }
 
 QRect SceneRect(QSize client) {

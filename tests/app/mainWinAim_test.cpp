@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QRegularExpression>
 
 #include <QApplication>
@@ -312,6 +313,26 @@ TEST_F(Aim, AClickKeepsTheRunAndShowsThePoint) {
   EXPECT_FALSE(Seam(*frm).ReadoutShown().contains("point")) << "pictures keep the run's readout";
   frm->actPause->trigger();
   EXPECT_FALSE(frm->lblReadout->text().contains("Ctrl+click")) << "gone with the next command";
+}
+
+// The aim's readout is not a run's, and longer: it breaks where its own fields fit, so that
+// every line shows whole in the strip.
+TEST_F(Aim, TheAimsReadoutShowsWhole) {
+  RunWith({0.5, -0.5}, {-0.0031, 0.0077});
+  const QPointF from = PositionOf({-2, -2});
+  Press(from);
+  MoveHeld(from + QPointF(120, -40));
+  const QStringList lines = frm->lblReadout->text().split(u'\n');
+  ASSERT_GE(lines.size(), 2) << frm->lblReadout->text().toStdString();
+  EXPECT_TRUE(lines.front().startsWith("aim"));
+  EXPECT_TRUE(lines.back().endsWith("Esc cancels")) << lines.back().toStdString();
+  const QFontMetrics metrics(frm->lblReadout->font());
+  for (const QString& line : lines) {
+    EXPECT_LE(metrics.horizontalAdvance(line), frm->lblReadout->width()) << line.toStdString();
+  }
+  EXPECT_LE(lines.size() * metrics.lineSpacing(), frm->lblReadout->height() + metrics.leading())
+      << "every line within the strip";
+  QTest::keyClick(frm.get(), Qt::Key_Escape);
 }
 
 TEST_F(Aim, EscCancelsTheAim) {
