@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/TableGeometry.h"
 #include "sim/Coverage.h"
 #include "sim/ExactPath.h"
 #include "sim/Replay.h"
@@ -109,46 +108,5 @@ void PaintCaption(QPainter& painter, double width, double height, const QString&
 
 // The plot as an image of size device pixels at ratio, Format_RGB32.
 QImage Draw(QSize size, double ratio, const TData& data, const TStyle& style = {});
-
-// The logical height of the density legend (DensityLegend) stacked below the plot.
-int LegendHeight(int width, const TStyle& style = {});
-
-// Where the corner panel lies on a scene canvas of width x height device pixels with the view's
-// viewport, in image coordinates (the top row first). The panel holds the plot (when Plot)
-// above the density legend (when Legend), both as wide as a share of the table's width, within
-// a minimum and a maximum that grow with the scale. Empty when neither part is asked for, or
-// when it fits neither beside the table nor in it (a table too small to hold a panel worth
-// reading).
-//
-// The rule, one for the window and every export: the panel never hides the points it is asked
-// to keep clear (the ball and the run's start, each with its ring's room around it).
-// - Beside the table, when the free margin right of it holds the panel with an inset each side
-//   (a square table in a wide scene): centred in that margin, level with the table's top wall.
-// - Else inside the table, in the first of its corners (an inset from the walls) that keeps
-//   every point clear: top right, top left, bottom right, bottom left; when none does, the
-//   first that keeps the first point (the ball) clear; else the top right.
-struct TPlace {
-  QPoint TopLeft;
-  QSize Size;
-  int PlotHeight = 0;  // device pixels of Size's height that are the plot's, from the top
-  bool Empty() const { return Size.isEmpty(); }
-  friend bool operator==(const TPlace&, const TPlace&) = default;
-};
-struct TPlaceAsk {
-  bool Plot = true;
-  bool Legend = false;
-  double Scale = 1;
-  // Window coordinates (device pixels) to keep in sight, the ball first, and how far around
-  // each the panel keeps off (device pixels).
-  std::vector<TVector2> KeepClear;
-  double Clearance = 0;
-};
-TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
-               const TPlaceAsk& ask);
-TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
-               bool plot = true, bool legend = false);
-
-// Copies the panel onto picture (the scene's canvas) at place, clipped to the picture.
-void Paste(QImage& picture, const QImage& plot, QPoint topLeft);
 
 }  // namespace CoveragePlot

@@ -3,7 +3,7 @@
 // The density view's legend: a colour bar of the ramp the view paints visits with, on the same
 // logarithmic scale, from 1 visit at its left end to the most visited pixel's count at its
 // right, with the counts written below it. It is stacked below the coverage plot in the scene's
-// corner panel (CoveragePlot::PlaceOn), so it hides neither the plot nor the readout. Sizes
+// corner panel (CornerPanel::PlaceOn), so it hides neither the plot nor the readout. Sizes
 // are logical pixels; painted without antialiasing, as the plot.
 
 #include <QPainter>

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "app/outputs/CornerPanel.h"
 #include "app/outputs/CoveragePlot.h"
 #include "app/outputs/FileNames.h"
 #include "app/outputs/SafeFileWrite.h"
@@ -172,7 +173,7 @@ class TRunPictures {
   // The panel keeps off the ball as the window's does: when its place changes, the rows it
   // covered show the table again, and it is drawn afresh at its new place.
   void FollowPlotPlace() {
-    const CoveragePlot::TPlace place = Scene().Plot;
+    const CornerPanel::TPlace place = Scene().Plot;
     if (place == FPlotPlace) return;
     if (!FPlot.isNull()) {
       const int top = std::max(FSceneTop + FPlotPlace.TopLeft.y(), FSceneTop);
@@ -200,7 +201,7 @@ class TRunPictures {
   }
   void PastePlot() {
     if (FPlot.isNull() || FFrame.isNull()) return;
-    CoveragePlot::Paste(FFrame, FPlot, FPlotPlace.TopLeft + QPoint(0, FSceneTop));
+    CornerPanel::Paste(FFrame, FPlot, FPlotPlace.TopLeft + QPoint(0, FSceneTop));
   }
 
   const TReplay& FReplay;
@@ -219,7 +220,7 @@ class TRunPictures {
   std::vector<bool> FFromTable;
   const uchar* FTableBits = nullptr;
   const uchar* FFrameBits = nullptr;
-  CoveragePlot::TPlace FPlotPlace;
+  CornerPanel::TPlace FPlotPlace;
   TFirstVisits FOtherVisits;
   QImage FPlot;
   bool FPlotWanted = false;  // the panel is to be drawn afresh once the table stands

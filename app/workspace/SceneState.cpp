@@ -16,7 +16,7 @@ TSceneState DescribeScene(const TReplay& replay, const TViewOptions& view,
                  .Density = view.Density,
                  .MarkBall = view.MarkBall};
   if ((view.Plot || view.Density) && replay.State() != TReplayState::NoRun) {
-    CoveragePlot::TPlaceAsk ask;
+    CornerPanel::TPlaceAsk ask;
     ask.Plot = view.Plot;
     ask.Legend = view.Density;
     ask.Scale = canvas.Scale;
@@ -28,7 +28,7 @@ TSceneState DescribeScene(const TReplay& replay, const TViewOptions& view,
                        TableGeometry::WindowPointOf(canvas.View, points[0])};
       ask.Clearance = TTablePicture::RingOuterRadius(canvas.Ratio, canvas.Scale) + canvas.Ratio;
     }
-    scene.Plot = CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio, ask);
+    scene.Plot = CornerPanel::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio, ask);
   }
   scene.Replay = &replay;
   return scene;
@@ -81,7 +81,7 @@ QImage DrawScenePlot(const TSceneState& scene, const TFirstVisits* otherVisits,
   const TFirstVisits own = scene.Plot.PlotHeight > 0 ? scene.Replay->FirstVisits() : TFirstVisits();
   const CoveragePlot::TData data = CoveragePlot::ReplayData(*scene.Replay, own, otherVisits);
   if (scene.Plot.PlotHeight > 0) {
-    CoveragePlot::Paste(image,
+    CornerPanel::Paste(image,
                         PlotBackground(QSize(scene.Plot.Size.width(), scene.Plot.PlotHeight),
                                        ratio, data.RunLength, style),
                         QPoint(0, 0));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/outputs/CornerPanel.h"
 #include "app/outputs/CoveragePlot.h"
 #include "app/workspace/ViewOptions.h"
 #include "render/TablePicture.h"
@@ -23,7 +24,7 @@ struct TSceneState {
   // Where the corner panel lies on the canvas: the coverage plot when the view shows it, above
   // the density legend when the view shows the density; empty when neither is shown (or no run
   // yet, or a table too small to hold them).
-  CoveragePlot::TPlace Plot;
+  CornerPanel::TPlace Plot;
   // The readout's text as it stands (made when asked: a frame that keeps its readout needs
   // none); TReadoutCadence says when a running replay shows it.
   QString Readout() const { return QString::fromStdString(Replay->ReadoutText()); }

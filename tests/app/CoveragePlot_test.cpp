@@ -246,7 +246,7 @@ TEST(DensityLegendPicture, BarIsInTheDensityViewsCorner) {
           TableGeometry::ViewportOf(client.width(), client.height(), SceneLayout::PanelHeight,
                                     ratio),
           ratio};
-      const CoveragePlot::TPlace place = DescribeScene(run.Replay, c.view, canvas).Plot;
+      const CornerPanel::TPlace place = DescribeScene(run.Replay, c.view, canvas).Plot;
       ASSERT_FALSE(place.Empty());
       // The ramp's colours in the panel's rows below the plot: the bar.
       const int top = TableGeometry::ToDevice(scene.top(), ratio) + place.TopLeft.y();

@@ -92,7 +92,7 @@ TEST(LightThemePictures, SwapTheTablesColoursInEveryView) {
     const QRect scene = SceneRows(client);
     const TTablePicture::TCanvas canvas{
         scene.width(), scene.height(), SceneLayout::SceneViewport(client, 1.0, c.view.Square), 1.0};
-    const CoveragePlot::TPlace place = DescribeScene(run.Replay, dark, canvas).Plot;
+    const CornerPanel::TPlace place = DescribeScene(run.Replay, dark, canvas).Plot;
     const QRect panel =
         place.Empty() ? QRect() : QRect(place.TopLeft + scene.topLeft(), place.Size);
     int ink = 0, mismatched = 0;

@@ -131,7 +131,7 @@ TEST(ScenePanelPlace, StandsBesideASquareTableWhenTheMarginHoldsIt) {
     const TTablePicture::TCanvas canvas{scene.width(), scene.height(),
                                         SceneLayout::SceneViewport(c.client, 1.0, true), 1.0,
                                         SceneLayout::ScaleOf(c.client)};
-    const CoveragePlot::TPlace place =
+    const CornerPanel::TPlace place =
         DescribeScene(ball.Replay, {.Plot = true, .Square = true}, canvas).Plot;
     ASSERT_FALSE(place.Empty());
     const QRectF table = SceneLayout::TableRect(canvas.View, canvas.Height);

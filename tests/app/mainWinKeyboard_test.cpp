@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/startup/CommandLine.h"
+#include "app/outputs/CornerPanel.h"
 #include "app/outputs/CoveragePlot.h"
 #include "app/window/mainWin.h"
 #include "app/window/mainWinSeam.h"
@@ -318,8 +319,8 @@ TEST_F(WindowExtras, CShowsTheCoveragePlot) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return Seam(*frm).OtherCurveReady(); }, 60'000));
   const QImage with = Seam(*frm).ScenePicture();
   const TTablePicture::TCanvas canvas = frm->Scene->Canvas();
-  const CoveragePlot::TPlace place =
-      CoveragePlot::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio);
+  const CornerPanel::TPlace place =
+      CornerPanel::PlaceOn(canvas.Width, canvas.Height, canvas.View, canvas.Ratio);
   ASSERT_FALSE(place.Empty());
   const int sceneTop =
       TableGeometry::ToDevice(SceneLayout::SceneRect(frm->size()).top(), canvas.Ratio);
