@@ -374,13 +374,41 @@ void TTablePicture::ForEachMark(const TPointSource& points, std::int32_t first,
   int lastC0 = std::numeric_limits<int>::min(), lastR0 = 0;
   std::int64_t countedPixel = -1;  // the density pixel of the points not yet counted
   std::uint32_t pending = 0;
+  // A path wanders over the whole picture, and the pixels (and counts) of the square a new
+  // point marks are mostly out of the caches: they are asked for a few squares ahead, so that
+  // the memory works on several at once instead of one miss after another. Only the memory's
+  // order of work changes; what is drawn is the same. (Written out in the loop: the compiler
+  // drops a prefetch left in a function of its own, which has no other effect.)
+  const std::uint32_t* const counts = kCountDensity ? FDensity.Counts().data() : nullptr;
+  constexpr std::int64_t KAhead = 32;  // points: several squares at the usual step
   // Block by block; what one block leaves (the last square marked, the pixel being counted)
   // carries over to the next, as if the points came in one piece.
   points.ForEachBlock(
       first, last, [&](const TVector2* block, std::int64_t blockFirst, std::int64_t blockCount) {
+        // The window points of the next KAhead points, each computed once: when it is asked
+        // for, and again when it is drawn.
+        TVector2 ahead[KAhead];
+        for (std::int64_t k = 0; k < std::min(KAhead, blockCount); ++k) {
+          ahead[k] = TableGeometry::WindowPointOf(FCanvas.View, block[k]);
+        }
         for (std::int64_t j = 0; j < blockCount; ++j) {
           const auto i = static_cast<std::int32_t>(blockFirst + j);
-          const TVector2 at = TableGeometry::WindowPointOf(FCanvas.View, block[j]);
+          const TVector2 at = ahead[j % KAhead];
+          if (j + KAhead < blockCount) {
+            const TVector2 next = TableGeometry::WindowPointOf(FCanvas.View, block[j + KAhead]);
+            ahead[j % KAhead] = next;
+            if (next.X >= 0 && next.X < width && next.Y >= 0 && next.Y < height) {
+              const int c = static_cast<int>(next.X), r = static_cast<int>(next.Y);
+              const int row = height - 1 - r;
+              if constexpr (kCountDensity) {
+                __builtin_prefetch(counts + static_cast<std::ptrdiff_t>(r) * width + c, 1);
+              }
+              __builtin_prefetch(bits + row * stride + c * 4, 1);
+              if (lit != nullptr) {
+                __builtin_prefetch(lit + static_cast<std::ptrdiff_t>(row) * width + c, 1);
+              }
+            }
+          }
           const double x = at.X - toFirst, y = at.Y - toFirst;
           // floor(x) in [1 - size, width) and floor(y) in [1 - size, height): some pixel on the
           // canvas. Compared as doubles first: a point far outside (or not a number) never reaches

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "sim/ExactPath.h"
@@ -20,6 +21,7 @@ void TCoverage::Reset(const TPointSource& points) {
   FPoints = points;
   FCount = static_cast<std::int32_t>(points.size());
   FFirstVisit.assign(Cells, KNever);
+  FVisited.fill(0);
   FVisitOrder.clear();
   FVisitOrder.reserve(Cells);
   FSeenTo = -1;
@@ -29,20 +31,36 @@ void TCoverage::Reset(const TPointSource& points) {
 std::int32_t TCoverage::CellsVisited(std::int32_t last) {
   last = std::min(last, FCount - 1);
   if (last < 0) return 0;
-  int lastColumn = -1, lastRow = -1;
+  // The cell of the point before, as the bounds of its coordinates (TableGeometry::CellOf's
+  // cells: [low, high), the far wall in the last cell); none at first and off the table.
+  using TableGeometry::CellSize;
+  using TableGeometry::HalfSize;
+  const double farWall = std::nextafter(HalfSize, 2 * HalfSize);
+  const auto lowOf = [](int cell) { return -HalfSize + cell * CellSize; };
+  const auto highOf = [&](int cell) { return cell == Grid - 1 ? farWall : lowOf(cell + 1); };
+  double lowX = 1, highX = 0, lowY = 1, highY = 0;
   FPoints.ForEachBlock(
       FSeenTo + 1, last, [&](const TVector2* points, std::int64_t from, std::int64_t count) {
         for (std::int64_t j = 0; j < count; ++j) {
-          const int column = CellOf(points[j].X);
-          const int row = CellOf(points[j].Y);
-          // Neighbouring points mostly share a cell, whose first visit is then known already.
-          if (column == lastColumn && row == lastRow) continue;
-          lastColumn = column;
-          lastRow = row;
-          if (column < 0 || row < 0) continue;
-          std::int32_t& first = FFirstVisit[static_cast<std::size_t>(row * Grid + column)];
-          if (first == KNever) {
-            first = static_cast<std::int32_t>(from + j);
+          const double x = points[j].X, y = points[j].Y;
+          // Neighbouring points mostly share a cell, whose first visit is then known already:
+          // four comparisons say so.
+          if (x >= lowX && x < highX && y >= lowY && y < highY) continue;
+          const int column = CellOf(x);
+          const int row = CellOf(y);
+          if (column < 0 || row < 0) {
+            lowX = 1, highX = 0;
+            continue;
+          }
+          lowX = lowOf(column), highX = highOf(column);
+          lowY = lowOf(row), highY = highOf(row);
+          const auto cell = static_cast<std::size_t>(row * Grid + column);
+          std::uint64_t& word = FVisited[cell / 64];
+          const std::uint64_t bit = std::uint64_t{1} << (cell % 64);
+          if ((word & bit) == 0) {
+            word |= bit;
+            const auto first = static_cast<std::int32_t>(from + j);
+            FFirstVisit[cell] = first;
             ++FVisitedBySeen;
             FVisitOrder.push_back(first);
           }

@@ -6,6 +6,7 @@
 // question, so following a replay costs a look at each new point once.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -63,6 +64,9 @@ class TCoverage {
   TPointSource FPoints;
   std::int32_t FCount = 0;
   std::vector<std::int32_t> FFirstVisit;  // per cell, the first point in it, or Cells-wide "never"
+  // A bit per cell, set once it is visited: what a new point asks first, small enough to stay
+  // in the caches while the replay's pictures pass through them (FFirstVisit would not).
+  std::array<std::uint64_t, Cells / 64> FVisited{};
   // The first visits in the order the points made them, which is ascending: points are entered
   // in order, each once.
   std::vector<std::int32_t> FVisitOrder;

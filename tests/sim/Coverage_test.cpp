@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stop_token>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,43 @@ TEST(Coverage, SmallPathCountedByHand) {
   }
   EXPECT_EQ(coverage.CellsVisited(100), 4) << "beyond the path";
   EXPECT_EQ(coverage.CellsVisited(-1), 0);
+}
+
+// Points that stay near cell edges, the far walls and the table's border, a step of one ulp at
+// a time: the count, and when each cell was first reached, are those of TCoverage::CellOf
+// asked of every point.
+TEST(Coverage, PointsAtCellEdgesCountAsCellOfSaysEveryPoint) {
+  const double edge = -8.0 + 5.0 / 16.0;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto below = [](double v) { return std::nextafter(v, -100.0); };
+  const auto above = [](double v) { return std::nextafter(v, 100.0); };
+  const std::vector<TVector2> path = {
+      {below(edge), 0.0}, {edge, 0.0},        {below(edge), 0.0}, {edge, below(0.0)},
+      {edge, 0.0},        {8.0, 8.0},         {above(8.0), 8.0},  {8.0, 8.0},
+      {below(8.0), 8.0},  {8.0, above(8.0)},  {nan, 0.0},         {edge, 0.0},
+      {0.0, nan},         {-8.0, -8.0},       {below(-8.0), -8.0}, {-8.0, -8.0},
+      {above(-8.0 + 1.0 / 16), -8.0},         {-8.0 + 1.0 / 16, -8.0}, {8.0, -8.0},
+  };
+  const auto count = static_cast<std::int32_t>(path.size());
+  std::vector<bool> seen(TCoverage::Cells);
+  std::vector<std::int32_t> firsts;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const int column = TCoverage::CellOf(path[i].X), row = TCoverage::CellOf(path[i].Y);
+    if (column >= 0 && row >= 0 && !seen[row * TCoverage::Grid + column]) {
+      seen[row * TCoverage::Grid + column] = true;
+      firsts.push_back(i);
+    }
+  }
+  // The whole path looked at in one go, then each step answered from the first visits.
+  TCoverage coverage;
+  coverage.Reset(path.data(), count);
+  EXPECT_EQ(coverage.CellsVisited(count - 1), static_cast<std::int32_t>(firsts.size()));
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto expected = std::count_if(firsts.begin(), firsts.end(),
+                                        [i](std::int32_t first) { return first <= i; });
+    EXPECT_EQ(coverage.CellsVisited(i), expected) << "point " << i;
+  }
+  EXPECT_EQ(coverage.FirstVisits(count - 1).Points, firsts);
 }
 
 // A ball moving along an axis covers exactly one row or one column of cells, all of it.
