@@ -41,7 +41,11 @@ class Caption : public ::testing::Test {
     const int status = Run(arguments + QStringList{"--video", File(name)});
     EXPECT_EQ(status, 0) << errors.toStdString();
     QFile file(File(name));
-    if (!file.open(QIODevice::ReadOnly)) return {.Error = QStringLiteral("no video written")};
+    if (!file.open(QIODevice::ReadOnly)) {
+      TDecodedVideo none;
+      none.Error = QStringLiteral("no video written");
+      return none;
+    }
     const QByteArray bytes = file.readAll();
     return DecodeVideo(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   }
@@ -113,7 +117,9 @@ TEST_F(Caption, PictureIsThePictureWithoutItAndTheStripBelow) {
     EXPECT_EQ(StripRows(captioned), strip) << "the strip is all the rows below the picture";
     ExpectPaintedStrip(Rows(captioned, plain.height(), strip), c.light);
     if (c.args.isEmpty()) oneRunStrip = strip;
-    if (QString(c.name) == "two runs") EXPECT_GT(strip, oneRunStrip) << "a line a side";
+    if (QString(c.name) == "two runs") {
+      EXPECT_GT(strip, oneRunStrip) << "a line a side";
+    }
   }
 }
 
