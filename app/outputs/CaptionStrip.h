@@ -53,9 +53,10 @@ struct TPlace {
 // Under --size: the client as given, the strip below its picture.
 TPlace Under(QSize client, TKind kind);
 // Under --frame: a picture with the strip of exactly frame (width x height above the panel, as
-// --frame gives it). The client is as wide and as high as the frame's less the strip plus the
-// panel, the strip the least height that holds its text in that client (a lower client's text
-// is never larger, so a frame's place is the place of its client under --size).
+// --frame gives it). The client is as wide, and as high as the frame's client less the strip;
+// the strip is the least height that holds its text as laid out in that client (its text never
+// grows as the client gets lower). The client may come out below the window's least: the
+// caller refuses such a frame.
 TPlace InFrame(QSize frame, TKind kind);
 
 // The least frame height of width that leaves the window's client at least minimumClientHeight
