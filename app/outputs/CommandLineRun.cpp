@@ -15,15 +15,19 @@
 #include <string_view>
 #include <utility>
 
-#include "app/startup/CaromelApplication.h"
-#include "app/startup/CommandLine.h"
+#include "app/outputs/CaptionStrip.h"
 #include "app/outputs/ExportFiles.h"
+#include "app/outputs/FileNames.h"
 #include "app/outputs/OffscreenApplication.h"
 #include "app/outputs/PlotFile.h"
 #include "app/outputs/RunVideo.h"
 #include "app/outputs/SafeFileWrite.h"
-#include "app/workspace/Side.h"
+#include "app/startup/CaromelApplication.h"
+#include "app/startup/CommandLine.h"
 #include "app/startup/TerminationSignals.h"
+#include "app/startup/ValueLimits.h"
+#include "app/workspace/SceneLayout.h"
+#include "app/workspace/Side.h"
 #include "app/workspace/ViewOptions.h"
 #include "common/TVector2.h"
 #include "common/TessaryCommon.h"
@@ -127,6 +131,38 @@ TRunRecord PairRecord(const TCommandLine& options, const TReplay& right) {
   return run;
 }
 
+// What the caption's strip shows under the outputs' pictures.
+CaptionStrip::TKind CaptionKind(const TCommandLine& options) {
+  if (options.CompareModels) return CaptionStrip::TKind::Models;
+  return options.Compares() ? CaptionStrip::TKind::Runs : CaptionStrip::TKind::Run;
+}
+
+// Where the caption's strip goes (none without --caption: the client as given and no strip), or
+// why it cannot: a frame too low to hold the strip above a window of the least height, or a
+// video whose frames the strip makes too large to encode.
+struct TCaptionPlace {
+  CaptionStrip::TPlace Place;
+  QString Problem;
+};
+TCaptionPlace CaptionPlace(const TCommandLine& options) {
+  if (!options.Caption) return {{options.Size, 0}, {}};
+  const CaptionStrip::TKind kind = CaptionKind(options);
+  if (!options.Framed) {
+    const CaptionStrip::TPlace place = CaptionStrip::Under(options.Size, kind);
+    return {place, VideoFramesProblem(
+                       options, SceneLayout::PictureSize(options.Size) + QSize(0, place.Height))};
+  }
+  const QSize frame = SceneLayout::PictureSize(options.Size);
+  const CaptionStrip::TPlace place = CaptionStrip::InFrame(frame, kind);
+  const int least = static_cast<int>(ValueLimits::Height.Lowest);
+  if (place.Client.height() >= least) return {place, {}};
+  const int leastHeight = CaptionStrip::LeastFrameHeight(frame.width(), least, kind);
+  return {place, QStringLiteral("bad frame '%1x%2' with --caption: its strip takes %3 rows, so the "
+                                "frame must be at least %1x%4 to hold the table")
+                     .arg(QString::number(frame.width()), QString::number(frame.height()),
+                          QString::number(place.Height), QString::number(leastHeight))};
+}
+
 }  // namespace
 
 void SetStopCheckHookForTesting(std::function<void(std::string_view step, std::int64_t done)> hook) {
@@ -141,6 +177,15 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     return TTerminationSignals::ExitStatus();
   };
   const auto failed = [&] { return TTerminationSignals::Received() ? interrupted(true) : 1; };
+
+  // A caption that does not fit is a bad command line, known before any work.
+  const TCaptionPlace caption = CaptionPlace(options);
+  if (!caption.Problem.isEmpty()) {
+    const QString program = DecodeFileName(QByteArray(programPath));
+    std::fputs(UsageLine(program, caption.Problem).toLocal8Bit().constData(), stderr);
+    return KUsageExitCode;
+  }
+  const QSize client = caption.Place.Client;
 
   // A path that cannot be written to is known before any work.
   for (const QString& file : OutputFiles(options)) {
@@ -219,10 +264,16 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
       progress.FrameDone(done, total);
       if (TTerminationSignals::Received()) stop.request_stop();
     };
-    const TVideoResult video = pair ? WritePairVideo(left, right, view, options.Size, ratio,
-                                                     options.Video, told, stop.get_token())
-                                    : WriteRunVideo(right, view, options.Size, ratio, options.Video,
-                                                    told, stop.get_token());
+    TFrameCaption frameCaption;
+    if (options.Caption) {
+      frameCaption = {CaptionStrip::Lines(CaptionKind(options), right, &left), caption.Place.Height,
+                      CaptionKind(options)};
+    }
+    const TFrameCaption* strip = options.Caption ? &frameCaption : nullptr;
+    const TVideoResult video = pair ? WritePairVideo(left, right, view, client, ratio,
+                                                     options.Video, told, stop.get_token(), strip)
+                                    : WriteRunVideo(right, view, client, ratio, options.Video, told,
+                                                    stop.get_token(), strip);
     if (video.Cancelled) return interrupted(false);
     if (!Report(video.Problem)) return failed();
   }
@@ -242,9 +293,15 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     // Drawing 10^8 points takes a while: a stop is heard once a block of them.
     std::int64_t drawn = 0;
     const auto stopDrawing = [&drawn] { return StopAsked("drawing", ++drawn); };
-    const QImage picture = pair ? PairPicture(left, right, view, options.Size, ratio, stopDrawing)
-                                : RunPicture(right, view, options.Size, ratio, stopDrawing);
+    QImage picture = pair ? PairPicture(left, right, view, client, ratio, stopDrawing)
+                          : RunPicture(right, view, client, ratio, stopDrawing);
     if (TTerminationSignals::Received()) return interrupted(false);
+    if (options.Caption) {
+      const CaptionStrip::TKind kind = CaptionKind(options);
+      picture = CaptionStrip::Below(
+          picture, CaptionStrip::Draw(CaptionStrip::Lines(kind, right, &left), caption.Place, kind,
+                                      view.Light, picture.width(), ratio));
+    }
     const QString problem = WritePngFile(picture, options.Picture);
     if (!Report(problem)) return failed();
   }

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "app/outputs/CornerPanel.h"
@@ -323,6 +324,54 @@ class TPairFrames {
   std::vector<TVideoWriter::TRows> FChanged;
 };
 
+// Frames (a TRunFrames or a TPairFrames) with a caption strip under each: the strip is drawn
+// with the first frame, and its rows are the same in every frame after it. Without a caption,
+// the frames as they are.
+template <class TFrames>
+class TCaptionedFrames {
+ public:
+  template <class... TArgs>
+  TCaptionedFrames(const TFrameCaption* caption, QSize client, bool light, double ratio,
+                   TArgs&&... frameArgs)
+      : FFrames(std::forward<TArgs>(frameArgs)...),
+        FCaption(caption),
+        FClient(client),
+        FLight(light),
+        FRatio(ratio) {}
+  const QImage& First() {
+    const QImage& top = FFrames.First();
+    if (FCaption == nullptr) return top;
+    const QImage strip = CaptionStrip::Draw(FCaption->Lines, {FClient, FCaption->Height},
+                                            FCaption->Kind, FLight, top.width(), FRatio);
+    FFirst = CaptionStrip::Below(top, strip);
+    FTopRows = top.height();
+    FRows.resize(static_cast<std::size_t>(FFirst.height()));
+    for (int y = FTopRows; y < FFirst.height(); ++y) {
+      FRows[static_cast<std::size_t>(y)] = reinterpret_cast<const QRgb*>(FFirst.constScanLine(y));
+    }
+    return FFirst;
+  }
+  std::span<const QRgb* const> Next() {
+    const std::span<const QRgb* const> top = FFrames.Next();
+    if (FCaption == nullptr) return top;
+    std::copy_n(top.begin(), std::min<std::size_t>(top.size(), static_cast<std::size_t>(FTopRows)),
+                FRows.begin());
+    return FRows;
+  }
+  // The strip's rows never change: the rows that may are the frames' own.
+  const std::vector<TVideoWriter::TRows>& ChangedRows() const { return FFrames.ChangedRows(); }
+
+ private:
+  TFrames FFrames;
+  const TFrameCaption* FCaption;
+  QSize FClient;
+  bool FLight;
+  double FRatio;
+  QImage FFirst;  // the first frame with the strip: the strip's rows are read from it
+  int FTopRows = 0;
+  std::vector<const QRgb*> FRows;
+};
+
 // Writes file from the frames make() makes (a TRunFrames or a TPairFrames; it may throw
 // std::bad_alloc), frameCount() of them.
 template <class TMake, class TCount>
@@ -385,10 +434,14 @@ std::int64_t VideoFrameCount(const TReplay& replay) {
 
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
                            const QString& file, const TVideoProgress& progress,
-                           std::stop_token stop) {
+                           std::stop_token stop, const TFrameCaption* caption) {
   return WriteFrames(
       file, [&] { return VideoFrameCount(replay); },
-      [&] { return TRunFrames(replay, view, client, ratio); }, progress, stop);
+      [&] {
+        return TCaptionedFrames<TRunFrames>(caption, client, view.Light, ratio, replay, view,
+                                            client, ratio);
+      },
+      progress, stop);
 }
 
 QSize PairSideClient(QSize client, bool left) {
@@ -409,9 +462,13 @@ QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions
 
 TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,
                             double ratio, const QString& file, const TVideoProgress& progress,
-                            std::stop_token stop) {
+                            std::stop_token stop, const TFrameCaption* caption) {
   // As long as the longer run: the shorter stays at its end meanwhile.
   return WriteFrames(
       file, [&] { return std::max(VideoFrameCount(left), VideoFrameCount(right)); },
-      [&] { return TPairFrames(left, right, view, client, ratio); }, progress, stop);
+      [&] {
+        return TCaptionedFrames<TPairFrames>(caption, client, view.Light, ratio, left, right, view,
+                                             client, ratio);
+      },
+      progress, stop);
 }

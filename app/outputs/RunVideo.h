@@ -12,6 +12,7 @@
 #include <functional>
 #include <stop_token>
 
+#include "app/outputs/CaptionStrip.h"
 #include "app/workspace/ViewOptions.h"
 
 class TReplay;
@@ -45,16 +46,25 @@ using TVideoProgress = std::function<void(std::int64_t done, std::int64_t total)
 // tick at its speed. The speed must be above 0.
 std::int64_t VideoFrameCount(const TReplay& replay);
 
+// A caption strip under every frame of a video (CaptionStrip), in the view's theme: its lines,
+// its height (logical pixels) and what the frames show. It is painted once, with the first frame.
+struct TFrameCaption {
+  QStringList Lines;
+  int Height = 0;
+  CaptionStrip::TKind Kind = CaptionStrip::TKind::Run;
+};
+
 // Writes file (.mp4, .webm or .gif: see TVideoWriter) from replay as a window of client size at
 // ratio in this view shows it, ticking it from where it stands to its end: a replay fresh from
 // TReplay::FromStart gives the whole run. Frames are encoded in memory; the file is written only
 // once all of them are, so a stop (asked between frames and while the file is written) or a
-// failure leaves no file and an old one as it was.
+// failure leaves no file and an old one as it was. caption, when given, adds its strip under
+// every frame.
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
                            const QString& file, const TVideoProgress& progress,
-                           std::stop_token stop = {});
+                           std::stop_token stop = {}, const TFrameCaption* caption = nullptr);
 // The same for a pair (PairPicture), both replays ticked together from where they stand until
 // the longer ends; the shorter stays at its last point meanwhile. Both speeds must be above 0.
 TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,
                             double ratio, const QString& file, const TVideoProgress& progress,
-                            std::stop_token stop = {});
+                            std::stop_token stop = {}, const TFrameCaption* caption = nullptr);

@@ -450,6 +450,7 @@ QString ReadFrame(const QString& value, TCommandLine& options) {
   const std::optional<QSize> frame =
       ParseSize(value, ValueLimits::FrameWidth, ValueLimits::FrameHeight, "frame", problem);
   if (frame) options.Size = *frame + QSize(0, SceneLayout::PanelHeight);
+  options.Framed = frame.has_value();
   return problem;
 }
 
@@ -604,24 +605,9 @@ QString MapProblem(const TCommandLine& options, const std::function<bool(const c
 
 // A size the video's format cannot encode is refused now rather than after the run is made.
 // The frames are the picture above the window's panel, in pixels of the client size, unless
-// QT_SCALE_FACTOR asks for denser ones.
-// framed: the size was given as the frame's (--frame), and is named so.
-QString VideoSizeProblem(const TCommandLine& options, bool framed) {
-  if (options.Video.isEmpty()) return {};
-  const std::optional<TVideoFormat> format = VideoFormatOfFileName(options.Video);
-  const QSize frame = SceneLayout::PictureSize(options.Size);
-  if (!format || VideoLimits::Encodable(*format, frame.width(), frame.height())) return {};
-  const bool evenSides = VideoFormatRow(*format).PadsOddSizes;
-  return QStringLiteral(
-             "bad %6 '%1' for %2 video: its frames of %3 exceed the encoder's "
-             "limit, (w+128)x(h+128) at most %4%5")
-      .arg(SizeText(framed ? frame : options.Size),
-           QLatin1String(*format == TVideoFormat::Mp4    ? "an MP4"
-                         : *format == TVideoFormat::WebM ? "a WebM"
-                                                         : "a GIF"),
-           SizeText(frame), QString::number(VideoLimits::KMaximumPaddedArea),
-           evenSides ? QStringLiteral(", w and h rounded up to even") : QString(),
-           QLatin1String(framed ? "frame" : "size"));
+// QT_SCALE_FACTOR asks for denser ones; a caption's strip adds to them (CommandLineRun).
+QString VideoSizeProblem(const TCommandLine& options) {
+  return VideoFramesProblem(options, SceneLayout::PictureSize(options.Size));
 }
 
 // The program's options in the order --help lists them and their values are checked.
@@ -739,6 +725,14 @@ const std::vector<TOption>& Options() {
                       "%1 pixels higher for its panel; in place of --size.")
            .arg(SceneLayout::PanelHeight),
        ReadFrame},
+      {"caption",
+       {},
+       "Add a strip under the picture and every frame of the video that names the run: its "
+       "start, slope, step length, steps and models (a line a side for two runs). With --size "
+       "the picture grows by the strip; with --frame it keeps its size, the table giving up "
+       "the strip's rows.",
+       nullptr,
+       &TCommandLine::Caption},
     };
     for (const TViewOptionRow& row : ViewOptionRows()) {
       TOption flag;
@@ -918,6 +912,29 @@ TRunRecord OpenedRun(const TRunRecord& file, const TCommandLine& options) {
 
 }  // namespace
 
+QString VideoFramesProblem(const TCommandLine& options, QSize frames) {
+  if (options.Video.isEmpty()) return {};
+  const std::optional<TVideoFormat> format = VideoFormatOfFileName(options.Video);
+  if (!format || VideoLimits::Encodable(*format, frames.width(), frames.height())) return {};
+  const bool evenSides = VideoFormatRow(*format).PadsOddSizes;
+  const bool framed = options.Framed;
+  return QStringLiteral(
+             "bad %6 '%1' for %2 video: its frames of %3 exceed the encoder's "
+             "limit, (w+128)x(h+128) at most %4%5")
+      .arg(SizeText(framed ? SceneLayout::PictureSize(options.Size) : options.Size),
+           QLatin1String(*format == TVideoFormat::Mp4    ? "an MP4"
+                         : *format == TVideoFormat::WebM ? "a WebM"
+                                                         : "a GIF"),
+           SizeText(frames), QString::number(VideoLimits::KMaximumPaddedArea),
+           evenSides ? QStringLiteral(", w and h rounded up to even") : QString(),
+           QLatin1String(framed ? "frame" : "size"));
+}
+
+QString UsageLine(const QString& program, QString problem) {
+  if (!problem.endsWith(u'.')) problem += u'.';
+  return QStringLiteral("%1: %2 Try '%1 --help' for more information.\n").arg(program, problem);
+}
+
 QString CommandLineDescription() {
   return QStringLiteral(
       "Simulates one ball on a frictionless square billiard table and replays "
@@ -954,11 +971,9 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
   TCommandLineResult result;
   const QString program = arguments.value(0, QStringLiteral("caromel"));
   // One line: the problem, then where to read more.
-  const auto usage = [&](QString problem) {
-    if (!problem.endsWith(u'.')) problem += u'.';
+  const auto usage = [&](const QString& problem) {
     result.Action = TCommandLineAction::ExitUsage;
-    result.Output =
-        QStringLiteral("%1: %2 Try '%1 --help' for more information.\n").arg(program, problem);
+    result.Output = UsageLine(program, problem);
     return result;
   };
 
@@ -1070,11 +1085,14 @@ TCommandLineResult ParseCommandLine(const QStringList& arguments) {
     fileRun = std::move(file.Run);
   }
 
-  if (const QString problem = VideoSizeProblem(options, framed); !problem.isEmpty()) return usage(problem);
+  if (const QString problem = VideoSizeProblem(options); !problem.isEmpty()) return usage(problem);
   if (const QString problem = ApplyDuration(options); !problem.isEmpty()) return usage(problem);
   if ((sized || framed) && options.Picture.isEmpty() && options.Video.isEmpty()) {
     return usage(QStringLiteral("--%1 goes with --picture or --video")
                      .arg(QLatin1String(sized ? "size" : "frame")));
+  }
+  if (options.Caption && options.Picture.isEmpty() && options.Video.isEmpty()) {
+    return usage(QStringLiteral("--caption goes with --picture or --video"));
   }
   if (drawnFlagGiven && options.Exports() && options.Picture.isEmpty() && options.Video.isEmpty()) {
     const QString last = drawnFlags.takeLast();

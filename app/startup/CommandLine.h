@@ -2,8 +2,8 @@
 
 // The program's command line: an optional run file (FILE.caromel), --help, --version, --seed N,
 // --start X,Y, --velocity VX,VY, --speed S, --steps N, --model stepped|exact, --run, the outputs
-// --picture, --video, --csv, --coverage and --coverage-plot with --size (--duration SECONDS with
-// --video), the coverage map (--coverage-map with --map-grid, --map-angles, --map-lengths,
+// --picture, --video, --csv, --coverage and --coverage-plot with --size or --frame and --caption
+// (--duration SECONDS with --video), the coverage map (--coverage-map with --map-grid, --map-angles, --map-lengths,
 // --map-model, --threads and --map-shard, or merged with --coverage-map-from), a pair of runs (--compare models, or a second run: --compare-start X,Y,
 // --compare-velocity VX,VY, --compare-seed N, --compare-steps N, --compare-model M), the
 // view (--point, --density, --plot, --square, --mark-ball: the view option table's flags), and
@@ -90,6 +90,11 @@ struct TCommandLine {
   }
   // The window's client size the outputs are drawn at, and what they show.
   QSize Size = WindowSize::DefaultClient;
+  // Size was given as the picture's own (--frame): the area above the panel, Size less the panel.
+  bool Framed = false;
+  // --caption: a strip naming the run (CaptionStrip) under the picture and every frame of the
+  // video. The picture grows by it, or keeps the frame's size when Framed.
+  bool Caption = false;
   // How the window, the picture and the video show the run: the flags of the view option table
   // (ViewOptionTable.h), --point, --density, --plot, --square and --mark-ball.
   TViewOptions View;
@@ -136,6 +141,14 @@ QString CommandLineDescription();
 // --help's rows in its order: the program's options (help and version, which Qt's parser adds,
 // are not among them), then the run file.
 std::vector<TOptionHelp> OptionsHelp();
+
+// The one line a usage problem is told in: the problem, then where to read more.
+QString UsageLine(const QString& program, QString problem);
+
+// Why a video of frames (device pixels at ratio 1) cannot be written, in the options' own
+// terms (their --size or --frame, and the video's format); empty when it can, or when the
+// options write no video.
+QString VideoFramesProblem(const TCommandLine& options, QSize frames);
 
 // arguments[0] is the program name. An option of Qt's that needs a value and has none is a usage
 // error here, rather than something Qt would silently ignore.

@@ -365,7 +365,16 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--picture", "a.png", "--frame", "800x600", "--size", "800x668"},
                    ExitUsage},
         OutputCase{"frameWithoutADrawing", {"--csv", "c.csv", "--frame", "800x600"}, ExitUsage},
-        OutputCase{"frameWithoutHeight", {"--picture", "a.png", "--frame", "800"}, ExitUsage}),
+        OutputCase{"frameWithoutHeight", {"--picture", "a.png", "--frame", "800"}, ExitUsage},
+        // The caption is drawn under a picture or a video's frames, nowhere else.
+        OutputCase{"captionOfAFramedVideo",
+                   {"--video", "v.gif", "--caption", "--frame", "641x361"},
+                   Run,
+                   {"", "v.gif", ""},
+                   {641, 429}},
+        OutputCase{"captionAlone", {"--caption"}, ExitUsage},
+        OutputCase{"captionWithoutADrawing", {"--csv", "c.csv", "--caption"}, ExitUsage},
+        OutputCase{"captionTakesNoValue", {"--picture", "a.png", "--caption=yes"}, ExitUsage}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // How long every run is, and the coverage file.
@@ -661,6 +670,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProcessCase{"help", {"--help"}, 0, "--seed <N>", ""},
         ProcessCase{"helpNamesSpeed", {"--help"}, 0, "--speed <S>", ""},
         ProcessCase{"helpNamesRun", {"--help"}, 0, "--run", ""},
+        ProcessCase{"helpNamesCaption", {"--help"}, 0, "--caption", ""},
         ProcessCase{"hugeValue", {"--seed", QString(100'000, u'7')}, 2, "", "7777..."},
         ProcessCase{"badSpeed", {"--speed", "1000001"}, 2, "", "bad speed '1000001'"},
         ProcessCase{"version", {"--version"}, 0, "Caromel ", ""},
