@@ -22,8 +22,8 @@ void TCoverage::Reset(const TPointSource& points) {
   FCount = static_cast<std::int32_t>(points.size());
   FFirstVisit.assign(Cells, KNever);
   FVisited.fill(0);
-  FVisitOrder.clear();
-  FVisitOrder.reserve(Cells);
+  FVisits.Points.clear();
+  FVisits.Points.reserve(Cells);
   FSeenTo = -1;
   FVisitedBySeen = 0;
 }
@@ -62,7 +62,7 @@ std::int32_t TCoverage::CellsVisited(std::int32_t last) {
             const auto first = static_cast<std::int32_t>(from + j);
             FFirstVisit[cell] = first;
             ++FVisitedBySeen;
-            FVisitOrder.push_back(first);
+            FVisits.Points.push_back(first);
           }
         }
       });
@@ -94,8 +94,8 @@ std::int32_t TFirstVisits::CellsAt(std::int64_t step) const {
 
 TFirstVisits TCoverage::FirstVisits(std::int32_t last) const {
   TFirstVisits visits;
-  visits.Points.assign(FVisitOrder.begin(),
-                       std::upper_bound(FVisitOrder.begin(), FVisitOrder.end(), last));
+  const std::vector<std::int32_t>& order = FVisits.Points;
+  visits.Points.assign(order.begin(), std::upper_bound(order.begin(), order.end(), last));
   return visits;
 }
 

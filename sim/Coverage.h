@@ -59,6 +59,10 @@ class TCoverage {
   std::vector<TCoverageSample> Curve(std::int32_t last) const;
   // The first visits of the cells visited by points 0..last (clamped as for Curve).
   TFirstVisits FirstVisits(std::int32_t last) const;
+  // Every first visit of the points looked at so far, without a copy: what FirstVisits(last)
+  // gives for any last, and more when points beyond it have been looked at. Its CellsAt(step)
+  // is the same for every step up to last + 1.
+  const TFirstVisits& FirstVisitsSeen() const { return FVisits; }
 
  private:
   TPointSource FPoints;
@@ -69,7 +73,7 @@ class TCoverage {
   std::array<std::uint64_t, Cells / 64> FVisited{};
   // The first visits in the order the points made them, which is ascending: points are entered
   // in order, each once.
-  std::vector<std::int32_t> FVisitOrder;
+  TFirstVisits FVisits;
   std::int32_t FSeenTo = -1;              // points 0..FSeenTo are entered in FFirstVisit
   std::int32_t FVisitedBySeen = 0;
 };

@@ -185,6 +185,9 @@ class TReplay {
   std::vector<TCoverageSample> CoverageCurve() const { return FCoverage.Curve(Newest()); }
   // When the points up to the newest first reached each cell they visited.
   TFirstVisits FirstVisits() const { return FCoverage.FirstVisits(Newest()); }
+  // The same without a copy, with the first visits of points beyond the newest when it has
+  // stepped back (TCoverage::FirstVisitsSeen): what a plot up to the newest point reads.
+  const TFirstVisits& FirstVisitsSeen() const { return FCoverage.FirstVisitsSeen(); }
   // "step N of L (P%)   speed S   seed 0xXXXXXXXX   slope K   step length D   M   coverage C%",
   // then "   paused" while paused, with L the run's length, D the velocity's length and M the
   // model's name; before the first run only "speed S". Percentages follow PercentText (nearest

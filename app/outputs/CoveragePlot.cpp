@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/workspace/SceneLayout.h"
 #include "common/ColourRamp.h"
@@ -130,6 +131,7 @@ struct TLayout {
   TLayout(double width, double height, std::int64_t runLength, const TStyle& style)
       : W(width),
         H(height),
+        Scale(style.Scale),
         Font(PanelFont(width, style.Scale)),
         Metrics(Font),
         Line(std::ceil(Metrics.height())),
@@ -152,6 +154,7 @@ struct TLayout {
   }
 
   double W, H;
+  double Scale;
   QFont Font;
   QFontMetricsF Metrics;
   double Line;
@@ -245,7 +248,14 @@ void PaintBackground(QPainter& painter, double w, double h, double ratio,
 
 void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& data,
               const TStyle& style) {
-  const TLayout layout(w, h, data.RunLength, style);
+  // A replay renews the plot a few times a second at one size and length: its layout (the font
+  // and its measures) is kept from the renewal before.
+  thread_local std::optional<TLayout> kept;
+  if (!kept || kept->W != w || kept->H != h ||
+      kept->Length != std::max<std::int64_t>(data.RunLength, 2) || kept->Scale != style.Scale) {
+    kept.emplace(w, h, data.RunLength, style);
+  }
+  const TLayout& layout = *kept;
   const TColours& colours = ColoursOf(style);
   layout.SetUp(painter);
   const double line = layout.Line;

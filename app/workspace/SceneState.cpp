@@ -77,8 +77,11 @@ QImage DrawScenePlot(const TSceneState& scene, const TFirstVisits* otherVisits,
   const double plotHeight = scene.Plot.PlotHeight / ratio;
   QImage image(scene.Plot.Size, QImage::Format_RGB32);
   image.setDevicePixelRatio(ratio);
-  image.fill(Qt::black);
-  const TFirstVisits own = scene.Plot.PlotHeight > 0 ? scene.Replay->FirstVisits() : TFirstVisits();
+  // The plot's background covers its rows whole; the legend's are painted on black.
+  if (scene.Plot.PlotHeight <= 0 || scene.Plot.Size.height() > scene.Plot.PlotHeight)
+    image.fill(Qt::black);
+  // A renewal a few times a second reads the replay's own first visits, never a copy.
+  const TFirstVisits& own = scene.Replay->FirstVisitsSeen();
   const CoveragePlot::TData data = CoveragePlot::ReplayData(*scene.Replay, own, otherVisits);
   if (scene.Plot.PlotHeight > 0) {
     CornerPanel::Paste(image,
