@@ -286,6 +286,7 @@ void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
 }
 
 void TSceneView::paintGL() {
+  ++FPaintCount;
   const TTablePicture::TCanvas canvas = CurrentCanvas();
   // Qt may have set a viewport of its own before painting: the whole window, before anything.
   glViewport(0, 0, canvas.Width, canvas.Height);

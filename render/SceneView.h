@@ -163,6 +163,8 @@ class TSceneView : public QOpenGLWindow {
 
   // Whether a paint has put a whole picture on the screen since the scene was made.
   bool PictureShown() const { return FPictureShown; }
+  // Paints the window system has asked for since the scene was made.
+  std::int64_t PaintCount() const { return FPaintCount; }
 
  signals:
   // An update could not get the memory for the density view. The scene has let go of the
@@ -248,6 +250,7 @@ class TSceneView : public QOpenGLWindow {
   // Paints have failed for want of memory since the last that succeeded.
   bool FPaintFailing = false;
   bool FPictureShown = false;
+  std::int64_t FPaintCount = 0;
   bool FDensityAllocationFails = false;
 
   TTablePicture FKept;

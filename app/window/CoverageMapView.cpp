@@ -57,9 +57,9 @@ TCoverageMapView::TCoverageMapView(const TWorkspace& workspace, QWidget* parent,
   setObjectName(QStringLiteral("CoverageMap"));
   setAccessibleName(tr("Coverage map"));
   setAttribute(Qt::WA_OpaquePaintEvent);
-  // The sides' scenes are native windows: only a native window of its own, raised, stands
-  // above them.
-  setAttribute(Qt::WA_NativeWindow);
+  // A plain widget: the sides' scenes (native windows) are hidden while the map is up
+  // (TSideViews::SetCovered). A native window of the map's own hid the scenes for good on
+  // Wayland, even while the map itself was hidden.
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
   hide();

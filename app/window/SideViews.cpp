@@ -112,9 +112,15 @@ void TSideViews::LayOut() {
       side.Box->setGeometry(SceneLayout::SceneRect(place.size()).translated(place.topLeft()));
     }
     side.Readout->setVisible(shown);
-    side.Box->setVisible(shown);
+    side.Box->setVisible(shown && !FCovered);
   }
   ShowReadouts();
+}
+
+void TSideViews::SetCovered(bool covered) {
+  if (covered == FCovered) return;
+  FCovered = covered;
+  LayOut();
 }
 
 void TSideViews::FollowSize(QSize frame) {

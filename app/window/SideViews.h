@@ -49,6 +49,9 @@ class TSideViews : public QObject {
   QRect SideRect(int index) const;
   // Places every side the workspace has, hides the others.
   void LayOut();
+  // On: something of the window's own stands over the sides (the coverage map), and their
+  // scenes, native windows that no widget can cover, are hidden meanwhile.
+  void SetCovered(bool covered);
   // Each side's scene takes the view a window of its size would have, frame: the window
   // manager's frame around the client.
   void FollowSize(QSize frame);
@@ -83,4 +86,5 @@ class TSideViews : public QObject {
   std::vector<TSideView> FViews;
   QString FAimReadout;
   QString FNote;
+  bool FCovered = false;
 };

@@ -181,6 +181,7 @@ void TmainFrm::Refresh(TRefreshCause cause) {
   const std::vector<TSceneState> scenes = FSides->ShowScenes();
   FPanel->ShowComplete(FWorkspace.AllComplete());
   FPanel->ShowMapProgress(FMapView->Follow(width(), height()));
+  FSides->SetCovered(FWorkspace.Map().Shown());
   ShowStates(FWorkspace, *FExports, FCommands->Groups());
   // The timer runs exactly while a side moves on or its path is being made.
   if (!FWorkspace.NeedsTicks()) {

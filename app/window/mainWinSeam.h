@@ -74,6 +74,7 @@ class TmainFrmSeam {
   bool LeftOtherCurveReady() const { return CurveReady(1); }
   TSceneView* LeftScene() const { return W.FSides->View(1).Scene; }
   QWidget* LeftSceneBox() const { return W.FSides->View(1).Box; }
+  QWidget* SceneBox() const { return W.FSides->View(0).Box; }
   QLabel* LeftReadout() const { return W.FSides->View(1).Readout; }
   const std::vector<std::vector<QAction*>>& CommandGroups() const { return W.FCommands->Groups(); }
   QMenu* ContextMenu() const { return W.FCommands->ContextMenu(); }

@@ -159,6 +159,21 @@ TEST_F(MainWindow, NewSimulationRevealsPointsAndRestartsDuringAReplay) {
   EXPECT_EQ(Seam(*frm).Cursor().Pos(), 100) << "the speed carries over";
 }
 
+// Each tick of a replay reaches the screen: the scene is painted again after it. On Wayland a
+// paint waits for the compositor's word that the last frame was shown, which never comes while
+// a native window of the widgets covers the scene (run this test there too: with weston's X11
+// backend on the test's X display and QT_QPA_PLATFORM=wayland).
+TEST_F(MainWindow, EachTickOfAReplayIsPaintedAgain) {
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+  NewSimulation();
+  const TSceneView& scene = *frm->Scene;
+  for (int tick = 0; tick < 5; ++tick) {
+    const std::int64_t before = scene.PaintCount();
+    Tick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scene.PaintCount() > before; })) << "tick " << tick;
+  }
+}
+
 // The desktop's own speed dialog, answered as a user would.
 TEST(SpeedDialog, AsksWithTheCurrentSpeedSelected) {
   for (const bool ok : {true, false}) {
