@@ -96,6 +96,7 @@ class TSceneView : public QOpenGLWindow {
   // and Picture() show it alike.
   void SetOverlay(const QImage& overlay, QPoint topLeft);
   QPoint OverlayAt() const { return FOverlayAt; }
+  const QImage& Overlay() const { return FOverlay; }
 
   // Pixels laid over everything else the scene shows (the picture and the overlay): squares of
   // Size x Size device pixels, each with its top left corner at (X, Y) in image coordinates

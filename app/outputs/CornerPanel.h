@@ -49,6 +49,13 @@ TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, doub
 TPlace PlaceOn(int width, int height, const TableGeometry::TViewport& view, double ratio,
                bool plot = true, bool legend = false);
 
+// Between two renewals of its contents the panel keeps off the ball as it stands: from one place
+// to another of the same size and rows it is moved, not drawn afresh.
+inline bool MovesAsItStands(const TPlace& from, const TPlace& to) {
+  return !from.Empty() && from.Size == to.Size && from.PlotHeight == to.PlotHeight &&
+         from.TopLeft != to.TopLeft;
+}
+
 // Copies the panel onto picture (the scene's canvas) at place, clipped to the picture.
 void Paste(QImage& picture, const QImage& plot, QPoint topLeft);
 

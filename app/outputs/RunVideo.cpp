@@ -172,10 +172,12 @@ class TRunPictures {
   }
 
   // The panel keeps off the ball as the window's does: when its place changes, the rows it
-  // covered show the table again, and it is drawn afresh at its new place.
+  // covered show the table again, and it is moved there as it stands, or drawn afresh when its
+  // shape changed too.
   void FollowPlotPlace() {
     const CornerPanel::TPlace place = Scene().Plot;
     if (place == FPlotPlace) return;
+    const bool moves = !FPlot.isNull() && CornerPanel::MovesAsItStands(FPlotPlace, place);
     if (!FPlot.isNull()) {
       const int top = std::max(FSceneTop + FPlotPlace.TopLeft.y(), FSceneTop);
       const int bottom = std::min(FSceneTop + FPlotPlace.TopLeft.y() + FPlot.height(),
@@ -186,10 +188,14 @@ class TRunPictures {
         FRows[at] = TableRow(y - FSceneTop);
       }
       if (top <= bottom) FChanged.push_back({top, bottom});
-      FPlot = {};
+      if (!moves) FPlot = {};
     }
     FPlotPlace = place;
-    FPlotWanted = !place.Empty();
+    if (moves) {
+      FPlotRenewed = true;  // pasted at its new place
+    } else {
+      FPlotWanted = !place.Empty();
+    }
   }
 
   // The corner panel as the window draws it: the plot with the other model's first visits, the

@@ -151,7 +151,7 @@ std::vector<TSceneState> TSideViews::ShowScenes() {
     if (i == 0) ShowTheme(FWindow, FWorkspace.View().Light, false);
     side.Scene->SetShown(scene.Table.Run.First, scene.Table.Run.Last);
     // The plot keeps off the ball at every tick, not only when the readout is renewed.
-    if (!scene.Plot.Empty() && side.Scene->OverlayAt() != scene.Plot.TopLeft) PlotOn(i, scene);
+    if (!scene.Plot.Empty() && scene.Plot != side.PlotPlace) PlotAt(i, scene);
     scenes.push_back(scene);
   }
   // A side no longer shown lets go of its points, and takes the next run's whatever it is.
@@ -159,6 +159,7 @@ std::vector<TSceneState> TSideViews::ShowScenes() {
     TSideView& side = FViews[static_cast<std::size_t>(i)];
     side.Scene->SetPath(nullptr, 0);
     side.Scene->SetOverlay({}, {});
+    side.PlotPlace = {};
     side.PathKey = std::numeric_limits<std::uint64_t>::max();
     side.ReadoutShown.clear();
   }
@@ -182,8 +183,19 @@ void TSideViews::ShowTexts(const std::vector<TSceneState>& scenes) {
   if (changed) ShowReadouts();
 }
 
+void TSideViews::PlotAt(int index, const TSceneState& scene) {
+  TSideView& side = View(index);
+  if (!CornerPanel::MovesAsItStands(side.PlotPlace, scene.Plot)) {
+    PlotOn(index, scene);
+    return;
+  }
+  side.Scene->SetOverlay(side.Scene->Overlay(), scene.Plot.TopLeft);
+  side.PlotPlace = scene.Plot;
+}
+
 void TSideViews::PlotOn(int index, const TSceneState& scene) {
-  const TSideView& side = View(index);
+  TSideView& side = View(index);
+  side.PlotPlace = scene.Plot;
   if (scene.Plot.Empty()) {
     side.Scene->SetOverlay({}, {});
     return;

@@ -36,6 +36,7 @@ class TSideViews : public QObject {
     // The workspace's key of the points the scene holds (TWorkspace::PathKey).
     std::uint64_t PathKey = std::numeric_limits<std::uint64_t>::max();
     QString ReadoutShown;
+    CornerPanel::TPlace PlotPlace;  // where the scene's corner panel stands; empty: none
   };
 
   // The views are children of window, over the area above its panel.
@@ -77,6 +78,8 @@ class TSideViews : public QObject {
 
  private:
   void PlotOn(int index, const TSceneState& scene);
+  // The panel follows the scene's place for it: moved as it stands where it can be, else drawn.
+  void PlotAt(int index, const TSceneState& scene);
   void ShowReadouts();
   QString ReadoutOnScreen(int index) const;
   QString ReadoutInPicture(int index) const;

@@ -320,6 +320,27 @@ TEST_F(MainWindow, ResizeKeepsThePictureRightDuringAndAfterAReplay) {
 // However narrow the window, "Simulation complete." never covers a button: it gets smaller, then
 // breaks into two lines, and only where even that cannot fit does it give way. At the designed
 // width it keeps its designed size.
+// Between two renewals the plot keeps off the ball by moving as it stands: the same pixels at
+// its new place, never a plot a few ticks ahead of the readout beside it.
+TEST_F(MainWindow, PlotMovesAsItStandsBetweenRenewals) {
+  frm->actCoveragePlot->trigger();
+  SetSpeed(QStringLiteral("500"));
+  Seam(*frm).NewRunFrom({{-6, -6}, {0.004, 0.0037}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Seam(*frm).OtherCurveReady(); }, 60'000));
+  const TSceneView& scene = *Seam(*frm).Scene();
+  int moves = 0;
+  for (int tick = 1; tick < 8; ++tick) {  // the plot is renewed on the eighth
+    SCOPED_TRACE(tick);
+    const qint64 drawn = scene.Overlay().cacheKey();
+    const QPoint at = scene.OverlayAt();
+    Tick();
+    if (scene.OverlayAt() == at) continue;
+    ++moves;
+    EXPECT_EQ(scene.Overlay().cacheKey(), drawn);
+  }
+  EXPECT_GT(moves, 0) << "the ball passes where the plot stood";
+}
+
 TEST_F(MainWindow, CompleteLabelNeverCoversAButton) {
   NewSimulation();
   SetSpeed(QStringLiteral("1000000"));
