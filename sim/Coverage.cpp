@@ -1,6 +1,7 @@
 #include "sim/Coverage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -90,6 +91,19 @@ std::int32_t TFirstVisits::CellsAt(std::int64_t step) const {
       std::lower_bound(Points.begin(), Points.end(), step,
                        [](std::int32_t first, std::int64_t s) { return first < s; }) -
       Points.begin());
+}
+
+void TFirstVisits::CellsAtEach(std::span<const std::int64_t> steps,
+                               std::vector<std::int32_t>& cells) const {
+  cells.resize(steps.size());
+  // Each search starts where the one before ended.
+  auto from = Points.begin();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    assert(i == 0 || steps[i - 1] <= steps[i]);
+    from = std::lower_bound(from, Points.end(), steps[i],
+                            [](std::int32_t first, std::int64_t s) { return first < s; });
+    cells[i] = static_cast<std::int32_t>(from - Points.begin());
+  }
 }
 
 TFirstVisits TCoverage::FirstVisits(std::int32_t last) const {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct TFirstVisits {
   std::vector<std::int32_t> Points;  // ascending: one point index a visited cell
   // Cells visited by the first `step` points (steps count points from 1, as the readout).
   std::int32_t CellsAt(std::int64_t step) const;
+  // CellsAt of each of steps, which ascend, in one pass: cells[i] = CellsAt(steps[i]).
+  void CellsAtEach(std::span<const std::int64_t> steps, std::vector<std::int32_t>& cells) const;
   friend bool operator==(const TFirstVisits&, const TFirstVisits&) = default;
 };
 

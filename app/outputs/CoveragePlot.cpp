@@ -270,16 +270,26 @@ void PaintRun(QPainter& painter, double w, double h, double ratio, const TData& 
   const std::int64_t step = std::clamp<std::int64_t>(data.Step, 1, length);
   const double cursorX = xOf(static_cast<double>(step));
   const int samples = std::max(1, static_cast<int>(std::ceil((cursorX - area.left()) * ratio)));
+  // The steps sampled, the same for both curves, and the cursor's step last.
+  thread_local std::vector<std::int64_t> steps;
+  thread_local std::vector<std::int32_t> cells;
+  steps.clear();
+  for (int i = 0; i <= samples; ++i) {
+    const double at = std::pow(10.0, std::log10(static_cast<double>(step)) * i / samples);
+    steps.push_back(std::clamp<std::int64_t>(static_cast<std::int64_t>(at), 1, step));
+  }
+  steps.push_back(step);
   for (const TPathModel model : KModels) {
     const TFirstVisits* visits = data.Of(model);
     if (visits == nullptr) continue;
+    visits->CellsAtEach(steps, cells);
     QPolygonF curve;
+    curve.reserve(static_cast<qsizetype>(steps.size()));
     for (int i = 0; i <= samples; ++i) {
-      const double at = std::pow(10.0, std::log10(static_cast<double>(step)) * i / samples);
-      const auto s = std::clamp<std::int64_t>(static_cast<std::int64_t>(at), 1, step);
-      curve << QPointF(xOf(static_cast<double>(s)), yOf(visits->CellsAt(s)));
+      const auto at = static_cast<std::size_t>(i);
+      curve << QPointF(xOf(static_cast<double>(steps[at])), yOf(cells[at]));
     }
-    curve << QPointF(cursorX, yOf(visits->CellsAt(step)));
+    curve << QPointF(cursorX, yOf(cells.back()));
     painter.setPen(CurvePen(model, ratio, style.Light));
     painter.drawPolyline(curve);
   }

@@ -83,7 +83,9 @@
 
 namespace {
 
-constexpr int KDefaultRounds = 6;
+// The finest target is a difference of 3 %, and this machine's rounds drift by a fifth: the
+// median of 6 pairs is two bad pairs from any figure, that of 12 is not.
+constexpr int KDefaultRounds = 12;
 constexpr int KIdleMs = 5000;
 constexpr int KSettleMs = 500;  // after the window first shows, before any clock starts
 constexpr int KReplayTicks = 100;

@@ -264,6 +264,15 @@ TEST(CoverageCurve, FirstVisitsGiveTheCoverageAtEveryStep) {
     }
     EXPECT_EQ(visits.CellsAt(0), 0);
     EXPECT_EQ(visits.CellsAt(std::int64_t{c.count} * 10), coverage.CellsVisited(c.count - 1));
+    // In one pass, as a plot samples its curve: ascending steps, some repeated, some past the end.
+    std::vector<std::int64_t> steps = {0, 1, 1, 2, 7, 7, 100, c.count / 3, c.count,
+                                       std::int64_t{c.count} * 10};
+    std::sort(steps.begin(), steps.end());
+    std::vector<std::int32_t> cells = {-1};
+    visits.CellsAtEach(steps, cells);
+    ASSERT_EQ(cells.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+      EXPECT_EQ(cells[i], visits.CellsAt(steps[i])) << steps[i];
     EXPECT_EQ(coverage.FirstVisits(c.count - 1), visits);
     EXPECT_EQ(coverage.FirstVisits(c.count / 2).CellsAt(c.count), visits.CellsAt(c.count / 2 + 1))
         << "up to a point, only the points up to it";
