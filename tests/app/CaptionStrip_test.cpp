@@ -21,16 +21,8 @@
 
 namespace {
 
-class Caption : public ::testing::Test {
+class Caption : public TProgramTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-  int Run(const QStringList& arguments) {
-    const TProgramEnd end = RunWithoutDisplay(arguments);
-    EXPECT_TRUE(end.Normal);
-    errors = end.Errors;
-    return end.ExitCode;
-  }
   // The picture the arguments write; null when the program fails.
   QImage Picture(const QStringList& arguments, const QString& name) {
     const int status = Run(arguments + QStringList{"--picture", File(name)});
@@ -49,10 +41,6 @@ class Caption : public ::testing::Test {
     const QByteArray bytes = file.readAll();
     return DecodeVideo(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   }
-  QString File(const QString& name) const { return dir.filePath(name); }
-
-  QTemporaryDir dir;
-  QString errors;
 };
 
 const QStringList KRun = {"--seed", "7", "--steps", "20000", "--speed", "5000"};

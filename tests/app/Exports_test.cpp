@@ -26,26 +26,19 @@
 
 namespace {
 
-class Exports : public ::testing::Test {
+class Exports : public TProgramTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-
-  // Runs the program with no display at all; returns its exit status.
+  // Runs the program with no display at all; returns its exit status. It writes nothing to
+  // its standard output.
   int Run(const QStringList& arguments) {
-    const TProgramEnd end = RunWithoutDisplay(arguments);
-    EXPECT_TRUE(end.Normal);
-    errors = end.Errors;
-    EXPECT_TRUE(end.Output.isEmpty());
-    return end.ExitCode;
+    const int status = TProgramTest::Run(arguments);
+    EXPECT_TRUE(output.isEmpty());
+    return status;
   }
-  QString File(const QString& name) const { return dir.filePath(name); }
   static QByteArray Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
-
-  QTemporaryDir dir;
-  QString errors;
 };
 
 TEST_F(Exports, CsvIsTheSeedsFirstRunWithoutADisplay) {

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 struct TProgramEnd {
   int ExitCode = -1;
@@ -39,3 +40,23 @@ inline TProgramEnd RunWithoutDisplay(const QStringList& arguments, const QString
   end.Output = program.readAllStandardOutput();
   return end;
 }
+
+// A test that runs the program so, its files in a folder of its own.
+class TProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+  // Runs the program; returns its exit status and keeps what it wrote to its standard streams.
+  int Run(const QStringList& arguments) {
+    const TProgramEnd end = RunWithoutDisplay(arguments);
+    EXPECT_TRUE(end.Normal);
+    errors = end.Errors;
+    output = end.Output;
+    return end.ExitCode;
+  }
+  QString File(const QString& name) const { return dir.filePath(name); }
+
+  QTemporaryDir dir;
+  QString errors;
+  QByteArray output;
+};
