@@ -197,24 +197,12 @@ TEST(CommandLineRunFileHelp, SaysWhichWins) {
 }
 
 // The real program, with no display.
-class RunFileOutputs : public ::testing::Test {
+class RunFileOutputs : public TProgramTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(FFolder.isValid()); }
-
-  int Run(const QStringList& arguments) {
-    const TProgramEnd end = RunWithoutDisplay(arguments);
-    EXPECT_TRUE(end.Normal);
-    FErrors = end.Errors;
-    return end.ExitCode;
-  }
-  QString File(const char* name) const { return FFolder.filePath(QLatin1String(name)); }
   static QByteArray Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
-
-  QTemporaryDir FFolder;
-  QString FErrors;
 };
 
 // The shortest text that reads back as the same double.
@@ -230,12 +218,12 @@ TEST_F(RunFileOutputs, CsvEqualsTheSameRunGivenAsOptions) {
     run.Model = model;
     run.Steps = 3000;
     ASSERT_EQ(WriteRunFile(File("run.caromel"), run), QString());
-    ASSERT_EQ(Run({File("run.caromel"), "--csv", File("file.csv")}), 0) << FErrors.toStdString();
+    ASSERT_EQ(Run({File("run.caromel"), "--csv", File("file.csv")}), 0) << errors.toStdString();
     ASSERT_EQ(Run({"--start", Shortest(run.Start.X) + "," + Shortest(run.Start.Y), "--velocity",
                    Shortest(run.Velocity.X) + "," + Shortest(run.Velocity.Y), "--steps", "3000",
                    "--model", ModelName(model), "--csv", File("options.csv")}),
               0)
-        << FErrors.toStdString();
+        << errors.toStdString();
     const QByteArray fromFile = Read(File("file.csv"));
     EXPECT_TRUE(fromFile.startsWith("step,x,y\n1,-0,0.3333333333333333\n"))
         << fromFile.left(60).toStdString();
@@ -261,11 +249,11 @@ TEST_F(RunFileOutputs, DrawnRunsPictureEqualsItsSeeds) {
   ASSERT_EQ(WriteRunFile(File("drawn.caromel"), run), QString());
 
   ASSERT_EQ(Run({File("drawn.caromel"), "--size", "640x400", "--picture", File("file.png")}), 0)
-      << FErrors.toStdString();
+      << errors.toStdString();
   ASSERT_EQ(Run({"--seed", QString::number(KSeed), "--steps", "5000", "--density", "--mark-ball",
                  "--square", "--size", "640x400", "--picture", File("seed.png")}),
             0)
-      << FErrors.toStdString();
+      << errors.toStdString();
   const QByteArray fromFile = Read(File("file.png"));
   EXPECT_FALSE(fromFile.isEmpty());
   EXPECT_EQ(fromFile, Read(File("seed.png")));
@@ -278,9 +266,9 @@ TEST_F(RunFileOutputs, BadFileWritesNothing) {
     "velocity": [0.004, 0.002], "steps": 1, "model": "stepped"})");
   bad.close();
   EXPECT_EQ(Run({File("bad.caromel"), "--csv", File("path.csv")}), 2);
-  EXPECT_EQ(FErrors.count(u'\n'), 1) << FErrors.toStdString();
-  EXPECT_TRUE(FErrors.contains(File("bad.caromel") + ": \"steps\" must be a whole number"))
-      << FErrors.toStdString();
+  EXPECT_EQ(errors.count(u'\n'), 1) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(File("bad.caromel") + ": \"steps\" must be a whole number"))
+      << errors.toStdString();
   EXPECT_FALSE(QFile::exists(File("path.csv")));
 }
 
