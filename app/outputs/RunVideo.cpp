@@ -29,13 +29,15 @@ namespace {
 // table's picture kept as the scene keeps it, and the readout renewed as the window renews it.
 class TRunPictures {
  public:
-  // ratio: device pixels per logical pixel, as the screen's.
-  TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client, double ratio)
+  // ratio: device pixels per logical pixel, as the screen's; windowFrame: the window manager's
+  // frame around the window (SceneLayout::SceneViewport).
+  TRunPictures(const TReplay& replay, const TViewOptions& view, QSize client, double ratio,
+               QSize windowFrame = QSize(0, 0))
       : FReplay(replay), FView(view), FClient(client), FRatio(ratio) {
     const QRect scene = SceneLayout::SceneRect(client);
     FCanvas = {TableGeometry::ToDevice(scene.width(), ratio),
                TableGeometry::ToDevice(scene.height(), ratio),
-               SceneLayout::SceneViewport(client, ratio, view.Square), ratio,
+               SceneLayout::SceneViewport(client, ratio, view.Square, windowFrame), ratio,
                SceneLayout::ScaleOf(client), view.Light};
     const TSceneState now = Scene();
     FReadout = now.Readout();
@@ -260,8 +262,9 @@ TVideoResult Cancelled() {
 // The frames of one run's video: its first picture, then one a tick.
 class TRunFrames {
  public:
-  TRunFrames(TReplay& replay, const TViewOptions& view, QSize client, double ratio)
-      : FReplay(replay), FView(view), FPictures(replay, view, client, ratio) {}
+  TRunFrames(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
+             QSize windowFrame)
+      : FReplay(replay), FView(view), FPictures(replay, view, client, ratio, windowFrame) {}
   const QImage& First() { return FPictures.Picture(); }
   // Ticks the replay; the frame it then shows, row by row, valid until the next call.
   std::span<const QRgb* const> Next() {
@@ -283,9 +286,10 @@ class TRunFrames {
 // together; a run that has ended stays at its last frame while the other goes on.
 class TPairFrames {
  public:
-  TPairFrames(TReplay& left, TReplay& right, const TViewOptions& view, QSize client, double ratio)
-      : FLeft(left, view, PairSideClient(client, true), ratio),
-        FRight(right, view, PairSideClient(client, false), ratio) {}
+  TPairFrames(TReplay& left, TReplay& right, const TViewOptions& view, QSize client, double ratio,
+              QSize windowFrame)
+      : FLeft(left, view, PairSideClient(client, true), ratio, windowFrame),
+        FRight(right, view, PairSideClient(client, false), ratio, windowFrame) {}
   const QImage& First() {
     const QImage& left = FLeft.First();
     FFrame = SceneLayout::JoinSides(left, FRight.First());
@@ -440,12 +444,13 @@ std::int64_t VideoFrameCount(const TReplay& replay) {
 
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
                            const QString& file, const TVideoProgress& progress,
-                           std::stop_token stop, const TFrameCaption* caption) {
+                           std::stop_token stop, const TFrameCaption* caption,
+                           QSize windowFrame) {
   return WriteFrames(
       file, [&] { return VideoFrameCount(replay); },
       [&] {
         return TCaptionedFrames<TRunFrames>(caption, client, view.Light, ratio, replay, view,
-                                            client, ratio);
+                                            client, ratio, windowFrame);
       },
       progress, stop);
 }
@@ -468,13 +473,14 @@ QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions
 
 TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,
                             double ratio, const QString& file, const TVideoProgress& progress,
-                            std::stop_token stop, const TFrameCaption* caption) {
+                            std::stop_token stop, const TFrameCaption* caption,
+                            QSize windowFrame) {
   // As long as the longer run: the shorter stays at its end meanwhile.
   return WriteFrames(
       file, [&] { return std::max(VideoFrameCount(left), VideoFrameCount(right)); },
       [&] {
         return TCaptionedFrames<TPairFrames>(caption, client, view.Light, ratio, left, right, view,
-                                             client, ratio);
+                                             client, ratio, windowFrame);
       },
       progress, stop);
 }

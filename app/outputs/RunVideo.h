@@ -59,12 +59,15 @@ struct TFrameCaption {
 // TReplay::FromStart gives the whole run. Frames are encoded in memory; the file is written only
 // once all of them are, so a stop (asked between frames and while the file is written) or a
 // failure leaves no file and an old one as it was. caption, when given, adds its strip under
-// every frame.
+// every frame. windowFrame: the window manager's frame around the window, which the stretched
+// view follows as the screen does (SceneLayout::SceneViewport); none for no window.
 TVideoResult WriteRunVideo(TReplay& replay, const TViewOptions& view, QSize client, double ratio,
                            const QString& file, const TVideoProgress& progress,
-                           std::stop_token stop = {}, const TFrameCaption* caption = nullptr);
+                           std::stop_token stop = {}, const TFrameCaption* caption = nullptr,
+                           QSize windowFrame = QSize(0, 0));
 // The same for a pair (PairPicture), both replays ticked together from where they stand until
 // the longer ends; the shorter stays at its last point meanwhile. Both speeds must be above 0.
 TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,
                             double ratio, const QString& file, const TVideoProgress& progress,
-                            std::stop_token stop = {}, const TFrameCaption* caption = nullptr);
+                            std::stop_token stop = {}, const TFrameCaption* caption = nullptr,
+                            QSize windowFrame = QSize(0, 0));

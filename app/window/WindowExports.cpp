@@ -102,6 +102,8 @@ void TWindowExports::ExportVideo() {
   const auto points = w.LastSharedPoint() + 1;
   const auto speed = static_cast<std::int32_t>(w.Current().Speed());
   const QSize client = window->size();
+  // The video's table is the screen's: stretched with the outer size, frame included.
+  const QSize windowFrame = window->frameGeometry().size() - client;
   const double ratio = window->devicePixelRatioF();
   const auto sideFrame = [client, ratio](int place) {
     return SceneLayout::PictureSize(SceneLayout::SideRect(client, place, 2).size()) * ratio;
@@ -136,12 +138,14 @@ void TWindowExports::ExportVideo() {
   if (pair) left = std::make_shared<TReplay>(fromStart(w.Side(1)));
   auto right = std::make_shared<TReplay>(fromStart(w.Current()));
   const std::int64_t frames = std::max(left ? VideoFrameCount(*left) : 0, VideoFrameCount(*right));
-  auto work = [left, right, view = w.View(), client, ratio, fileName](const auto& progress,
-                                                                      std::stop_token stop) {
+  auto work = [left, right, view = w.View(), client, windowFrame, ratio, fileName](
+                  const auto& progress, std::stop_token stop) {
     const TVideoProgress told = [&progress](std::int64_t done, std::int64_t) { progress(done); };
     const TVideoResult result =
-        left ? WritePairVideo(*left, *right, view, client, ratio, fileName, told, stop)
-             : WriteRunVideo(*right, view, client, ratio, fileName, told, stop);
+        left ? WritePairVideo(*left, *right, view, client, ratio, fileName, told, stop, nullptr,
+                              windowFrame)
+             : WriteRunVideo(*right, view, client, ratio, fileName, told, stop, nullptr,
+                             windowFrame);
     return TExportResult{result.Cancelled, result.Problem};
   };
   Follow(TKind::Video, new TExportJob(FServices, fileName, frames, std::move(work), this),

@@ -171,9 +171,10 @@ TStretch StretchOf(QSize client, QSize outer) {
   return {outer.width(), sceneHeight + ViewportBottomMargin, ViewportBottomMargin};
 }
 
-TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square) {
+TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square,
+                                       QSize windowFrame) {
   if (!square) {
-    const TStretch stretch = StretchOf(client, client);
+    const TStretch stretch = StretchOf(client, client + windowFrame);
     return TableGeometry::ViewportOf(stretch.Width, stretch.Height, stretch.BottomOffset, ratio);
   }
   const QRect scene = SceneRect(client);

@@ -63,8 +63,10 @@ struct TStretch {
 };
 TStretch StretchOf(QSize client, QSize outer);
 // The view of a scene of client size at ratio: square when square, else stretched with the
-// client (the client being the outer size, as it is without a frame).
-TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square);
+// window's outer size, the client and the window manager's frame around it (none without a
+// window manager, as with no window at all).
+TableGeometry::TViewport SceneViewport(QSize client, double ratio, bool square,
+                                       QSize windowFrame = QSize(0, 0));
 // The area above the panel that pictures show: the client's width, its height less the
 // panel's (at least 1).
 QSize PictureSize(QSize client);

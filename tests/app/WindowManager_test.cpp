@@ -1,24 +1,34 @@
 // The window under a real window manager (openbox, started by the test's registration):
-// the view and the minimum size follow the outer size, frame included, from the start.
+// the view and the minimum size follow the outer size, frame included, from the start, and so
+// do the videos the window writes.
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <cmath>
 
 #include "app/window/mainWin.h"
 #include "app/window/mainWinSeam.h"
 #include "common/TableGeometry.h"
+#include "common/TessaryCommon.h"
 #include "tests/app/FakeServices.h"
+#include "tests/support/ImageCompare.h"
 
 namespace {
 
 class UnderWindowManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    frm = std::make_unique<TmainFrm>(std::make_unique<TFakeServices>());
+    auto services = std::make_unique<TFakeServices>();
+    fake = services.get();
+    frm = std::make_unique<TmainFrm>(std::move(services));
     frm->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
     // The window manager frames the window shortly after it appears.
@@ -48,6 +58,7 @@ class UnderWindowManager : public ::testing::Test {
     return -1;
   }
 
+  TFakeServices* fake = nullptr;
   std::unique_ptr<TmainFrm> frm;
 };
 
@@ -71,6 +82,33 @@ TEST_F(UnderWindowManager, SmallestOuterSizeIsExactlyTheMinimum) {
       5'000))
       << "outer size " << frm->frameGeometry().width() << " x " << frm->frameGeometry().height();
   EXPECT_EQ(Seam(*frm).OuterSize(), QSize(TmainFrm::KMinOuterWidth, TmainFrm::KMinOuterHeight));
+}
+
+// A video written from a framed window shows what the screen shows: its table stretched with
+// the outer size, frame included, not with the client's.
+TEST_F(UnderWindowManager, ExportedVideoIsTheScreen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  using namespace std::chrono_literals;
+  frm->GLTimer->setInterval(24h);  // ticks are driven by hand
+  frm->SetSpeed(200'000);
+  SetUniformRandomState(0x2026);
+  frm->actNewSimulation->trigger();
+  for (int tick = 0; tick < 10 && Seam(*frm).Replay().State() != TReplayState::Complete; ++tick)
+    frm->GLTimerTimer(frm->GLTimer);
+  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+  const QImage screen = Seam(*frm).ScenePicture();
+
+  fake->SaveAs = dir.filePath(QStringLiteral("run.gif"));
+  frm->actExportVideo->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !Seam(*frm).ExportingVideo(); }, 120'000));
+  ASSERT_TRUE(fake->Errors.isEmpty()) << fake->Errors.join('\n').toStdString();
+  QImageReader reader(fake->SaveAs);
+  QImage last;
+  for (QImage frame; reader.read(&frame);) last = frame;
+  ASSERT_FALSE(last.isNull()) << reader.errorString().toStdString();
+  EXPECT_TRUE(SamePixels(last.convertToFormat(QImage::Format_RGB32), screen))
+      << "frame " << (frm->frameGeometry().size() - frm->size()).height() << " rows";
 }
 
 }  // namespace
