@@ -75,7 +75,6 @@ class TmainFrmSeam {
   TSceneView* LeftScene() const { return W.FSides->View(1).Scene; }
   QWidget* LeftSceneBox() const { return W.FSides->View(1).Box; }
   QWidget* SceneBox() const { return W.FSides->View(0).Box; }
-  TSceneView* Scene() const { return W.FSides->View(0).Scene; }
   QLabel* LeftReadout() const { return W.FSides->View(1).Readout; }
   const std::vector<std::vector<QAction*>>& CommandGroups() const { return W.FCommands->Groups(); }
   QMenu* ContextMenu() const { return W.FCommands->ContextMenu(); }

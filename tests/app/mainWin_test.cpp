@@ -327,7 +327,7 @@ TEST_F(MainWindow, PlotMovesAsItStandsBetweenRenewals) {
   SetSpeed(QStringLiteral("500"));
   Seam(*frm).NewRunFrom({{-6, -6}, {0.004, 0.0037}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return Seam(*frm).OtherCurveReady(); }, 60'000));
-  const TSceneView& scene = *Seam(*frm).Scene();
+  const TSceneView& scene = *frm->Scene;
   int moves = 0;
   for (int tick = 1; tick < 8; ++tick) {  // the plot is renewed on the eighth
     SCOPED_TRACE(tick);
