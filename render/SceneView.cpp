@@ -11,20 +11,52 @@
 #include <GL/gl.h>
 
 #include "common/TableGeometry.h"
-#include "render/TessaryGL.h"
+#include "render/SceneWindow.h"
 
-TSceneView::TSceneView(QWindow* parent) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate, parent) {
-  SetupGLContext(*this);
+TSceneView::TSceneView(TSceneWindow* window, QObject* parent) : QObject(parent) {
+  if (window == nullptr) {
+    FOwnWindow = std::make_unique<TSceneWindow>();
+    window = FOwnWindow.get();
+  }
+  FWindow = window;
+  FWindow->Attach(*this);
   FKept.SetKeepDensityReady(true);
 }
 
 TSceneView::~TSceneView() {
-  // The base class destroys the context after this object has ceased to be a TSceneView:
-  // let go of the texture while this one can still do it.
-  if (QOpenGLContext* ctx = context()) {
-    disconnect(ctx, nullptr, this, nullptr);
-    ReleaseGL(*ctx);
-  }
+  if (FWindow == nullptr) return;
+  ReleaseGL(true);
+  FWindow->Detach(*this);
+  // An own window goes after the scene has left it.
+}
+
+void TSceneView::update() {
+  if (FWindow != nullptr) FWindow->update();
+}
+
+void TSceneView::SetPlace(QRect place) {
+  if (place == FPlace) return;
+  FPlace = place;
+  update();
+}
+
+QRect TSceneView::Place() const {
+  if (!FPlace.isNull() || FWindow == nullptr) return FPlace;
+  return QRect(QPoint(0, 0), FWindow->size());
+}
+
+void TSceneView::SetVisible(bool on) {
+  if (on == FVisible) return;
+  FVisible = on;
+  update();
+}
+
+QRect TSceneView::DevicePlace() const {
+  const QRect place = Place();
+  const qreal ratio = FWindow != nullptr ? FWindow->devicePixelRatio() : 1.0;
+  return QRect(TableGeometry::ToDevice(place.x(), ratio), TableGeometry::ToDevice(place.y(), ratio),
+               TableGeometry::ToDevice(place.width(), ratio),
+               TableGeometry::ToDevice(place.height(), ratio));
 }
 
 void TSceneView::SetPath(const TPointSource& points) {
@@ -108,8 +140,8 @@ void TSceneView::SetOverlay(const QImage& overlay, QPoint topLeft) {
   // A new overlay over the same pixels covers the old one whole: nothing to take back.
   const bool samePlace = !overlay.isNull() && !FOverlay.isNull() && topLeft == FOverlayAt &&
                          overlay.size() == FOverlay.size();
-  FOverlayChange = std::max(FOverlayChange, samePlace ? TOverlayChange::Replaced
-                                                      : TOverlayChange::Moved);
+  FOverlayChange =
+      std::max(FOverlayChange, samePlace ? TOverlayChange::Replaced : TOverlayChange::Moved);
   FOverlay = overlay;
   FOverlayAt = topLeft;
   update();
@@ -167,23 +199,17 @@ void TSceneView::UpdatePicture() {
 }
 
 void TSceneView::RenderNow() {
-  if (!isExposed()) {
-    UpdatePicture();
-    return;
-  }
-  // The paint brings the picture up to date.
-  update();
-  QEvent request(QEvent::UpdateRequest);
-  QCoreApplication::sendEvent(this, &request);
+  if (FWindow != nullptr) FWindow->RenderNow();
 }
 
 TTablePicture::TCanvas TSceneView::CurrentCanvas() const {
-  const qreal ratio = devicePixelRatio();
-  const int outerW = FViewW >= 0 ? FViewW : width();
-  const int outerH = FViewH >= 0 ? FViewH : height();
+  const qreal ratio = FWindow != nullptr ? FWindow->devicePixelRatio() : 1.0;
+  const QRect place = Place();
+  const int outerW = FViewW >= 0 ? FViewW : place.width();
+  const int outerH = FViewH >= 0 ? FViewH : place.height();
   TTablePicture::TCanvas canvas;
-  canvas.Width = TableGeometry::ToDevice(width(), ratio);
-  canvas.Height = TableGeometry::ToDevice(height(), ratio);
+  canvas.Width = TableGeometry::ToDevice(place.width(), ratio);
+  canvas.Height = TableGeometry::ToDevice(place.height(), ratio);
   canvas.View = FSquare ? TableGeometry::SquareViewportOf(canvas.Width, canvas.Height, ratio)
                         : TableGeometry::ViewportOf(outerW, outerH, FBottomOffset, ratio);
   canvas.Ratio = ratio;
@@ -209,35 +235,11 @@ TTablePicture::TState TSceneView::WantedState() const {
   return state;
 }
 
-bool TSceneView::event(QEvent* event) {
-  // Qt cannot unwind: an exception from its own part of a paint, an expose or a resize ends
-  // here as one that failed in ours would.
-  try {
-    return QOpenGLWindow::event(event);
-  } catch (...) {
-    PaintFailed();
-    return true;
-  }
-}
-
-void TSceneView::initializeGL() {
+void TSceneView::MakeGL() {
   FUploaded = nullptr;
+  FGLMade = true;
   FGLReady = false;
-  if (!GLContextUsable(context())) {
-    ReportGLContextFailure();
-    return;
-  }
-  // Direct: the context must still be there to be made current.
-  QOpenGLContext* ctx = context();
-  try {
-    connect(
-        ctx, &QOpenGLContext::aboutToBeDestroyed, this, [this, ctx] { ReleaseGL(*ctx); },
-        Qt::DirectConnection);
-  } catch (...) {
-    // Without its clean-up the texture is never made: the scene stays black.
-    PaintFailed();
-    return;
-  }
+  QOpenGLContext* ctx = FWindow->context();
   glGenTextures(1, &FMarksTexture);
   glBindTexture(GL_TEXTURE_2D, FMarksTexture);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -265,13 +267,22 @@ void TSceneView::initializeGL() {
   FGLReady = true;
 }
 
-void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
-  if ((FTexture != 0 || FMarksTexture != 0 || FPresentFramebuffer != 0) &&
-      ctx.makeCurrent(this)) {
-    if (FPresentFramebuffer != 0) ctx.functions()->glDeleteFramebuffers(1, &FPresentFramebuffer);
-    if (FTexture != 0) glDeleteTextures(1, &FTexture);
-    if (FMarksTexture != 0) glDeleteTextures(1, &FMarksTexture);
-    ctx.doneCurrent();
+void TSceneView::ReleaseGL(bool contextAlive) {
+  QOpenGLContext* ctx = FWindow != nullptr ? FWindow->context() : nullptr;
+  if (contextAlive && ctx != nullptr &&
+      (FTexture != 0 || FMarksTexture != 0 || FPresentFramebuffer != 0)) {
+    // The window's paint may be under way: what is current stays current.
+    QOpenGLContext* const current = QOpenGLContext::currentContext();
+    QSurface* const surface = current != nullptr ? current->surface() : nullptr;
+    if (current == ctx || ctx->makeCurrent(FWindow)) {
+      if (FPresentFramebuffer != 0) ctx->functions()->glDeleteFramebuffers(1, &FPresentFramebuffer);
+      if (FTexture != 0) glDeleteTextures(1, &FTexture);
+      if (FMarksTexture != 0) glDeleteTextures(1, &FMarksTexture);
+      if (current != ctx) {
+        ctx->doneCurrent();
+        if (current != nullptr) current->makeCurrent(surface);
+      }
+    }
   }
   FPresentFramebuffer = 0;
   FBlitReady = false;
@@ -282,39 +293,33 @@ void TSceneView::ReleaseGL(QOpenGLContext& ctx) {
   FTextureWidth = 0;
   FTextureHeight = 0;
   FUploaded = nullptr;
+  FGLMade = false;
   FGLReady = false;
 }
 
-void TSceneView::paintGL() {
+bool TSceneView::PaintIn(int windowHeight, bool glUsable) {
   ++FPaintCount;
-  const TTablePicture::TCanvas canvas = CurrentCanvas();
-  // Qt may have set a viewport of its own before painting: the whole window, before anything.
-  glViewport(0, 0, canvas.Width, canvas.Height);
+  FWindowHeight = windowHeight;
   FFrameCovered = false;
   bool painted = false;
   try {
-    painted = Paint();
+    painted = Paint(glUsable);
   } catch (...) {
     painted = false;
-  }
-  if (!FFrameCovered) {
-    // The table's colour without a usable context, without a picture or without the memory
-    // for this frame. A frame the picture covers whole is not cleared first: that would be one
-    // more pass over every pixel of the window, a frame's main cost on a software renderer.
-    const GLfloat paper = FLight ? 1 : 0;
-    glClearColor(paper, paper, paper, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
   }
   if (painted) {
     FPaintFailing = false;
   } else {
     PaintFailed();
   }
+  return FFrameCovered;
 }
 
-bool TSceneView::Paint() {
+bool TSceneView::Paint(bool glUsable) {
   UpdatePicture();
-  if (!FGLReady) return true;  // black, as ReportGLContextFailure has said
+  if (!glUsable) return true;  // black, as ReportGLContextFailure has said
+  if (!FGLMade) MakeGL();
+  if (!FGLReady) return true;
   const QImage& image = Shown().Image();
   // A picture of some size but no pixels is one whose memory could not be had.
   if (image.isNull()) return CurrentCanvas().Width <= 0 || CurrentCanvas().Height <= 0;
@@ -328,6 +333,8 @@ bool TSceneView::Paint() {
   }
   // A driver short of memory may crash drawing from a texture it could not fill.
   if (!UploadsKept()) return false;
+  const QRect place = DevicePlace();
+  glViewport(place.x(), FWindowHeight - place.y() - image.height(), image.width(), image.height());
   PresentPicture();
   FFrameCovered = true;
   DrawMarks();
@@ -517,11 +524,11 @@ void TSceneView::UploadPicture() {
 void TSceneView::AttachPresentFramebuffer() {
   FBlitReady = false;
   if (FPresentFramebuffer == 0) return;
-  QOpenGLFunctions& gl = *context()->functions();
+  QOpenGLFunctions& gl = *FWindow->context()->functions();
   gl.glBindFramebuffer(GL_FRAMEBUFFER, FPresentFramebuffer);
   gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FTexture, 0);
   const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, FWindow->defaultFramebufferObject());
   // A blit cannot write to a multisampled window.
   GLint sampleBuffers = 0;
   glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
@@ -534,16 +541,18 @@ void TSceneView::PresentPicture() {
     DrawPictureQuad();
     return;
   }
-  // A copy of the texture onto the window, texel for pixel, flipped so that its first row (the
-  // picture's top) lands on the window's top row: a software renderer moves the rows as they
-  // are instead of shading a quad over every pixel.
-  QOpenGLExtraFunctions& gl = *context()->extraFunctions();
+  // A copy of the texture onto the scene's place, texel for pixel, flipped so that its first
+  // row (the picture's top) lands on the place's top row: a software renderer moves the rows
+  // as they are instead of shading a quad over every pixel.
+  QOpenGLExtraFunctions& gl = *FWindow->context()->extraFunctions();
   gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, FPresentFramebuffer);
-  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+  gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FWindow->defaultFramebufferObject());
   glDisable(GL_SCISSOR_TEST);
-  gl.glBlitFramebuffer(0, 0, FTextureWidth, FTextureHeight, 0, FTextureHeight, FTextureWidth, 0,
-                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gl.glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  const QRect place = DevicePlace();
+  const int left = place.x(), top = FWindowHeight - place.y();
+  gl.glBlitFramebuffer(0, 0, FTextureWidth, FTextureHeight, left, top, left + FTextureWidth,
+                       top - FTextureHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl.glBindFramebuffer(GL_FRAMEBUFFER, FWindow->defaultFramebufferObject());
   // A driver that refuses this blit gets the quad, now and from now on.
   if (glGetError() != GL_NO_ERROR) {
     FBlitReady = false;
@@ -594,8 +603,10 @@ void TSceneView::DrawMarks() {
   glAlphaFunc(GL_GREATER, 0.5f);
   // The bands reach past the box, where the texture's edge would repeat: not drawn there.
   glEnable(GL_SCISSOR_TEST);
-  glScissor(FMarksBox.left(), image.height() - FMarksBox.top() - FMarksBox.height(),
-            FMarksBox.width(), FMarksBox.height());
+  const QRect place = DevicePlace();
+  glScissor(place.x() + FMarksBox.left(),
+            FWindowHeight - place.y() - FMarksBox.top() - FMarksBox.height(), FMarksBox.width(),
+            FMarksBox.height());
   const double width = FMarksBox.width(), height = FMarksBox.height();
   const auto vertex = [&](QPointF at) {
     glTexCoord2d(at.x() / FMarksTextureWidth, at.y() / FMarksTextureHeight);
@@ -661,8 +672,8 @@ void TSceneView::UploadMarks(int width, int height) {
   // The texture has the picture's size, made once for it: each change uploads the box alone.
   // What lies outside the box is never drawn (see DrawMarks).
   if (width != FMarksTextureWidth || height != FMarksTextureHeight) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                 nullptr);
     FMarksTextureWidth = width;
     FMarksTextureHeight = height;
   }

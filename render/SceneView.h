@@ -1,27 +1,28 @@
 #pragma once
 
-// The scene: the table outline and the part of the billiard path it is told to show, in a
-// native OpenGL window of its own. The main window embeds it above its command panel, so that
-// a repaint of a button never recomposes the scene and a frame never recomposes the widgets.
+// The scene of one table: its outline and the part of the billiard path it is told to show,
+// at its place in a native OpenGL window (TSceneWindow) that may show other tables' scenes
+// beside it. A scene made without a window makes one of its own and fills it.
 //
 // The view maps the world [-10, 10] x [-10, 10] onto a viewport given by the main window's
 // outer size: (0, 20, W, H - 20) in the main window's client coordinates, counted up from the
-// client's bottom edge (TableGeometry::ViewportOf). The scene window may start above that edge
-// (the panel lies between); its viewport is shifted so that the table lands on the same pixels.
-// The square view instead centres a square viewport on the scene window itself.
+// client's bottom edge (TableGeometry::ViewportOf). The scene may start above that edge (the
+// panel lies between); its viewport is shifted so that the table lands on the same pixels.
+// The square view instead centres a square viewport on the scene itself.
 //
 // What the scene shows is a picture computed by our own code (TTablePicture: the rule that
 // says which pixels each mark lights, how the picture is kept while the trace grows and drawn
 // afresh otherwise). OpenGL only presents it: one texture of the picture's size, of which each
-// paint uploads the tiles that changed, copied onto the window pixel for pixel by one
-// framebuffer blit (drawn as one quad where the context has no blit). The picture can be
-// read without a paint and without OpenGL (Picture()), so what is saved is what is on screen.
+// paint uploads the tiles that changed, copied onto the scene's place in the window pixel for
+// pixel by one framebuffer blit (drawn as one quad where the context has no blit). The picture
+// can be read without a paint and without OpenGL (Picture()), so what is saved is what is on
+// screen.
 //
 // The density view shows the same points as a visit-density picture instead: black where no
 // point fell, elsewhere a colour for how many points fell on that device pixel (see
 // TDensityPicture), and the outline in white on top.
 //
-// Short of memory, a paint that cannot be made draws nothing new: the window shows black for
+// Short of memory, a paint that cannot be made draws nothing new: the scene shows black for
 // that frame, the texture keeps what it held, and the scene says so once (PictureOutOfMemory)
 // rather than letting an exception into Qt. The next paint tries again from scratch.
 //
@@ -31,24 +32,38 @@
 
 #include <QImage>
 #include <QLineF>
-#include <QOpenGLWindow>
+#include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/PointSource.h"
 #include "common/TVector2.h"
 #include "render/DensityPicture.h"
+#include "render/SceneWindow.h"
 #include "render/TablePicture.h"
 
 class QOpenGLContext;
 
-class TSceneView : public QOpenGLWindow {
+class TSceneView : public QObject {
   Q_OBJECT
  public:
-  explicit TSceneView(QWindow* parent = nullptr);
+  // A scene shown in window, or in a window of its own when none is given.
+  explicit TSceneView(TSceneWindow* window = nullptr, QObject* parent = nullptr);
   ~TSceneView() override;
+
+  // The window the scene is shown in.
+  TSceneWindow& Window() const { return *FWindow; }
+  // Where the scene lies in its window, in the window's logical pixels: a null rectangle (the
+  // default) for the whole window.
+  void SetPlace(QRect place);
+  QRect Place() const;
+  // Off: the window leaves the scene out (and what lies there shows the paper). On by default.
+  void SetVisible(bool on);
+  bool Visible() const { return FVisible; }
 
   // The path's points (stored ones not owned); they may be none. Calling it again (also with
   // the same storage, which a new run refills) means the content changed.
@@ -73,6 +88,7 @@ class TSceneView : public QOpenGLWindow {
   void SetMarkScale(double scale);
   // On: the light theme's picture (TTablePicture::TCanvas::Light).
   void SetLight(bool on);
+  bool Light() const { return FLight; }
   // On: the shown points as the density picture instead of the white trace. A point counts
   // for the device pixel containing its window coordinate under the view,
   // (ViewX + (x + 10) / 20 * ViewWidth, ViewY + (y + 10) / 20 * ViewHeight) floored, and only
@@ -83,8 +99,8 @@ class TSceneView : public QOpenGLWindow {
   // Throws std::bad_alloc when the memory is not there; nothing is shown differently then.
   void ReserveDensity();
 
-  // The scene's picture of what it has been given, brought up to date now: the scene window's
-  // size in device pixels, Format_RGB32, with the window's device pixel ratio. The screen shows
+  // The scene's picture of what it has been given, brought up to date now: the scene's size in
+  // device pixels, Format_RGB32, with the window's device pixel ratio. The screen shows
   // exactly these pixels once painted. Needs no paint and no usable OpenGL context.
   const QImage& Picture();
   // Brings the picture up to date (as Picture() does) without reading it.
@@ -122,9 +138,19 @@ class TSceneView : public QOpenGLWindow {
   void SetMarks(TMarks marks);
   const TMarks& Marks() const { return FMarks; }
 
-  // Updates the picture and paints now instead of at the next update request (tests,
-  // benchmarks); only the update when the window is not exposed.
+  // Updates the picture and paints the window now instead of at the next update request
+  // (tests, benchmarks); only the update when the window is not exposed.
   void RenderNow();
+  // The scene's part of its window's paint, with OpenGL current on the window, whose height
+  // is windowHeight device pixels and whose context is usable when glUsable: the picture
+  // brought up to date, uploaded and drawn at its place. Returns whether it covered its place;
+  // where it did not, the window shows the paper there.
+  bool PaintIn(int windowHeight, bool glUsable);
+  // A paint failed for want of memory (see PictureOutOfMemory).
+  void PaintFailed() noexcept;
+  // Lets go of what the scene holds in its window's context, current or not; or only forgets
+  // it, when the context has gone.
+  void ReleaseGL(bool contextAlive);
 
   // --- For tests and benchmarks ---------------------------------------------------------------
   // Kept: the picture described above, kept and added to. Immediate: every update draws the
@@ -164,7 +190,7 @@ class TSceneView : public QOpenGLWindow {
 
   // Whether a paint has put a whole picture on the screen since the scene was made.
   bool PictureShown() const { return FPictureShown; }
-  // Paints the window system has asked for since the scene was made.
+  // Paints of the window that included the scene since it was made.
   std::int64_t PaintCount() const { return FPaintCount; }
 
  signals:
@@ -178,28 +204,26 @@ class TSceneView : public QOpenGLWindow {
   // is still false, the table has never been shown.
   void PictureOutOfMemory();
 
- protected:
-  // Every event, the paint's included, goes through here: nothing thrown reaches Qt.
-  bool event(QEvent* event) override;
-  void initializeGL() override;
-  void paintGL() override;
-
  private:
+  // Asks the window for a paint.
+  void update();
+  // The scene's size and place in the window's device pixels.
+  QRect DevicePlace() const;
+  // Makes the scene's textures in the window's current context.
+  void MakeGL();
   TTablePicture::TCanvas CurrentCanvas() const;
   TTablePicture::TState WantedState() const;
   TTablePicture& Shown() { return FDrawMode == TDrawMode::Kept ? FKept : FImmediate; }
   const TTablePicture& Shown() const { return FDrawMode == TDrawMode::Kept ? FKept : FImmediate; }
   // The paint: the picture brought up to date, uploaded and drawn; false when memory failed
   // on the way (the texture then keeps its last whole picture, or none).
-  bool Paint();
+  bool Paint(bool glUsable);
   // Brings the texture up to the shown picture: the changed tiles, or all of it when the
   // texture held another picture or size.
   void UploadPicture();
   // Whether the driver had the memory for the uploads since the last call; forgets the
   // texture's content when not.
   bool UploadsKept();
-  // A paint that could not be made: said once, and the next one starts from a new picture.
-  void PaintFailed() noexcept;
   // Brings the texture's overlay rows up to date: the overlay over the picture, or the
   // picture's own rows where an overlay was and is no more.
   void UploadOverlay();
@@ -211,13 +235,13 @@ class TSceneView : public QOpenGLWindow {
   void UploadPictureRows(int first, int last);
   // Uploads the picture's columns [left, right) of rows first..last, around the overlay.
   void UploadPictureRect(int left, int right, int first, int last);
-  // The picture's texture over the whole window: copied by a framebuffer blit where the
+  // The picture's texture over the scene's place: copied by a framebuffer blit where the
   // context has one, drawn as a quad otherwise. Either way every pixel shows its texel.
   void PresentPicture();
   // Attaches the texture, made afresh, to the framebuffer the blit reads; falls back to the
   // quad when the driver cannot read from it.
   void AttachPresentFramebuffer();
-  // The picture's texture over the whole window, set as the viewport.
+  // The picture's texture over the viewport, which the paint has set to the scene's place.
   void DrawPictureQuad() const;
   // The marks over it, pixel for pixel as Picture() lays them on: a layer texture of the
   // picture's size, transparent but for them within their box, the box uploaded when they
@@ -229,8 +253,13 @@ class TSceneView : public QOpenGLWindow {
   // Whether a mark's square lies wholly inside a picture of width x height.
   bool MarkInside(const TMark& mark, int width, int height) const;
 
-  // Lets go of the texture, made in context.
-  void ReleaseGL(QOpenGLContext& ctx);
+  // The window, owned when the scene made it.
+  std::unique_ptr<TSceneWindow> FOwnWindow;
+  QPointer<TSceneWindow> FWindow;
+  QRect FPlace;
+  bool FVisible = true;
+  // The window's height in device pixels during a paint: the blit counts rows from the bottom.
+  int FWindowHeight = 0;
 
   TPointSource FPoints;
   std::int32_t FCount = 0;
@@ -258,7 +287,9 @@ class TSceneView : public QOpenGLWindow {
   TTablePicture FImmediate;
 
   // The texture holds the picture FUploaded (of FTextureWidth x FTextureHeight) as of its last
-  // MarkUploaded(); no picture when FUploaded is null.
+  // MarkUploaded(); no picture when FUploaded is null. FGLMade: the textures are made in the
+  // window's context (which is usable when FGLReady).
+  bool FGLMade = false;
   bool FGLReady = false;
   unsigned FTexture = 0;
   int FTextureWidth = 0;

@@ -1,6 +1,7 @@
 #include "app/window/SideViews.h"
 
 #include <QLabel>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
@@ -10,6 +11,7 @@
 #include "app/workspace/Workspace.h"
 #include "common/PercentText.h"
 #include "render/SceneView.h"
+#include "render/SceneWindow.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ QString TableDescription(const TReplay& replay) {
 
 TSideViews::TSideViews(const TWorkspace& workspace, QWidget& window)
     : QObject(&window), FWorkspace(workspace), FWindow(window) {
+  FScenes = new TSceneWindow;
+  // Clicks, hover and keys belong to the widgets: the scenes only show.
+  FScenes->setFlag(Qt::WindowTransparentForInput);
+  FScenes->setFlag(Qt::WindowDoesNotAcceptFocus);
+  FScenesBox = QWidget::createWindowContainer(FScenes, &FWindow);
+  FScenesBox->setFocusPolicy(Qt::NoFocus);
+  FScenesBox->setAttribute(Qt::WA_TransparentForMouseEvents);
   View(0);
   NameTables();
 }
@@ -50,11 +59,10 @@ TSideViews::TSideView& TSideViews::View(int index) {
   while (static_cast<int>(FViews.size()) <= index) {
     const int side = static_cast<int>(FViews.size());
     TSideView view;
-    view.Scene = new TSceneView;
-    // Clicks, hover and keys belong to the widgets: the scene only shows.
-    view.Scene->setFlag(Qt::WindowTransparentForInput);
-    view.Scene->setFlag(Qt::WindowDoesNotAcceptFocus);
-    view.Box = QWidget::createWindowContainer(view.Scene, &FWindow);
+    view.Scene = new TSceneView(FScenes, this);
+    // Under the scenes' window, which no widget can cover: it is seen through.
+    view.Box = new QWidget(&FWindow);
+    view.Box->stackUnder(FScenesBox);
     view.Box->setFocusPolicy(Qt::NoFocus);
     view.Box->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(view.Scene, &TSceneView::DensityOutOfMemory, this, &TSideViews::DensityOutOfMemory,
@@ -80,6 +88,7 @@ TSideViews::TSideView& TSideViews::View(int index) {
       PlotOn(side, DescribeScene(FWorkspace.Side(side), FWorkspace.View(), shown.Scene->Canvas()));
     });
     if (side > 0) {
+      view.Scene->SetVisible(false);
       view.Box->hide();
       view.Readout->hide();
     }
@@ -101,19 +110,37 @@ QRect TSideViews::SideRect(int index) const {
 
 void TSideViews::LayOut() {
   // Each side's readout holds the strip above its scene; the scene fills what lies between it
-  // and the panel, as a window of the side's size.
+  // and the panel, as a window of the side's size. The scenes' window spans them all.
+  QRect scenes;
+  for (int i = 0; i < FWorkspace.SideCount(); ++i) {
+    const QRect place = SideRect(i);
+    scenes |= SceneLayout::SceneRect(place.size()).translated(place.topLeft());
+  }
+  FScenesBox->setGeometry(scenes);
+  // Scenes whose readouts differ in height start at different rows: the window then leaves
+  // out what lies over the higher readout.
+  QRegion shape;
+  for (int i = 0; i < FWorkspace.SideCount(); ++i) {
+    const QRect place = SideRect(i);
+    shape += SceneLayout::SceneRect(place.size()).translated(place.topLeft() - scenes.topLeft());
+  }
+  FScenes->setMask(shape == QRegion(shape.boundingRect()) ? QRegion() : shape);
   for (int i = 0; i < static_cast<int>(FViews.size()); ++i) {
     const TSideView& side = FViews[static_cast<std::size_t>(i)];
     const bool shown = i < FWorkspace.SideCount();
     if (shown) {
       const QRect place = SideRect(i);
+      const QRect scene = SceneLayout::SceneRect(place.size()).translated(place.topLeft());
       side.Readout->setFont(SceneLayout::ReadoutFont(SceneLayout::ScaleOf(place.size())));
       side.Readout->setGeometry(SceneLayout::ReadoutRect(place.size()).translated(place.topLeft()));
-      side.Box->setGeometry(SceneLayout::SceneRect(place.size()).translated(place.topLeft()));
+      side.Box->setGeometry(scene);
+      side.Scene->SetPlace(scene.translated(-scenes.topLeft()));
     }
+    side.Scene->SetVisible(shown);
     side.Readout->setVisible(shown);
     side.Box->setVisible(shown && !FCovered);
   }
+  FScenesBox->setVisible(!FCovered);
   ShowReadouts();
 }
 

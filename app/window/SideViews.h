@@ -1,10 +1,11 @@
 #pragma once
 
-// What the window shows of each side of the workspace: its scene (a native OpenGL window in a
-// box), its readout above it and its coverage plot over it, with the other model's curve asked
-// of a job of its own. One side or two, made and shown the same way; side 0, the current run,
-// on the right. Sides are placed by SceneLayout::SideRect, as every picture and video of them
-// is. User-interface thread only.
+// What the window shows of each side of the workspace: its scene, its readout above it and its
+// coverage plot over it, with the other model's curve asked of a job of its own. One side or
+// two, made and shown the same way; side 0, the current run, on the right. The sides' scenes
+// share one native OpenGL window over all of them, so that a pair costs one context and one
+// swap a frame, as one side does. Sides are placed by SceneLayout::SideRect, as every picture and
+// video of them is. User-interface thread only.
 
 #include <QImage>
 #include <QObject>
@@ -22,6 +23,7 @@ class QWidget;
 class TOtherCurveJob;
 class TReplay;
 class TSceneView;
+class TSceneWindow;
 class TWorkspace;
 
 class TSideViews : public QObject {
@@ -29,7 +31,9 @@ class TSideViews : public QObject {
 
  public:
   struct TSideView {
-    TSceneView* Scene = nullptr;  // owned by its box
+    TSceneView* Scene = nullptr;
+    // Where the scene lies on the window, and what a screen reader names and describes as the
+    // table: the shared scene window shows through it.
     QWidget* Box = nullptr;
     QLabel* Readout = nullptr;
     TOtherCurveJob* Curve = nullptr;
@@ -86,6 +90,9 @@ class TSideViews : public QObject {
 
   const TWorkspace& FWorkspace;
   QWidget& FWindow;
+  // The one native window of every side's scene, and the box that holds it.
+  TSceneWindow* FScenes = nullptr;
+  QWidget* FScenesBox = nullptr;
   std::vector<TSideView> FViews;
   QString FAimReadout;
   QString FNote;

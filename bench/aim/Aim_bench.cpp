@@ -137,7 +137,7 @@ class TBench {
   // The scene painted and presented now, the GL work done, the widgets' repaints made.
   void Present() {
     FFrm->Scene->RenderNow();
-    FFrm->Scene->makeCurrent();
+    FFrm->Scene->Window().makeCurrent();
     glFinish();
     QApplication::processEvents();
   }
@@ -188,8 +188,8 @@ void Register(int rounds) {
 void PrintSetup(int rounds) {
   TmainFrm& frm = GBench->Frm();
   std::string renderer = "unknown";
-  if (frm.Scene->context() != nullptr) {
-    frm.Scene->makeCurrent();
+  if (frm.Scene->Window().context() != nullptr) {
+    frm.Scene->Window().makeCurrent();
     if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
       renderer = name;
     }

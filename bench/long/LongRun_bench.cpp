@@ -304,7 +304,7 @@ void BenchWindow() {
   TmainFrm& frm = *window.Frm;
   std::printf("  platform %s, window %dx%d, scene %dx%d logical, device pixel ratio %.2f\n",
               QGuiApplication::platformName().toLocal8Bit().constData(), frm.width(), frm.height(),
-              frm.Scene->width(), frm.Scene->height(), frm.devicePixelRatioF());
+              frm.Scene->Window().width(), frm.Scene->Window().height(), frm.devicePixelRatioF());
 
   SetUniformRandomState(KRunSeed);
   const double newRunMs = TriggerMs(frm, frm.actNewSimulation);
@@ -440,9 +440,8 @@ TFrameGaps FramesWhileMaking(TmainFrm& frm, TPathMaking making) {
   Seam(frm).SetPathMaking(making, TReplay::KMadeAtOnce);
   std::vector<double> frames;
   const QMetaObject::Connection counting =
-      QObject::connect(frm.Scene, &QOpenGLWindow::frameSwapped, [&frames] {
-        frames.push_back(WallSeconds());
-      });
+      QObject::connect(&frm.Scene->Window(), &QOpenGLWindow::frameSwapped,
+                       [&frames] { frames.push_back(WallSeconds()); });
   frm.GLTimer->blockSignals(false);
   const double t0 = WallSeconds();
   frm.actNewSimulation->trigger();

@@ -75,10 +75,11 @@ std::vector<TVector2> GPath;
 struct TScene {
   TScene() {
     view.SetPath(GPath.data(), static_cast<std::int32_t>(GPath.size()));
-    view.resize(WindowW, WindowH);
+    view.Window().resize(WindowW, WindowH);
     view.SetView(WindowW, WindowH);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view)) std::fputs("scene window not exposed\n", stderr);
+    view.Window().show();
+    if (!QTest::qWaitForWindowExposed(&view.Window()))
+      std::fputs("scene window not exposed\n", stderr);
     cursor.SetSpeed(Speed);
   }
 
@@ -99,9 +100,9 @@ struct TScene {
   // Paints and presents the frame now, and waits until the GL work is really done.
   void Present() {
     view.RenderNow();
-    view.makeCurrent();
+    view.Window().makeCurrent();
     glFinish();
-    view.doneCurrent();
+    view.Window().doneCurrent();
   }
 
   TPlaybackCursor cursor;

@@ -712,12 +712,12 @@ void PrintSetup(int rounds) {
   if (!QTest::qWaitForWindowExposed(&frm)) std::fputs("window not exposed\n", stderr);
   RunEventLoopFor(200);
   std::string renderer = "unknown";
-  if (frm.Scene->context() != nullptr) {
-    frm.Scene->makeCurrent();
+  if (frm.Scene->Window().context() != nullptr) {
+    frm.Scene->Window().makeCurrent();
     if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
       renderer = name;
     }
-    frm.Scene->doneCurrent();
+    frm.Scene->Window().doneCurrent();
   }
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   std::printf(

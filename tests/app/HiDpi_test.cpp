@@ -35,12 +35,12 @@ TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
   // 400 x 420 logical: 20 pixels per world unit across, 20 up above the 20-pixel margin.
   const std::vector<TVector2> path = {{0.5, 0.5}};
   TSceneView scene;
-  scene.resize(400, 420);
+  scene.Window().resize(400, 420);
   scene.SetView(400, 420);
   scene.SetPath(path.data(), 1);
   scene.SetShown(0, 0);
-  scene.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene));
+  scene.Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scene.Window()));
   scene.RenderNow();
   const QImage image = scene.Picture();
   ASSERT_EQ(image.size(), QSize(800, 840));
@@ -49,8 +49,9 @@ TEST(HiDpi, SceneMarksKeepTheirLogicalSize) {
   QImage screen;
   static_cast<void>(QTest::qWaitFor(
       [&] {
-        screen = scene.screen()
-                     ->grabWindow(scene.winId())
+        screen = scene.Window()
+                     .screen()
+                     ->grabWindow(scene.Window().winId())
                      .toImage()
                      .convertToFormat(QImage::Format_RGB32);
         return screen == image;

@@ -401,8 +401,9 @@ TEST_F(Aim, ThePreviewAndTheReadoutFollowTheDrag) {
   QImage screen;
   static_cast<void>(QTest::qWaitFor(
       [&] {
-        screen = frm->Scene->screen()
-                     ->grabWindow(frm->Scene->winId())
+        screen = frm->Scene->Window()
+                     .screen()
+                     ->grabWindow(frm->Scene->Window().winId())
                      .toImage()
                      .convertToFormat(QImage::Format_RGB32);
         return screen == picture;

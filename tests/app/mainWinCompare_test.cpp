@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/window/mainWin.h"
 #include "app/window/mainWinSeam.h"
 #include "render/SceneView.h"
+#include "render/SceneWindow.h"
 #include "tests/app/ActiveWindowTest.h"
 #include "tests/app/FakeServices.h"
 #include "tests/support/ImageCompare.h"
@@ -84,6 +86,32 @@ void ExpectHalvesAre(TmainFrm& compare, TmainFrm& left, TmainFrm& right) {
       << "right";
 }
 
+// One native window shows both sides' scenes: on the screen, each side's place in it holds
+// that side's picture, pixel for pixel (the server shows a frame a moment after the swap).
+void ExpectScreenShowsBothScenes(TmainFrm& frm) {
+  TSceneView* const scenes[] = {Seam(frm).LeftScene(), frm.Scene};
+  ASSERT_EQ(&scenes[0]->Window(), &scenes[1]->Window());
+  TSceneWindow& window = frm.Scene->Window();
+  const double ratio = window.devicePixelRatio();
+  window.RenderNow();
+  const auto shows = [&](const QImage& screen, TSceneView& scene) {
+    const QRect place = scene.Place();
+    const QRect device =
+        QRectF(QPointF(place.topLeft()) * ratio, QSizeF(place.size()) * ratio).toRect();
+    return SamePixels(screen.copy(device), scene.Picture());
+  };
+  QImage screen;
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        screen = window.screen()->grabWindow(window.winId()).toImage();
+        return shows(screen, *scenes[0]) && shows(screen, *scenes[1]);
+      },
+      10'000));
+  EXPECT_TRUE(shows(screen, *scenes[0])) << "left";
+  EXPECT_TRUE(shows(screen, *scenes[1])) << "right";
+  EXPECT_EQ(scenes[0]->Place().right() + 1, scenes[1]->Place().left()) << "side by side";
+}
+
 struct ViewCase {
   const char* name;
   TViewOptions view;
@@ -115,6 +143,7 @@ TEST_P(CompareViews, EachHalfIsTheSingleViewOfItsRun) {
   const auto left = SingleView(KClient.width() / 2, KRunA, KCursor, true, view);
   const auto right = SingleView(KClient.width() - KClient.width() / 2, exact, KCursor, true, view);
   ExpectHalvesAre(*frm, *left, *right);
+  ExpectScreenShowsBothScenes(*frm);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,6 +227,48 @@ TEST_F(CompareKeys, KeysMoveBothSidesAndKAgainGivesTheSingleView) {
   single->GLTimerTimer(single->GLTimer);  // to the end, complete
   ASSERT_TRUE(QTest::qWaitFor([&] { return Seam(*single).OtherCurveReady(); }, 60'000));
   EXPECT_TRUE(SamePixels(Seam(*frm).ScenePicture(), Seam(*single).ScenePicture()));
+}
+
+// At a width where one half's readout takes a line more than the other's, the scenes' one
+// window leaves that line to its readout: the screen shows the label there, not the paper.
+TEST_F(CompareKeys, ATallerReadoutIsNotCoveredByTheOtherScene) {
+  // Wholly on the test screen at ratio 2 too, where the screen's pixels can be read.
+  frm->setGeometry(0, 0, 585, 480);
+  // A chosen run's readout, named by its start and velocity, fills the strip when paused.
+  TRunRecord chosen = KRunA;
+  chosen.Seed.reset();
+  frm->OpenRun(chosen);
+  Key(Qt::Key_K);
+  Key(Qt::Key_P);
+  ASSERT_EQ(Seam(*frm).CompareMode(), TMode::Models);
+  QApplication::processEvents();
+  QLabel& readout = *Seam(*frm).LeftReadout();
+  const QRect leftScene = Seam(*frm).LeftSceneBox()->geometry();
+  const QRect rightScene = frm->SceneBox->geometry();
+  ASSERT_GT(leftScene.top(), rightScene.top()) << "the left readout has a line more here";
+  // The label's part beside the right scene's top rows.
+  const QRect between = QRect(leftScene.left(), rightScene.top(), leftScene.width(),
+                              leftScene.top() - rightScene.top())
+                            .intersected(readout.geometry());
+  ASSERT_GE(between.height(), 10) << "a line of the readout";
+  const double ratio = frm->devicePixelRatioF();
+  const auto device = [ratio](QRect r) {
+    return QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toRect();
+  };
+  const QImage label = readout.grab().toImage().copy(device(between.translated(-readout.pos())));
+  QImage screen;
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        // The screen's own pixels, whichever window they come from.
+        const QPoint at = frm->mapToGlobal(between.topLeft());
+        screen = frm->screen()
+                     ->grabWindow(0, at.x(), at.y(), between.width(), between.height())
+                     .toImage();
+        return SamePixels(screen, label);
+      },
+      10'000));
+  EXPECT_TRUE(SamePixels(screen, label)) << "the readout's last line shows";
+  ExpectScreenShowsBothScenes(*frm);
 }
 
 // The previous run on the left, this one on the right; a new run moves the right one over, and

@@ -24,6 +24,7 @@
 #include "common/TableGeometry.h"
 #include "common/TessaryCommon.h"
 #include "render/SceneView.h"
+#include "render/SceneWindow.h"
 #include "render/TessaryGL.h"
 #include "sim/PathIntegrator.h"
 #include "sim/PlaybackCursor.h"
@@ -101,8 +102,8 @@ class SceneViewTest : public ::testing::Test {
     FView = std::make_unique<TSceneView>();
     ShowPath();
     Resize(W, H, clientW, clientH);
-    FView->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
+    FView->Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&FView->Window()));
   }
 
   // What the main window does on a resize: new size, and the view told the outer size.
@@ -110,11 +111,11 @@ class SceneViewTest : public ::testing::Test {
     FW = W;
     FH = H;
     const QSize size(clientW > 0 ? clientW : W, clientH > 0 ? clientH : H);
-    FView->resize(size);
+    FView->Window().resize(size);
     FView->SetView(W, H);
     // A shown window takes its new size when the display says so.
-    if (FView->isVisible()) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return FView->size() == size; }));
+    if (FView->Window().isVisible()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return FView->Window().size() == size; }));
     }
   }
 
@@ -156,7 +157,11 @@ class SceneViewTest : public ::testing::Test {
   // and a read-back between frames can make a software driver miss a resize for a frame.)
   static QImage Screen(TSceneView& view) {
     view.RenderNow();
-    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return view.Window()
+        .screen()
+        ->grabWindow(view.Window().winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
   }
   // What the X server shows of the window once it shows expected, or what it shows after a
   // few seconds: the server puts a frame on screen a moment after the swap, later still on a
@@ -260,7 +265,7 @@ class SceneViewTest : public ::testing::Test {
       FRef = std::make_unique<TSceneView>();
       FRef->SetDrawMode(TDrawMode::Immediate);
     }
-    FRef->resize(FView->size());
+    FRef->Window().resize(FView->Window().size());
     FRef->SetView(FW, FH);
     FRef->SetPath(FPath.data(), static_cast<std::int32_t>(FPath.size()));
   }
@@ -338,14 +343,14 @@ TEST_F(SceneViewTest, BottomOffsetKeepsWindowCoordinates) {
   FCursor.SetSpeed(20'000);
   Tick(true, 5);
   const QImage whole = Grab();
-  FView->resize(784, 564 - 68 - 18);
+  FView->Window().resize(784, 564 - 68 - 18);
   FView->SetView(784, 564, 68);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return FView->height() == 564 - 68 - 18; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FView->Window().height() == 564 - 68 - 18; }));
   const QImage above = Grab();
   ASSERT_EQ(above.height(), 564 - 68 - 18);
   const QImage sameRows = whole.copy(0, 18, 784, above.height());
   EXPECT_TRUE(above == sameRows) << Difference(above, sameRows);
-  FView->resize(784, 564);
+  FView->Window().resize(784, 564);
   FView->SetView(784, 564);
 }
 
@@ -501,19 +506,19 @@ TEST_F(SceneViewTest, RepaintsShowCurrentPictureWithoutAdvancing) {
   const std::int64_t pos = FCursor.Pos();
   const QImage before = Grab();
 
-  FView->requestUpdate();
+  FView->Window().requestUpdate();
   QCoreApplication::processEvents();
-  FView->hide();
-  FView->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
+  FView->Window().hide();
+  FView->Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&FView->Window()));
   QCoreApplication::processEvents();
   EXPECT_TRUE(Grab() == before) << "after repaint, hide and show";
   const QImage screen = Screen(*FView, before);
   EXPECT_TRUE(screen == before) << "on screen: " << Difference(screen, before);
   EXPECT_EQ(FCursor.Pos(), pos);
 
-  FView->resize(700, 500);  // the window alone: no SetView, no frame
-  ASSERT_TRUE(QTest::qWaitFor([&] { return FView->size() == QSize(700, 500); }));
+  FView->Window().resize(700, 500);  // the window alone: no SetView, no frame
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FView->Window().size() == QSize(700, 500); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(FCursor.Pos(), pos);
   ExpectMatchesReference(true, "after a resize without a frame");
@@ -544,9 +549,9 @@ TEST_F(SceneViewTest, SurfaceMadeAgainKeepsThePictureRight) {
   UsePath(SharedRealPath());
   FCursor.SetSpeed(25'000);
   Tick(true, 4);
-  FView->destroy();
-  FView->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(FView.get()));
+  FView->Window().destroy();
+  FView->Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&FView->Window()));
   Tick(true);
   ExpectMatchesReference(true, "in the new surface");
   const QImage screen = Screen(*FView, Grab());
@@ -563,7 +568,7 @@ TEST_F(SceneViewTest, SurfaceMadeAgainKeepsThePictureRight) {
 // several on one, and the shown part of it counted by hand.
 TEST_F(SceneViewTest, DensityViewShowsTheCountsOfTheShownPoints) {
   Open(400, 320);
-  const int ratio = static_cast<int>(std::lround(FView->devicePixelRatio()));
+  const int ratio = static_cast<int>(std::lround(FView->Window().devicePixelRatio()));
   const int width = 400 * ratio, height = 320 * ratio;
   const TableGeometry::TViewport view = TableGeometry::ViewportOf(400, 320, 0, ratio);
   struct TPixel {
@@ -785,7 +790,7 @@ TEST_F(SceneViewTest, ScreenShowsTheOverlayOverAGrowingPicture) {
   FCursor.SetSpeed(20'000);
   for (const auto& s : steps) {
     SCOPED_TRACE(s.name);
-    QImage overlay(QSize(200, 120) * FView->devicePixelRatio(), QImage::Format_RGB32);
+    QImage overlay(QSize(200, 120) * FView->Window().devicePixelRatio(), QImage::Format_RGB32);
     overlay.fill(s.colour);
     FView->SetOverlay(s.at.x() < 0 ? QImage() : overlay, s.at);
     Tick(true, s.ticks);
@@ -806,14 +811,14 @@ TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
   QSurfaceFormat es = GLPixelFormat();
   es.setRenderableType(QSurfaceFormat::OpenGLES);
   es.setProfile(QSurfaceFormat::NoProfile);
-  view.setFormat(es);
+  view.Window().setFormat(es);
   view.SetPath(FPath.data(), static_cast<std::int32_t>(FPath.size()));
-  view.resize(400, 300);
+  view.Window().resize(400, 300);
   view.SetView(400, 300);
 
   testing::internal::CaptureStderr();
-  view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  view.Window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view.Window()));
   for (int i = 1; i <= 3; ++i) {
     view.SetShown(0, i * 1000);
     const QImage screen = Screen(view);
@@ -821,7 +826,7 @@ TEST_F(SceneViewTest, UnusableContextLeavesBlackSceneAndSaysSoOnce) {
   }
   // The picture needs no OpenGL: it is there all the same.
   const QImage picture = view.Picture();
-  EXPECT_EQ(picture.size(), view.size() * view.devicePixelRatio());
+  EXPECT_EQ(picture.size(), view.Window().size() * view.Window().devicePixelRatio());
   EXPECT_GT(CountWhite(picture), 1000);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string message = "no usable OpenGL context";
@@ -886,6 +891,69 @@ TEST_F(SceneViewTest, EachFailedAllocationOfAPaintIsSaidOnceAndTheNextPaintIsWho
   }
   EXPECT_TRUE(FView->PictureShown());
   qInstallMessageHandler(previous);
+}
+
+// Scenes side by side in one window: on the screen, each place shows its scene's picture with
+// its marks and overlay, blitted or drawn as a quad; where a hidden scene lies, the paper.
+TEST(SceneWindowTest, EachSceneShowsAtItsPlace) {
+  TSceneWindow window;
+  window.resize(600, 300);
+  TSceneView left(&window), right(&window);
+  left.SetPlace(QRect(0, 0, 250, 300));
+  right.SetPlace(QRect(250, 0, 350, 300));
+  const std::vector<TVector2>& path = SharedRealPath();
+  for (TSceneView* scene : {&left, &right}) {
+    scene->SetPath(path.data(), static_cast<std::int32_t>(path.size()));
+  }
+  left.SetSquare(true);
+  left.SetShown(0, 40'000);
+  left.SetMarks(
+      {.Size = 3, .Pixels = {{100, 120, qRgb(0, 200, 0)}, {30, 40, qRgb(200, 0, 0)}}, .Along = {}});
+  right.SetShown(0, 60'000);
+  right.SetMarkBall(true);
+  QImage overlay(60, 40, QImage::Format_RGB32);
+  overlay.fill(qRgb(40, 80, 160));
+  right.SetOverlay(overlay, QPoint(12, 20));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  const double ratio = window.devicePixelRatio();
+  const auto device = [ratio](QRect place) {
+    return QRectF(QPointF(place.topLeft()) * ratio, QSizeF(place.size()) * ratio).toRect();
+  };
+  const auto screen = [&window] {
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const auto shows = [&](const QImage& shown, TSceneView& scene) {
+    return shown.copy(device(scene.Place())) == scene.Picture();
+  };
+  for (const bool blit : {true, false}) {
+    SCOPED_TRACE(blit ? "blit allowed" : "drawn as a quad");
+    left.SetBlitAllowed(blit);
+    right.SetBlitAllowed(blit);
+    window.RenderNow();
+    QImage shown;
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return shows(shown = screen(), left) && shows(shown, right); }, 10'000));
+    EXPECT_TRUE(shows(shown, left)) << Difference(shown.copy(device(left.Place())), left.Picture());
+    EXPECT_TRUE(shows(shown, right))
+        << Difference(shown.copy(device(right.Place())), right.Picture());
+    EXPECT_EQ(left.PresentedByBlit(), blit && right.PresentedByBlit());
+  }
+
+  right.SetVisible(false);
+  window.RenderNow();
+  const auto paper = [&](const QImage& shown) {
+    const QImage part = shown.copy(device(right.Place()));
+    return CountWhite(part) == 0 && OnlyBlackAndWhite(part);
+  };
+  QImage shown;
+  static_cast<void>(QTest::qWaitFor([&] { return paper(shown = screen()); }, 10'000));
+  EXPECT_TRUE(paper(shown)) << "a hidden scene's place shows the paper";
+  EXPECT_TRUE(shows(shown, left));
 }
 
 }  // namespace
