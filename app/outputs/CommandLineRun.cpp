@@ -270,10 +270,11 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
                       CaptionKind(options)};
     }
     const TFrameCaption* strip = options.Caption ? &frameCaption : nullptr;
-    const TVideoResult video = pair ? WritePairVideo(left, right, view, client, ratio,
-                                                     options.Video, told, stop.get_token(), strip)
-                                    : WriteRunVideo(right, view, client, ratio, options.Video, told,
-                                                    stop.get_token(), strip);
+    const TVideoResult video =
+        pair ? WritePairVideo(left, right, view, client, ratio, options.Video, told,
+                              stop.get_token(), strip, options.WindowFrame)
+             : WriteRunVideo(right, view, client, ratio, options.Video, told, stop.get_token(),
+                             strip, options.WindowFrame);
     if (video.Cancelled) return interrupted(false);
     if (!Report(video.Problem)) return failed();
   }
@@ -293,8 +294,9 @@ int WriteRunOutputs(const TCommandLine& options, const char* programPath) {
     // Drawing 10^8 points takes a while: a stop is heard once a block of them.
     std::int64_t drawn = 0;
     const auto stopDrawing = [&drawn] { return StopAsked("drawing", ++drawn); };
-    QImage picture = pair ? PairPicture(left, right, view, client, ratio, stopDrawing)
-                          : RunPicture(right, view, client, ratio, stopDrawing);
+    QImage picture =
+        pair ? PairPicture(left, right, view, client, ratio, stopDrawing, options.WindowFrame)
+             : RunPicture(right, view, client, ratio, stopDrawing, options.WindowFrame);
     if (TTerminationSignals::Received()) return interrupted(false);
     if (options.Caption) {
       const CaptionStrip::TKind kind = CaptionKind(options);

@@ -429,8 +429,8 @@ TVideoResult WriteFrames(const QString& file, const TCount& frameCount, const TM
 }  // namespace
 
 QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio,
-                  const std::function<bool()>& stopAsked) {
-  TRunPictures pictures(replay, view, client, ratio);
+                  const std::function<bool()>& stopAsked, QSize windowFrame) {
+  TRunPictures pictures(replay, view, client, ratio, windowFrame);
   pictures.SetStopCheck(stopAsked);
   return pictures.Picture();
 }
@@ -460,15 +460,17 @@ QSize PairSideClient(QSize client, bool left) {
 }
 
 QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
-                   QSize client, double ratio, const std::function<bool()>& stopAsked) {
+                   QSize client, double ratio, const std::function<bool()>& stopAsked,
+                   QSize windowFrame) {
   // A stop heard while the left side is drawn is not asked again.
   bool stopped = false;
   std::function<bool()> heard;
   if (stopAsked) heard = [&] { return stopped = stopped || stopAsked(); };
-  const QImage leftPicture = RunPicture(left, view, PairSideClient(client, true), ratio, heard);
+  const QImage leftPicture =
+      RunPicture(left, view, PairSideClient(client, true), ratio, heard, windowFrame);
   if (stopped) return {};
-  return SceneLayout::JoinSides(
-      leftPicture, RunPicture(right, view, PairSideClient(client, false), ratio, heard));
+  return SceneLayout::JoinSides(leftPicture, RunPicture(right, view, PairSideClient(client, false),
+                                                        ratio, heard, windowFrame));
 }
 
 TVideoResult WritePairVideo(TReplay& left, TReplay& right, const TViewOptions& view, QSize client,

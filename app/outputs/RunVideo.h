@@ -23,8 +23,9 @@ class TReplay;
 // cannot get its memory. stopAsked, when given, is asked once a block of points while they are
 // drawn; when it answers true the drawing ends and the picture returned is unfinished, to be
 // thrown away.
+// windowFrame: the window manager's frame around the window (SceneLayout::SceneViewport).
 QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client, double ratio,
-                  const std::function<bool()>& stopAsked = {});
+                  const std::function<bool()>& stopAsked = {}, QSize windowFrame = QSize(0, 0));
 
 // A pair of runs side by side, as a window of client size shows them to compare them: the left
 // run's single picture at PairSideClient(client, true) beside the right run's at
@@ -32,7 +33,8 @@ QImage RunPicture(const TReplay& replay, const TViewOptions& view, QSize client,
 // The client of one side of a pair: its size in SceneLayout::SideRect.
 QSize PairSideClient(QSize client, bool left);
 QImage PairPicture(const TReplay& left, const TReplay& right, const TViewOptions& view,
-                   QSize client, double ratio, const std::function<bool()>& stopAsked = {});
+                   QSize client, double ratio, const std::function<bool()>& stopAsked = {},
+                   QSize windowFrame = QSize(0, 0));
 
 struct TVideoResult {
   bool Cancelled = false;  // stopped on request: nothing was written

@@ -454,6 +454,16 @@ QString ReadFrame(const QString& value, TCommandLine& options) {
   return problem;
 }
 
+// The frame a window manager draws around the window whose picture and video these are.
+QString ReadWindowFrame(const QString& value, TCommandLine& options) {
+  QString problem;
+  const std::optional<QSize> frame =
+      ParseSize(value, ValueLimits::WindowFrameWidth, ValueLimits::WindowFrameHeight,
+                "window-frame", problem);
+  if (frame) options.WindowFrame = *frame;
+  return problem;
+}
+
 QStringList CoverageMapFiles() {
   return {QStringLiteral("csv"), QStringLiteral("png"), QStringLiteral("svg")};
 }
@@ -725,6 +735,12 @@ const std::vector<TOption>& Options() {
                       "%1 pixels higher for its panel; in place of --size.")
            .arg(SceneLayout::PanelHeight),
        ReadFrame},
+      {"window-frame", "WxH",
+       "Draw the picture and video as a window with a window manager's frame W pixels wider and "
+       "H higher than its client draws them: the stretched table follows the window's outer "
+       "size (default 0x0, no frame). Copy Run adds it when the window has a frame; a window "
+       "follows its own.",
+       ReadWindowFrame},
       {"caption",
        {},
        "Add a strip under the picture and every frame of the video that names the run: its "

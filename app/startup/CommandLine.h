@@ -92,6 +92,10 @@ struct TCommandLine {
   QSize Size = WindowSize::DefaultClient;
   // Size was given as the picture's own (--frame): the area above the panel, Size less the panel.
   bool Framed = false;
+  // The window manager's frame around the window whose outputs these are (--window-frame): the
+  // stretched view follows the window's outer size, frame included, as a framed window's
+  // screen does. None by default, as for a window without a window manager.
+  QSize WindowFrame{0, 0};
   // --caption: a strip naming the run (CaptionStrip) under the picture and every frame of the
   // video. The picture grows by it, or keeps the frame's size when Framed.
   bool Caption = false;

@@ -51,6 +51,8 @@ const TWholeRange Threads{1, 1024};
 const TWholeRange FrameWidth{WindowSize::MinimumOuter.width(), KMaximumSide};
 const TWholeRange FrameHeight{WindowSize::MinimumOuter.height() - SceneLayout::PanelHeight,
                               KMaximumSide - SceneLayout::PanelHeight};
+const TWholeRange WindowFrameWidth{0, 1000};
+const TWholeRange WindowFrameHeight{0, 1000};
 
 bool StartAllowed(TVector2 start) {
   return StartCoordinate.Allows(start.X) && StartCoordinate.Allows(start.Y);

@@ -55,6 +55,10 @@ extern const TWholeRange Height;
 // within the sizes above.
 extern const TWholeRange FrameWidth;
 extern const TWholeRange FrameHeight;
+// A window manager's frame around the window (--window-frame): what the window's outer size
+// has beyond its client, each side.
+extern const TWholeRange WindowFrameWidth;
+extern const TWholeRange WindowFrameHeight;
 
 // The coverage map: cells a side of its grid, its directions in degrees, the threads it runs on.
 extern const TWholeRange MapSide;

@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QObject>
 #include <QUrl>
+#include <QWidget>
 #include <optional>
 
 #include "app/runs/RunCommand.h"
@@ -112,7 +113,15 @@ void TAskCommands::OpenRunFile(const QString& path) {
 
 void TAskCommands::CopyRun() {
   if (FWorkspace.Current().State() == TReplayState::NoRun) return;
-  QGuiApplication::clipboard()->setText(RunCommandLine(FWorkspace.CurrentRun()));
+  QString line = RunCommandLine(FWorkspace.CurrentRun());
+  // The stretched view follows the window's outer size: a framed window's outputs are drawn
+  // with its frame.
+  const QWidget& window = *FParent.window();
+  const QSize frame = (window.frameGeometry().size() - window.size()).expandedTo(QSize(0, 0));
+  if (frame != QSize(0, 0)) {
+    line += QStringLiteral(" --window-frame %1x%2").arg(frame.width()).arg(frame.height());
+  }
+  QGuiApplication::clipboard()->setText(line);
 }
 
 QString TAskCommands::DraggedRunFile(const QMimeData* data) {

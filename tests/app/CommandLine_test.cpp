@@ -269,6 +269,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutputCase{"twoPictures", {"--picture", "a.png", "--picture", "b.png"}, ExitUsage},
         OutputCase{"sizeWithoutADrawing", {"--csv", "c.csv", "--size", "800x600"}, ExitUsage},
         OutputCase{"sizeAlone", {"--size", "800x600"}, ExitUsage},
+        // A framed window's Copy Run gives its frame; the window itself follows its own.
+        OutputCase{"windowFrame",
+                   {"--picture", "a.png", "--window-frame", "2x25"},
+                   Run,
+                   {"a.png", "", ""}},
+        OutputCase{"windowFrameInTheWindow", {"--window-frame", "0x25"}, Run, {"", "", ""}},
+        OutputCase{"windowFrameTooHigh", {"--window-frame", "0x1001"}, ExitUsage},
+        OutputCase{"windowFrameNegative", {"--window-frame", "-1x25"}, ExitUsage},
         // The view is the window's too: it needs no output.
         OutputCase{"pointWindow", {"--point"}, Run, {"", "", ""}, {784, 564}, true},
         OutputCase{"pathInThePointView", {"--csv", "c.csv", "--point"}, ExitUsage},
@@ -358,9 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Run,
                    {"", "v.mp4", ""},
                    {16384, 16196}},
-        OutputCase{"videoFrameOneRowTooTall",
-                   {"--video", "v.gif", "--frame", "16384x16129"},
-                   ExitUsage},
+        OutputCase{
+            "videoFrameOneRowTooTall", {"--video", "v.gif", "--frame", "16384x16129"}, ExitUsage},
         OutputCase{"frameAndSize",
                    {"--picture", "a.png", "--frame", "800x600", "--size", "800x668"},
                    ExitUsage},

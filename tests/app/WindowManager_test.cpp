@@ -1,13 +1,17 @@
 // The window under a real window manager (openbox, started by the test's registration):
 // the view and the minimum size follow the outer size, frame included, from the start, and so
-// do the videos the window writes.
+// do the videos the window writes and the pictures of the command line Copy Run gives.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -109,6 +113,39 @@ TEST_F(UnderWindowManager, ExportedVideoIsTheScreen) {
   ASSERT_FALSE(last.isNull()) << reader.errorString().toStdString();
   EXPECT_TRUE(SamePixels(last.convertToFormat(QImage::Format_RGB32), screen))
       << "frame " << (frm->frameGeometry().size() - frm->size()).height() << " rows";
+}
+
+// Copy Run's line from a framed window, with --picture added, writes the window's picture: the
+// line carries the frame, which the stretched view follows.
+TEST_F(UnderWindowManager, CopyRunsPictureIsTheScreen) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  using namespace std::chrono_literals;
+  frm->GLTimer->setInterval(24h);  // ticks are driven by hand
+  frm->SetSpeed(200'000);
+  SetUniformRandomState(0x2027);
+  frm->actNewSimulation->trigger();
+  for (int tick = 0; tick < 10 && Seam(*frm).Replay().State() != TReplayState::Complete; ++tick)
+    frm->GLTimerTimer(frm->GLTimer);
+  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+
+  frm->actCopyRun->trigger();
+  const QString line = QGuiApplication::clipboard()->text();
+  const QSize frame = frm->frameGeometry().size() - frm->size();
+  EXPECT_TRUE(
+      line.contains(QStringLiteral(" --window-frame %1x%2").arg(frame.width()).arg(frame.height())))
+      << line.toStdString();
+  QStringList arguments = line.split(u' ');
+  ASSERT_EQ(arguments.takeFirst(), "caromel") << line.toStdString();
+  const QString file = dir.filePath(QStringLiteral("copied.png"));
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(CAROMEL_EXE), arguments + QStringList{"--picture", file});
+  ASSERT_TRUE(program.waitForFinished(120'000));
+  ASSERT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+  EXPECT_TRUE(SamePixels(QImage(file), Seam(*frm).ScenePicture())) << line.toStdString();
 }
 
 }  // namespace
