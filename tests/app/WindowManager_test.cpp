@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 #include "app/window/mainWin.h"
 #include "app/window/mainWinSeam.h"
@@ -62,6 +63,18 @@ class UnderWindowManager : public ::testing::Test {
     return -1;
   }
 
+  // A new run drawn from seed, replayed by hand to its end in a few ticks.
+  void RunToItsEnd(std::uint32_t seed) {
+    using namespace std::chrono_literals;
+    frm->GLTimer->setInterval(24h);  // ticks are driven by hand
+    frm->SetSpeed(200'000);
+    SetUniformRandomState(seed);
+    frm->actNewSimulation->trigger();
+    for (int tick = 0; tick < 10 && Seam(*frm).Replay().State() != TReplayState::Complete; ++tick)
+      frm->GLTimerTimer(frm->GLTimer);
+    ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+  }
+
   TFakeServices* fake = nullptr;
   std::unique_ptr<TmainFrm> frm;
 };
@@ -93,14 +106,7 @@ TEST_F(UnderWindowManager, SmallestOuterSizeIsExactlyTheMinimum) {
 TEST_F(UnderWindowManager, ExportedVideoIsTheScreen) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  using namespace std::chrono_literals;
-  frm->GLTimer->setInterval(24h);  // ticks are driven by hand
-  frm->SetSpeed(200'000);
-  SetUniformRandomState(0x2026);
-  frm->actNewSimulation->trigger();
-  for (int tick = 0; tick < 10 && Seam(*frm).Replay().State() != TReplayState::Complete; ++tick)
-    frm->GLTimerTimer(frm->GLTimer);
-  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(0x2026));
   const QImage screen = Seam(*frm).ScenePicture();
 
   fake->SaveAs = dir.filePath(QStringLiteral("run.gif"));
@@ -120,14 +126,7 @@ TEST_F(UnderWindowManager, ExportedVideoIsTheScreen) {
 TEST_F(UnderWindowManager, CopyRunsPictureIsTheScreen) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  using namespace std::chrono_literals;
-  frm->GLTimer->setInterval(24h);  // ticks are driven by hand
-  frm->SetSpeed(200'000);
-  SetUniformRandomState(0x2027);
-  frm->actNewSimulation->trigger();
-  for (int tick = 0; tick < 10 && Seam(*frm).Replay().State() != TReplayState::Complete; ++tick)
-    frm->GLTimerTimer(frm->GLTimer);
-  ASSERT_EQ(Seam(*frm).Replay().State(), TReplayState::Complete);
+  ASSERT_NO_FATAL_FAILURE(RunToItsEnd(0x2027));
 
   frm->actCopyRun->trigger();
   const QString line = QGuiApplication::clipboard()->text();
