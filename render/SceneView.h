@@ -48,7 +48,7 @@
 
 class QOpenGLContext;
 
-class TSceneView : public QObject {
+class TSceneView : public QObject, public TSceneWindow::TPart {
   Q_OBJECT
  public:
   // A scene shown in window, or in a window of its own when none is given.
@@ -60,10 +60,10 @@ class TSceneView : public QObject {
   // Where the scene lies in its window, in the window's logical pixels: a null rectangle (the
   // default) for the whole window.
   void SetPlace(QRect place);
-  QRect Place() const;
+  QRect Place() const override;
   // Off: the window leaves the scene out (and what lies there shows the paper). On by default.
   void SetVisible(bool on);
-  bool Visible() const { return FVisible; }
+  bool Visible() const override { return FVisible; }
 
   // The path's points (stored ones not owned); they may be none. Calling it again (also with
   // the same storage, which a new run refills) means the content changed.
@@ -88,7 +88,7 @@ class TSceneView : public QObject {
   void SetMarkScale(double scale);
   // On: the light theme's picture (TTablePicture::TCanvas::Light).
   void SetLight(bool on);
-  bool Light() const { return FLight; }
+  bool Light() const override { return FLight; }
   // On: the shown points as the density picture instead of the white trace. A point counts
   // for the device pixel containing its window coordinate under the view,
   // (ViewX + (x + 10) / 20 * ViewWidth, ViewY + (y + 10) / 20 * ViewHeight) floored, and only
@@ -104,7 +104,7 @@ class TSceneView : public QObject {
   // exactly these pixels once painted. Needs no paint and no usable OpenGL context.
   const QImage& Picture();
   // Brings the picture up to date (as Picture() does) without reading it.
-  void UpdatePicture();
+  void UpdatePicture() override;
   // The scene's canvas as its next picture will have it: size and viewport in device pixels.
   TTablePicture::TCanvas Canvas() const { return CurrentCanvas(); }
   // A picture laid over the scene's, its top left corner at topLeft in device pixels (image
@@ -145,12 +145,12 @@ class TSceneView : public QObject {
   // is windowHeight device pixels and whose context is usable when glUsable: the picture
   // brought up to date, uploaded and drawn at its place. Returns whether it covered its place;
   // where it did not, the window shows the paper there.
-  bool PaintIn(int windowHeight, bool glUsable);
+  bool PaintIn(int windowHeight, bool glUsable) override;
   // A paint failed for want of memory (see PictureOutOfMemory).
-  void PaintFailed() noexcept;
+  void PaintFailed() noexcept override;
   // Lets go of what the scene holds in its window's context, current or not; or only forgets
   // it, when the context has gone.
-  void ReleaseGL(bool contextAlive);
+  void ReleaseGL(bool contextAlive) override;
 
   // --- For tests and benchmarks ---------------------------------------------------------------
   // Kept: the picture described above, kept and added to. Immediate: every update draws the

@@ -9,7 +9,6 @@
 #include <GL/gl.h>
 
 #include "common/TableGeometry.h"
-#include "render/SceneView.h"
 #include "render/TessaryGL.h"
 
 TSceneWindow::TSceneWindow(QWindow* parent)
@@ -21,22 +20,22 @@ TSceneWindow::~TSceneWindow() {
   // The base class destroys the context after this object has ceased to be a TSceneWindow:
   // the scenes let go of their textures while this one can still make it current.
   if (QOpenGLContext* ctx = context()) disconnect(ctx, nullptr, this, nullptr);
-  for (TSceneView* scene : std::vector<TSceneView*>(FScenes)) scene->ReleaseGL(true);
+  for (TPart* part : std::vector<TPart*>(FScenes)) part->ReleaseGL(true);
 }
 
-void TSceneWindow::Attach(TSceneView& scene) {
-  FScenes.push_back(&scene);
+void TSceneWindow::Attach(TPart& part) {
+  FScenes.push_back(&part);
   update();
 }
 
-void TSceneWindow::Detach(TSceneView& scene) {
-  FScenes.erase(std::remove(FScenes.begin(), FScenes.end(), &scene), FScenes.end());
+void TSceneWindow::Detach(TPart& part) {
+  FScenes.erase(std::remove(FScenes.begin(), FScenes.end(), &part), FScenes.end());
   update();
 }
 
 void TSceneWindow::RenderNow() {
   if (!isExposed()) {
-    for (TSceneView* scene : FScenes) scene->UpdatePicture();
+    for (TPart* part : FScenes) part->UpdatePicture();
     return;
   }
   // The paint brings the pictures up to date.
@@ -51,14 +50,14 @@ bool TSceneWindow::event(QEvent* event) {
   try {
     return QOpenGLWindow::event(event);
   } catch (...) {
-    for (TSceneView* scene : FScenes) scene->PaintFailed();
+    for (TPart* part : FScenes) part->PaintFailed();
     return true;
   }
 }
 
 void TSceneWindow::initializeGL() {
   // A new context holds none of the scenes' textures: each makes its own at its next paint.
-  for (TSceneView* scene : FScenes) scene->ReleaseGL(false);
+  for (TPart* part : FScenes) part->ReleaseGL(false);
   FGLUsable = GLContextUsable(context());
   if (!FGLUsable) {
     ReportGLContextFailure();
@@ -70,20 +69,20 @@ void TSceneWindow::initializeGL() {
     connect(
         ctx, &QOpenGLContext::aboutToBeDestroyed, this,
         [this] {
-          for (TSceneView* scene : FScenes) scene->ReleaseGL(true);
+          for (TPart* part : FScenes) part->ReleaseGL(true);
         },
         Qt::DirectConnection);
   } catch (...) {
     // Without their clean-up the textures are never made: the scenes stay black.
     FGLUsable = false;
-    for (TSceneView* scene : FScenes) scene->PaintFailed();
+    for (TPart* part : FScenes) part->PaintFailed();
   }
 }
 
 bool TSceneWindow::PlacesCoverWindow() const {
   QRegion covered;
-  for (const TSceneView* scene : FScenes) {
-    if (scene->Visible()) covered += scene->Place();
+  for (const TPart* part : FScenes) {
+    if (part->Visible()) covered += part->Place();
   }
   return (QRegion(QRect(QPoint(0, 0), size())) - covered).isEmpty();
 }
@@ -109,17 +108,17 @@ void TSceneWindow::paintGL() {
   if (!PlacesCoverWindow()) {
     ClearToPaper(!FScenes.empty() && FScenes.front()->Light());
   }
-  for (TSceneView* scene : FScenes) {
-    if (!scene->Visible()) continue;
-    if (!scene->PaintIn(height, FGLUsable)) {
+  for (TPart* part : FScenes) {
+    if (!part->Visible()) continue;
+    if (!part->PaintIn(height, FGLUsable)) {
       // The table's colour without a usable context, without a picture or without the memory
       // for this frame.
-      const QRect place = scene->Place();
+      const QRect place = part->Place();
       const double ratio = devicePixelRatio();
       const int top = TableGeometry::ToDevice(place.y(), ratio);
       const int rows = TableGeometry::ToDevice(place.height(), ratio);
       if (place.isEmpty()) continue;
-      ClearToPaper(scene->Light(),
+      ClearToPaper(part->Light(),
                    QRect(TableGeometry::ToDevice(place.x(), ratio), height - top - rows,
                          TableGeometry::ToDevice(place.width(), ratio), rows));
     }
